@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/message_log.h"
+#include "app/settings.h"
+#include "platform/diagnostics.h"
+#include "platform/user_interface.h"
+#include "verify/support_lists.h"
+
+namespace ardunel {
+
+// The program-wide state of one run. The front end creates it and passes it down; nothing in the
+// core keeps state of its own between calls, so two contexts can live side by side in a test.
+struct AppContext {
+    explicit AppContext(UserInterface& userInterface) : ui(userInterface), log(userInterface) {
+        log.SetQuitHandler(&closeRequested);
+    }
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    UserInterface& ui;
+    MessageLog log;
+    Settings settings;
+    Diagnostics diagnostics;
+
+    // The working directory at start-up, ending in a separator.
+    std::string startDirectory;
+    // startDirectory + "Ardunel.ini".
+    std::string settingsPath;
+
+    // Set when the message window was closed or the system asked the program to quit.
+    bool closeRequested = false;
+    // Set while an action shows a question without an owner window; the message window refuses
+    // to close meanwhile.
+    bool questionPending = false;
+    // Per-item log lines of the readers, the import steps and the texture add.
+    bool detailedLog = true;
+    // Set by every import-time NOTE, WARNING or ERROR; chooses the text of the save question.
+    bool problemsLogged = false;
+
+    SupportLists supportLists;
+
+    // Shorthand for log.LogMessage.
+    __attribute__((format(printf, 2, 3))) void LogMessage(const char* format, ...);
+};
+
+} // namespace ardunel

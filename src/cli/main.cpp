@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("ardunel-cli");
+    return 0;
+}

@@ -1,0 +1,179 @@
+#include "platform/file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ardunel {
+
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The entry of `directory` whose name equals `name` ignoring ASCII case; an exact match wins.
+std::optional<std::string> FindEntryIgnoringCase(const std::string& directory,
+                                                 const std::string& name) {
+    std::unique_ptr<DIR, DirCloser> dir(opendir(directory.empty() ? "." : directory.c_str()));
+    if (!dir)
+        return std::nullopt;
+    std::optional<std::string> found;
+    while (dirent* entry = readdir(dir.get())) {
+        if (name == entry->d_name)
+            return name;
+        if (!found && strcasecmp(name.c_str(), entry->d_name) == 0)
+            found = entry->d_name;
+    }
+    return found;
+}
+
+} // namespace
+
+std::string CurrentDirectory() {
+    std::string buffer(4096, '\0');
+    if (getcwd(buffer.data(), buffer.size()) == nullptr)
+        return {};
+    buffer.resize(buffer.find('\0'));
+    return buffer;
+}
+
+std::string ResolvePath(const std::string& path) {
+    std::string normal = path;
+    std::replace(normal.begin(), normal.end(), '\\', '/');
+    struct stat info {};
+    if (normal.empty() || stat(normal.c_str(), &info) == 0)
+        return normal;
+
+    std::string resolved;
+    size_t start = 0;
+    if (normal[0] == '/') {
+        resolved = "/";
+        start = 1;
+    }
+    while (start <= normal.size()) {
+        size_t end = normal.find('/', start);
+        if (end == std::string::npos)
+            end = normal.size();
+        std::string component = normal.substr(start, end - start);
+        if (!component.empty() && component != "." && component != "..") {
+            auto entry = FindEntryIgnoringCase(resolved, component);
+            resolved += entry ? *entry : component;
+        } else {
+            resolved += component;
+        }
+        if (end < normal.size())
+            resolved += '/';
+        start = end + 1;
+    }
+    return resolved;
+}
+
+bool CanOpen(const std::string& path, const char* mode) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(ResolvePath(path).c_str(), mode));
+    return file != nullptr;
+}
+
+std::vector<std::string> ListFilesWithEnding(const std::string& directory,
+                                             const std::string& ending) {
+    std::vector<std::string> names;
+    std::string resolved = ResolvePath(directory);
+    std::unique_ptr<DIR, DirCloser> dir(opendir(resolved.empty() ? "." : resolved.c_str()));
+    if (!dir)
+        return names;
+    while (dirent* entry = readdir(dir.get())) {
+        std::string name = entry->d_name;
+        if (name.size() < ending.size() ||
+            strcasecmp(name.c_str() + name.size() - ending.size(), ending.c_str()) != 0)
+            continue;
+        std::string full = resolved;
+        if (!full.empty() && !IsSeparator(full.back()))
+            full += '/';
+        struct stat info {};
+        if (stat((full + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint64_t maxSize) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(ResolvePath(path).c_str(), "rb"));
+    if (!file)
+        return std::nullopt;
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) > maxSize)
+        return std::nullopt;
+    std::vector<uint8_t> data(static_cast<size_t>(info.st_size));
+    if (!data.empty() && std::fread(data.data(), 1, data.size(), file.get()) != data.size())
+        return std::nullopt;
+    return data;
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> data) {
+    std::string target = ResolvePath(path);
+    std::string pattern = target + ".tmpXXXXXX";
+    int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    size_t written = 0;
+    while (ok && written < data.size()) {
+        ssize_t n = write(fd, data.data() + written, data.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            written += static_cast<size_t>(n);
+    }
+    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    struct stat old {};
+    mode_t mode = 0644;
+    if (stat(target.c_str(), &old) == 0)
+        mode = old.st_mode & 07777;
+    ok = ok && fchmod(fd, mode) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    ok = ok && rename(pattern.c_str(), target.c_str()) == 0;
+    if (!ok)
+        unlink(pattern.c_str());
+    return ok;
+}
+
+std::optional<int64_t> GetLastWriteTime(const std::string& path) {
+    struct stat info {};
+    if (stat(ResolvePath(path).c_str(), &info) != 0)
+        return std::nullopt;
+    return int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+bool SetLastWriteTime(const std::string& path, int64_t nanoseconds) {
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = nanoseconds / 1000000000;
+    times[1].tv_nsec = nanoseconds % 1000000000;
+    return utimensat(AT_FDCWD, ResolvePath(path).c_str(), times, 0) == 0;
+}
+
+std::optional<uint64_t> FileSize(const std::string& path) {
+    struct stat info {};
+    if (stat(ResolvePath(path).c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(info.st_size);
+}
+
+} // namespace ardunel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ardunel {
+
+// File-system operations the core needs, with their Linux behaviour. Paths are byte strings in
+// which both '/' and '\\' separate directories.
+
+// The current working directory, or empty when it cannot be read.
+std::string CurrentDirectory();
+
+// The path of an existing file or directory whose name matches `path` when ASCII case is
+// ignored, one component at a time; where no entry matches, the component is kept as written.
+// Game data copied from Windows media often has upper-case names while the program lower-cases
+// the directories it derives, so every file is opened through this lookup. Backslashes become
+// slashes.
+std::string ResolvePath(const std::string& path);
+
+// Opens the resolved path with a C library mode ("r", "r+", ...) and closes it again.
+bool CanOpen(const std::string& path, const char* mode);
+
+// The names (not paths) of the regular files in `directory` whose names end in `ending`,
+// compared without regard to ASCII case, sorted byte-wise.
+std::vector<std::string> ListFilesWithEnding(const std::string& directory,
+                                             const std::string& ending);
+
+// The whole content of a file, or nothing when it cannot be read. `maxSize` guards against
+// reading something that cannot be a file of ours.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path,
+                                                  uint64_t maxSize = (uint64_t{1} << 31) - 1);
+
+// Replaces (or creates) the file with `data` so that it is never seen half-written: the bytes go
+// to a temporary file in the same directory, which is flushed to disk and renamed over the
+// target. On any failure the old file is left as it was, the temporary file is removed and the
+// result is false.
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> data);
+
+// Last-write time in nanoseconds since the epoch.
+std::optional<int64_t> GetLastWriteTime(const std::string& path);
+bool SetLastWriteTime(const std::string& path, int64_t nanoseconds);
+
+// The size of a file in bytes.
+std::optional<uint64_t> FileSize(const std::string& path);
+
+} // namespace ardunel

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ardunel {
+
+// Which window a message box belongs to. Boxes without an owner do not block the message window,
+// which is why actions raise questionPending around them.
+enum class BoxOwner { None, MessageWindow, Dialog };
+
+enum class BoxButtons { Ok, OkCancel, YesNo, YesNoDefaultNo };
+
+enum class BoxAnswer { Ok, Cancel, Yes, No };
+
+// The ids of the action chooser's buttons double as the action identifiers.
+enum ActionId : int {
+    kActionExit = 2,
+    kActionImportDirectory = 1008,
+    kActionUpdateSwp = 1009,
+    kActionImportModel = 1010,
+    kActionVerifyLevel = 1019,
+    kActionExtractModel = 1021,
+};
+
+struct FileFilter {
+    std::string description; // "Kestrune Scene files (.scn)"
+    std::string pattern;     // "*.scn"
+};
+
+struct FileChoice {
+    std::string initialDirectory;
+    std::string initialFile;
+    std::string title;
+    FileFilter filter;
+};
+
+// The texts and check states of the "Import Options" dialog. Numbers travel as the text the user
+// sees, so that validation stays in the core.
+struct ImportOptionsForm {
+    bool replaceInstances = false; // check box 1025
+    bool replaceMeshes = false;    // check box 1024
+    bool useStoredScale = false;   // check box 1022
+    bool saveScale = false;        // check box 1023
+    std::string xOffset;           // edit box 1005
+    std::string yOffset;           // edit box 1006
+    std::string zOffset;           // edit box 1007
+    std::string scale;             // edit box 1008
+};
+
+// Decides whether OK may close the import options dialog; it shows its own message box when not.
+using ImportOptionsAcceptor = std::function<bool(const ImportOptionsForm&)>;
+
+// Every way the core reaches the person at the screen. The desktop program implements it with
+// widgets, the command line with a text console or with answers given as flags, and the tests with
+// a scripted double.
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+
+    virtual BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view title, std::string_view text,
+                                     BoxButtons buttons) = 0;
+
+    // The modal action chooser; returns the id of the button that ended it (kActionExit when the
+    // chooser was closed from its title bar).
+    virtual int ChooseAction() = 0;
+
+    // The modal open-file dialog; the chosen path of an existing file, or empty on cancel.
+    virtual std::string ChooseFile(const FileChoice& choice) = 0;
+
+    // The modal "Import Options" dialog. The form holds the initial state and, on OK, the state
+    // confirmed. OK closes the dialog only when `accept` agrees. Returns true on OK.
+    virtual bool EditImportOptions(ImportOptionsForm& form, const ImportOptionsAcceptor& accept) = 0;
+
+    // The modal model-name dialog, which has only an OK button; returns the field's text.
+    virtual std::string AskModelName(std::string_view previousName) = 0;
+
+    // The modeless message window of one action cycle.
+    virtual void OpenMessageWindow() = 0;
+    // Appends text whose line breaks are CR LF; the implementation keeps the user's view.
+    virtual void AppendToMessageWindow(std::string_view text) = 0;
+    // Enables the Close button and gives it the focus once the action has ended.
+    virtual void EnableMessageWindowClose() = 0;
+    // Processes events until the user has closed the message window.
+    virtual void WaitForMessageWindowClose() = 0;
+    virtual void CloseMessageWindow() = 0;
+
+    // Delivers every waiting event without blocking. Returns true when the user or the system
+    // asked the program to quit.
+    virtual bool PumpMessages() = 0;
+};
+
+} // namespace ardunel
