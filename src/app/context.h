@@ -1,13 +1,13 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "app/message_log.h"
 #include "app/settings.h"
 #include "platform/diagnostics.h"
 #include "platform/user_interface.h"
 #include "verify/support_lists.h"
+
+#include <memory>
+#include <string>
 
 namespace ardunel {
 
@@ -16,7 +16,9 @@ namespace ardunel {
 struct AppContext {
     explicit AppContext(UserInterface& userInterface) : ui(userInterface), log(userInterface) {
         log.SetQuitHandler(&closeRequested);
+        ui.AttachFlags(&closeRequested, &questionPending);
     }
+    ~AppContext() { ui.AttachFlags(nullptr, nullptr); }
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 

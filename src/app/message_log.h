@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/user_interface.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
-
-#include "platform/user_interface.h"
 
 namespace ardunel {
 

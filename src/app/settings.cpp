@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +57,7 @@ float Settings::ReadSettingFloat(const std::string& section, const std::string& 
     return ParseLeadingFloat(*text).value_or(defaultValue);
 }
 
-void Settings::WriteSettingFloat(const std::string& section, const std::string& key,
-                                 float value) {
+void Settings::WriteSettingFloat(const std::string& section, const std::string& key, float value) {
     store_->Write(section, key, FormatFloat(value));
 }
 
@@ -84,10 +84,17 @@ std::optional<WindowPosition> Settings::ReadWindowPosition(const std::string& na
     int32_t left = 0;
     int32_t top = 0;
     uint32_t check = 0;
-    int consumed = 0;
-    if (std::sscanf(text->c_str(), "%" SCNd32 ",%" SCNd32 ",%" SCNu32 "%n", &left, &top, &check,
-                    &consumed) != 3 ||
-        static_cast<size_t>(consumed) != text->size() || check != PositionCheck(left, top))
+    const char* at = text->data();
+    const char* end = at + text->size();
+    auto parse = [&](auto& number, bool last) {
+        auto [next, error] = std::from_chars(at, end, number);
+        if (error != std::errc() || (last ? next != end : (next == end || *next != ',')))
+            return false;
+        at = last ? next : next + 1;
+        return true;
+    };
+    if (!parse(left, false) || !parse(top, false) || !parse(check, true) ||
+        check != PositionCheck(left, top))
         return std::nullopt;
     return WindowPosition{left, top};
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/settings_store.h"
+
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "platform/settings_store.h"
 
 namespace ardunel {
 
@@ -33,8 +33,7 @@ public:
                             const std::string& value);
 
     // Written with "%g", read by parsing the text with "%f".
-    float ReadSettingFloat(const std::string& section, const std::string& key,
-                           float defaultValue);
+    float ReadSettingFloat(const std::string& section, const std::string& key, float defaultValue);
     void WriteSettingFloat(const std::string& section, const std::string& key, float value);
 
     // Written as "1" or "0"; any integer other than 0 reads as true.

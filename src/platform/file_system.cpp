@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -22,7 +23,9 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 // The entry of `directory` whose name equals `name` ignoring ASCII case; an exact match wins.
 std::optional<std::string> FindEntryIgnoringCase(const std::string& directory,
@@ -81,8 +84,33 @@ std::string ResolvePath(const std::string& path) {
     return resolved;
 }
 
+namespace {
+
+// The permission bits that apply to this process say the file may not be written. The super-user
+// may write such a file anyway, but a level maker who marked a level file read-only wants it left
+// alone, whoever runs the program.
+bool IsMarkedReadOnly(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    if (info.st_uid == geteuid())
+        return (info.st_mode & S_IWUSR) == 0;
+    if (info.st_gid == getegid())
+        return (info.st_mode & S_IWGRP) == 0;
+    return (info.st_mode & S_IWOTH) == 0;
+}
+
+bool ModeWrites(const char* mode) {
+    return std::strpbrk(mode, "wa+") != nullptr;
+}
+
+} // namespace
+
 bool CanOpen(const std::string& path, const char* mode) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(ResolvePath(path).c_str(), mode));
+    std::string resolved = ResolvePath(path);
+    if (ModeWrites(mode) && IsMarkedReadOnly(resolved))
+        return false;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(resolved.c_str(), mode));
     return file != nullptr;
 }
 

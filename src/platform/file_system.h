@@ -21,7 +21,8 @@ std::string CurrentDirectory();
 // slashes.
 std::string ResolvePath(const std::string& path);
 
-// Opens the resolved path with a C library mode ("r", "r+", ...) and closes it again.
+// Opens the resolved path with a C library mode ("r", "r+", ...) and closes it again. A mode
+// that writes fails on a file whose permission bits forbid writing, also for the super-user.
 bool CanOpen(const std::string& path, const char* mode);
 
 // The names (not paths) of the regular files in `directory` whose names end in `ending`,

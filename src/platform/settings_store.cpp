@@ -1,5 +1,8 @@
 #include "platform/settings_store.h"
 
+// Debian's SimpleIni keeps its template definitions behind SI_IMPLEMENTATION; this is the one
+// file that uses the library, so the templates are instantiated here.
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 namespace ardunel {

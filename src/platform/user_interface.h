@@ -59,6 +59,13 @@ class UserInterface {
 public:
     virtual ~UserInterface() = default;
 
+    // The program-wide flags the windows act on: set `closeRequested` when the user closes the
+    // message window, and refuse to close it while `questionPending` is set.
+    void AttachFlags(bool* closeRequested, const bool* questionPending) {
+        closeRequested_ = closeRequested;
+        questionPending_ = questionPending;
+    }
+
     virtual BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view title, std::string_view text,
                                      BoxButtons buttons) = 0;
 
@@ -71,7 +78,8 @@ public:
 
     // The modal "Import Options" dialog. The form holds the initial state and, on OK, the state
     // confirmed. OK closes the dialog only when `accept` agrees. Returns true on OK.
-    virtual bool EditImportOptions(ImportOptionsForm& form, const ImportOptionsAcceptor& accept) = 0;
+    virtual bool EditImportOptions(ImportOptionsForm& form,
+                                   const ImportOptionsAcceptor& accept) = 0;
 
     // The modal model-name dialog, which has only an OK button; returns the field's text.
     virtual std::string AskModelName(std::string_view previousName) = 0;
@@ -89,6 +97,17 @@ public:
     // Delivers every waiting event without blocking. Returns true when the user or the system
     // asked the program to quit.
     virtual bool PumpMessages() = 0;
+
+protected:
+    bool QuestionPending() const { return questionPending_ != nullptr && *questionPending_; }
+    void MarkCloseRequested() {
+        if (closeRequested_ != nullptr)
+            *closeRequested_ = true;
+    }
+
+private:
+    bool* closeRequested_ = nullptr;
+    const bool* questionPending_ = nullptr;
 };
 
 } // namespace ardunel

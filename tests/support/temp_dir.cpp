@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace ardunel::test {
@@ -11,10 +12,20 @@ namespace ardunel::test {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "ardunel-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary directory");
-    path_ = pattern + "/";
+    // Digits only: the program lower-cases directories it derives from chosen paths, and tests
+    // compare such paths with the ones they built.
+    static std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = fs::temp_directory_path() /
+                             ("ardunel-test-" + std::to_string(random() % 1000000000000ull));
+        std::error_code error;
+        if (fs::create_directory(candidate, error) && !error) {
+            path_ = candidate.string() + "/";
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary directory");
 }
 
 TempDir::~TempDir() {

@@ -1,0 +1,134 @@
+#include "app/action_loop.h"
+
+#include "app/context.h"
+#include "app/paths.h"
+#include "level/level_locator.h"
+#include "platform/file_system.h"
+
+namespace ardunel {
+
+namespace {
+
+constexpr const char* kStartupWarning =
+    "IMPORTANT NOTES:\n"
+    " - Back up the level data files, because they will be overwritten without warning\n"
+    " - This is a technology preview, don't blame me if it breaks your install of\n"
+    "   Kestrune (or anything else as well).\n"
+    "\n"
+    "WHAT IT DOES:\n"
+    " - Loads .3ds/.grf files, adding meshes and instances to the level.\n"
+    "   Bitmaps (in .bmp format) must be in this directory too.\n"
+    " - The KScript for a mesh in <filename>.3ds must be in the <filename>.values.txt\n"
+    "   file in the same directory. The group name must be the same as the name of the\n"
+    "   mesh (case sensitive).\n"
+    "\n"
+    "FOR USE WITH DEMO VERSION:\n"
+    " - All files must be in the Demo\\data directory\n"
+    "\n"
+    "FOR USE WITH THE FULL VERSION:\n"
+    " - All files must be in the \"data\" directory, exept for the SWP which\n"
+    "   must be in the \"Kestrune\" directory\n"
+    "   This means you must have copied the CD to your harddrive and installed\n"
+    "   it from there (because Ardunel can't write to a CD), and you can\n"
+    "   not have installed the full patch.";
+
+// The start-up directory path of a support list, unless it is missing there and present in one
+// of the further places.
+std::string FindSupportList(const std::string& startDirectory, const char* fileName,
+                            const std::vector<std::string>& furtherDirectories) {
+    std::string inStartDirectory = startDirectory + fileName;
+    if (CanOpen(inStartDirectory, "r"))
+        return inStartDirectory;
+    for (const std::string& directory : furtherDirectories) {
+        std::string candidate = MakePath(directory, fileName, "");
+        if (CanOpen(candidate, "r"))
+            return candidate;
+    }
+    return inStartDirectory;
+}
+
+} // namespace
+
+bool ActionReadsOnly(int actionId) {
+    return actionId == kActionVerifyLevel || actionId == kActionExtractModel;
+}
+
+bool StartUp(AppContext& ctx, const StartupOptions& options) {
+    ctx.log.OpenFile(options.logFilePath);
+    ctx.LogMessage("Ardunel debug log\n=================\n");
+    if (ctx.ui.ShowMessageBox(BoxOwner::None, "Ardunel Technology Preview", kStartupWarning,
+                              BoxButtons::OkCancel) != BoxAnswer::Ok)
+        return false;
+
+    ctx.startDirectory = CurrentDirectory();
+    if (ctx.startDirectory.empty() || !IsPathSeparator(ctx.startDirectory.back()))
+        ctx.startDirectory += kPathSeparator;
+    ctx.settingsPath = ctx.startDirectory + "Ardunel.ini";
+    if (options.openSettingsFile)
+        ctx.settings.SetStore(std::make_unique<IniSettingsStore>(ctx.settingsPath));
+
+    SupportLists& lists = ctx.supportLists;
+    LoadSupportList(
+        FindSupportList(ctx.startDirectory, kIgnoreTexturesFile, options.supportListDirectories),
+        lists.ignoreTextures, ctx.ui, ctx.log);
+    LoadSupportList(
+        FindSupportList(ctx.startDirectory, kKnownValuesFile, options.supportListDirectories),
+        lists.knownValues, ctx.ui, ctx.log);
+    BuildKnownValueIndex(lists.knownValues, lists.knownValueIndex);
+    return true;
+}
+
+void RunActionCycle(AppContext& ctx, const ActionTable& actions, int actionId) {
+    ctx.ui.OpenMessageWindow();
+    ctx.log.SetWindowOpen(true);
+    if (ctx.ui.PumpMessages())
+        ctx.closeRequested = true;
+    ctx.LogMessage("Welcome to Ardunel.\nPlease select level and file or directory to import.\n\n");
+
+    LevelFiles files;
+    if (!LocateLevel(ctx, files, !ActionReadsOnly(actionId))) {
+        ctx.LogMessage("Load aborted.\n");
+    } else {
+        switch (actionId) {
+        case kActionVerifyLevel:
+            actions.verifyLevel(ctx, files);
+            break;
+        case kActionExtractModel:
+            actions.extractModel(ctx, files);
+            break;
+        case kActionUpdateSwp:
+            actions.updateSwp(ctx, files);
+            break;
+        default:
+            actions.importModel(ctx, files, actionId == kActionImportDirectory);
+            break;
+        }
+    }
+
+    if (ctx.ui.PumpMessages())
+        ctx.closeRequested = true;
+    ctx.ui.EnableMessageWindowClose();
+    while (!ctx.closeRequested)
+        ctx.ui.WaitForMessageWindowClose();
+    ctx.log.SetWindowOpen(false);
+    ctx.ui.CloseMessageWindow();
+}
+
+void RunActionLoop(AppContext& ctx, const ActionTable& actions) {
+    for (;;) {
+        ctx.closeRequested = false;
+        int actionId = ctx.ui.ChooseAction();
+        if (actionId == kActionExit)
+            return;
+        RunActionCycle(ctx, actions, actionId);
+    }
+}
+
+int RunArdunel(AppContext& ctx, const ActionTable& actions, const StartupOptions& options) {
+    if (StartUp(ctx, options))
+        RunActionLoop(ctx, actions);
+    ctx.log.CloseFile();
+    return 0;
+}
+
+} // namespace ardunel

@@ -1,0 +1,62 @@
+#include "app/paths.h"
+
+namespace ardunel {
+
+bool IsPathSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+namespace {
+
+std::string::size_type LastSeparator(const std::string& path) {
+    return path.find_last_of("\\/");
+}
+
+} // namespace
+
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    auto at = LastSeparator(path);
+    if (at == std::string::npos)
+        return {std::string(), path};
+    return {path.substr(0, at + 1), path.substr(at + 1)};
+}
+
+std::string DirectoryOf(const std::string& path) {
+    auto at = LastSeparator(path);
+    return ToLower(at == std::string::npos ? path : path.substr(0, at + 1));
+}
+
+std::string MakePath(const std::string& directory, const std::string& name,
+                     const std::string& extension) {
+    std::string path = directory;
+    if (!path.empty() && !IsPathSeparator(path.back()))
+        path += kPathSeparator;
+    path += name;
+    if (!extension.empty()) {
+        if (extension.front() != '.')
+            path += '.';
+        path += extension;
+    }
+    return path;
+}
+
+std::string ReplaceExtension(const std::string& path, const std::string& ending) {
+    auto dot = path.rfind('.');
+    return (dot == std::string::npos ? path : path.substr(0, dot)) + ending;
+}
+
+std::string ToLower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const std::string& ending) {
+    if (text.size() < ending.size())
+        return false;
+    return ToLower(text.substr(text.size() - ending.size())) == ToLower(ending);
+}
+
+} // namespace ardunel

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace ardunel {
+
+// Path operations on byte strings in which both '\\' and '/' separate directories.
+
+// The platform's separator, used when a path is built.
+inline constexpr char kPathSeparator = '/';
+
+bool IsPathSeparator(char c);
+
+// Splits after the last separator: (directory with its separator, file name). Without a
+// separator the directory is empty.
+std::pair<std::string, std::string> SplitPath(const std::string& path);
+
+// The directory of a path with its trailing separator (the whole path when there is none),
+// lower-cased.
+std::string DirectoryOf(const std::string& path);
+
+// directory + separator (unless empty or already ending in one) + name + ("." unless present) +
+// extension.
+std::string MakePath(const std::string& directory, const std::string& name,
+                     const std::string& extension);
+
+// The path without everything from its last dot on, followed by `ending`.
+std::string ReplaceExtension(const std::string& path, const std::string& ending);
+
+// ASCII letters A to Z lower-cased; every other byte kept.
+std::string ToLower(std::string text);
+
+// True when `text` ends in `ending`, ignoring ASCII case.
+bool EndsWithIgnoringCase(const std::string& text, const std::string& ending);
+
+} // namespace ardunel

@@ -1,0 +1,31 @@
+#include "app/action_loop.h"
+#include "app/context.h"
+
+namespace ardunel {
+
+namespace {
+
+void NotAvailableYet(AppContext& ctx, const char* action) {
+    ctx.LogMessage("%s is not available yet.\n", action);
+}
+
+} // namespace
+
+ActionTable StandardActions() {
+    ActionTable table;
+    table.importModel = [](AppContext& ctx, const LevelFiles&, bool wholeDirectory) {
+        NotAvailableYet(ctx, wholeDirectory ? "Import Directory" : "Import Model");
+    };
+    table.updateSwp = [](AppContext& ctx, const LevelFiles&) {
+        NotAvailableYet(ctx, "Update SWP");
+    };
+    table.verifyLevel = [](AppContext& ctx, const LevelFiles&) {
+        NotAvailableYet(ctx, "Verify Level");
+    };
+    table.extractModel = [](AppContext& ctx, const LevelFiles&) {
+        NotAvailableYet(ctx, "Extract Model");
+    };
+    return table;
+}
+
+} // namespace ardunel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/user_interface.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace ardunel {
+
+// The whole program in a terminal: the action chooser is a numbered menu, the file chooser a
+// path prompt, message boxes are printed with their buttons as choices, and the message window
+// is standard output. The end of input answers every question with its refusal (Cancel, No,
+// Exit), so a closed input never leaves the program waiting.
+class ConsoleUserInterface : public UserInterface {
+public:
+    ConsoleUserInterface(std::FILE* in, std::FILE* out) : in_(in), out_(out) {}
+
+    BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view title, std::string_view text,
+                             BoxButtons buttons) override;
+    int ChooseAction() override;
+    std::string ChooseFile(const FileChoice& choice) override;
+    bool EditImportOptions(ImportOptionsForm& form, const ImportOptionsAcceptor& accept) override;
+    std::string AskModelName(std::string_view previousName) override;
+    void OpenMessageWindow() override;
+    void AppendToMessageWindow(std::string_view text) override;
+    void EnableMessageWindowClose() override;
+    void WaitForMessageWindowClose() override;
+    void CloseMessageWindow() override;
+    bool PumpMessages() override { return false; }
+
+private:
+    // One line of input without its line break; nothing at the end of input.
+    std::optional<std::string> ReadLine();
+    // Asks until the answer is one of the choices' first letters; nothing at the end of input.
+    std::optional<char> AskChoice(const std::string& prompt, const std::string& letters);
+    bool AskBool(const std::string& label, bool current, bool& endOfInput);
+    std::string AskText(const std::string& label, const std::string& current, bool& endOfInput);
+
+    std::FILE* in_;
+    std::FILE* out_;
+    bool endOfInput_ = false;
+};
+
+} // namespace ardunel

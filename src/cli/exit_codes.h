@@ -1,0 +1,15 @@
+#pragma once
+
+namespace ardunel {
+
+// Exit codes of ardunel-cli.
+enum ExitCode : int {
+    kExitOk = 0,           // the action ran to its end
+    kExitVerifyErrors = 1, // verify logged ERROR lines; dump could not read its file
+    kExitUsage = 2,        // bad arguments
+    kExitOutOfTextureSpace = 3,
+    kExitRefused = 4, // cancelled or refused: a file missing or read-only, a question
+                      // answered no, a question no flag answers
+};
+
+} // namespace ardunel

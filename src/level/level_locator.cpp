@@ -1,0 +1,158 @@
+#include "level/level_locator.h"
+
+#include "app/context.h"
+#include "app/paths.h"
+#include "platform/file_system.h"
+
+#include <cstdio>
+
+namespace ardunel {
+
+namespace {
+
+constexpr const char* kPathsSection = "Paths";
+constexpr const char* kLevelLoadPathKey = "LevelLoadPath";
+constexpr const char* kTextureFilesSuffix = "-130";
+
+struct GameSettings {
+    std::string dataDir;
+    std::string installedDirectory;
+    std::string patchDir;
+};
+
+GameSettings ReadGameSettings(Settings& settings) {
+    GameSettings game;
+    std::string dataDrive = settings.ReadGameSetting("Data Drive");
+    if (!dataDrive.empty())
+        game.dataDir = dataDrive + "data" + kPathSeparator;
+    game.installedDirectory = settings.ReadGameSetting("Installed Directory");
+    game.patchDir = settings.ReadGameSetting("Patch Dir");
+    return game;
+}
+
+void ShowOkBox(AppContext& ctx, const char* title, const std::string& text) {
+    ctx.ui.ShowMessageBox(BoxOwner::None, title, text, BoxButtons::Ok);
+}
+
+// Fills a format with one or two texts; the room is not limited, as paths may be long.
+std::string Format(const char* format, const std::string& a, const std::string& b = {}) {
+    int length = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
+    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, a.c_str(), b.c_str());
+    return text;
+}
+
+// The level's files, once the scene file is known.
+bool FillLevelFiles(AppContext& ctx, const GameSettings& game, const std::string& chosenPath,
+                    LevelFiles& files, bool forWriting) {
+    std::string levelDir = DirectoryOf(chosenPath);
+    std::string name = LevelNameOf(chosenPath);
+
+    if (!game.patchDir.empty()) {
+        ShowOkBox(ctx, "Notice about Kestrune Patched version",
+                  Format("To use Ardunel with the patched version of Kestrune: After saving a "
+                         "level you\nmust manually copy the level's GRF and SCN files from "
+                         "\"%s\" to\nthe Kestrune\\patch directory \"%s\".",
+                         levelDir, game.patchDir));
+    }
+
+    files.name = name;
+    files.scnPath = levelDir + name + ".scn";
+    if (!CheckLevelFile(ctx, files.scnPath, true))
+        return false;
+    files.grfPath = levelDir + name + ".grf";
+    if (!CheckLevelFile(ctx, files.grfPath, true))
+        return false;
+    files.pidPath = levelDir + name + kTextureFilesSuffix + ".pid";
+    if (!CheckLevelFile(ctx, files.pidPath, true))
+        return false;
+
+    files.swpPath.clear();
+    files.spzPath = levelDir + name + kTextureFilesSuffix + ".spz";
+    if (!CanOpen(files.spzPath, "r"))
+        files.spzPath.clear();
+
+    std::string levelSwp = levelDir + name + kTextureFilesSuffix + ".swp";
+    if (!CanOpen(levelSwp, "r"))
+        levelSwp.clear();
+    std::string installedSwp;
+    if (!game.installedDirectory.empty()) {
+        installedSwp = game.installedDirectory + name + kTextureFilesSuffix + ".swp";
+        if (!CanOpen(installedSwp, "r"))
+            installedSwp.clear();
+    }
+
+    // A level that comes with compressed pages uses the pages of the installation directory.
+    std::string swp = files.spzPath.empty() ? levelSwp : installedSwp;
+    if (swp.empty()) {
+        if (!forWriting)
+            return true;
+        if (!files.spzPath.empty())
+            ShowOkBox(ctx, "File Not Found",
+                      Format("Load aborted, could not find SWP in either \"%s\"\nor \"%s\".",
+                             levelDir, game.installedDirectory));
+        else
+            ShowOkBox(ctx, "File Not Found",
+                      Format("Load aborted, could not find the SWP or SPZ in\ndata dir: \"%s\".",
+                             levelDir));
+        return false;
+    }
+    files.swpPath = swp;
+
+    if (forWriting) {
+        if (!CheckLevelFile(ctx, files.swpPath, true))
+            return false;
+        if (!files.spzPath.empty() && !CheckLevelFile(ctx, files.spzPath, true))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string LevelNameOf(const std::string& path) {
+    std::string fileName = SplitPath(path).second;
+    auto cut = fileName.rfind('-');
+    if (cut == std::string::npos)
+        cut = fileName.rfind('.');
+    return ToLower(cut == std::string::npos ? fileName : fileName.substr(0, cut));
+}
+
+bool CheckLevelFile(AppContext& ctx, const std::string& path, bool needWrite) {
+    if (!CanOpen(path, "r")) {
+        ShowOkBox(ctx, "File Not Found",
+                  Format("File \"%s\"\ndoes not exist, cannot load level.", path));
+        return false;
+    }
+    if (!needWrite)
+        return true;
+    if (!CanOpen(path, "r+")) {
+        ShowOkBox(ctx, "Read-Only File",
+                  Format("File \"%s\"\nis read-only, cannot save level.", path));
+        return false;
+    }
+    return true;
+}
+
+bool LocateLevel(AppContext& ctx, LevelFiles& files, bool forWriting) {
+    GameSettings game = ReadGameSettings(ctx.settings);
+    std::string fallback = game.dataDir.empty() ? std::string(1, kPathSeparator) : game.dataDir;
+    std::string lastPath =
+        ctx.settings.ReadSettingString(kPathsSection, kLevelLoadPathKey, fallback);
+    auto [initialDirectory, initialFile] = SplitPath(lastPath);
+
+    FileChoice choice{
+        initialDirectory, initialFile, "Select Level", {"Kestrune Scene files (.scn)", "*.scn"}};
+    std::string chosen = ctx.ui.ChooseFile(choice);
+    if (chosen.empty())
+        return false;
+    ctx.settings.WriteSettingString(kPathsSection, kLevelLoadPathKey, chosen);
+    return FillLevelFiles(ctx, game, chosen, files, forWriting);
+}
+
+bool LocateLevelAt(AppContext& ctx, const std::string& scenePath, LevelFiles& files,
+                   bool forWriting) {
+    return FillLevelFiles(ctx, ReadGameSettings(ctx.settings), scenePath, files, forWriting);
+}
+
+} // namespace ardunel

@@ -1,0 +1,100 @@
+#include "platform/scripted_user_interface.h"
+
+namespace ardunel {
+
+template <typename T> const T* ScriptedUserInterface::Take(Question question) {
+    question.questionPending = QuestionPending();
+    questions_.push_back(question);
+    if (!answers_.empty() && std::holds_alternative<T>(answers_.front())) {
+        current_ = std::move(answers_.front());
+        answers_.pop_front();
+        return &std::get<T>(current_);
+    }
+    unscripted_.push_back(question);
+    if (onUnscripted_)
+        onUnscripted_(question);
+    return nullptr;
+}
+
+BoxAnswer ScriptedUserInterface::ShowMessageBox(BoxOwner owner, std::string_view title,
+                                                std::string_view text, BoxButtons buttons) {
+    const BoxAnswer* answer =
+        Take<BoxAnswer>({Kind::MessageBox, std::string(title), std::string(text), buttons, owner});
+    if (answer != nullptr)
+        return *answer;
+    if (buttons == BoxButtons::Ok)
+        return BoxAnswer::Ok;
+    return buttons == BoxButtons::OkCancel ? BoxAnswer::Cancel : BoxAnswer::No;
+}
+
+int ScriptedUserInterface::ChooseAction() {
+    const ActionAnswer* answer =
+        Take<ActionAnswer>({Kind::ChooseAction, "Ardunel - Select Action"});
+    return answer != nullptr ? answer->id : kActionExit;
+}
+
+std::string ScriptedUserInterface::ChooseFile(const FileChoice& choice) {
+    std::string text = choice.initialDirectory + "|" + choice.initialFile + "|" +
+                       choice.filter.description + "|" + choice.filter.pattern;
+    const FileAnswer* answer = Take<FileAnswer>({Kind::ChooseFile, choice.title, text});
+    return answer != nullptr ? answer->path : std::string();
+}
+
+bool ScriptedUserInterface::EditImportOptions(ImportOptionsForm& form,
+                                              const ImportOptionsAcceptor& accept) {
+    const ImportOptionsAnswer* answer =
+        Take<ImportOptionsAnswer>({Kind::ImportOptions, "Import Options"});
+    if (answer == nullptr || !answer->pressOk)
+        return false;
+    ImportOptionsForm edited = form;
+    if (answer->edit)
+        answer->edit(edited);
+    // A rejected OK leaves the dialog open; the script has nothing more to type, so the user
+    // gives up with Cancel.
+    if (accept && !accept(edited))
+        return false;
+    form = edited;
+    return true;
+}
+
+std::string ScriptedUserInterface::AskModelName(std::string_view previousName) {
+    const NameAnswer* answer =
+        Take<NameAnswer>({Kind::ModelName, "Ardunel", std::string(previousName)});
+    return answer != nullptr ? answer->name : std::string();
+}
+
+void ScriptedUserInterface::OpenMessageWindow() {
+    windowOpen_ = true;
+    closeEnabled_ = false;
+    ++windowsOpened_;
+}
+
+void ScriptedUserInterface::AppendToMessageWindow(std::string_view text) {
+    windowText_.append(text);
+}
+
+void ScriptedUserInterface::WaitForMessageWindowClose() {
+    // The scripted user reads nothing and closes the window as soon as the program lets them.
+    if (closeEnabled_ && !QuestionPending())
+        MarkCloseRequested();
+}
+
+bool ScriptedUserInterface::PumpMessages() {
+    ++pumps_;
+    bool quit = quitRequested_;
+    quitRequested_ = false;
+    return quit;
+}
+
+std::string ScriptedUserInterface::WindowTextPlain() const {
+    std::string plain;
+    plain.reserve(windowText_.size());
+    for (size_t i = 0; i < windowText_.size(); ++i) {
+        if (windowText_[i] == '\r' && i + 1 < windowText_.size() && windowText_[i + 1] == '\n')
+            continue;
+        plain += windowText_[i];
+    }
+    return plain;
+}
+
+} // namespace ardunel

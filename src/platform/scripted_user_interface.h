@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/user_interface.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace ardunel {
+
+// A user interface that answers from a queue of prepared answers and records everything it is
+// asked and shown. Tests drive the program with it; the command line's subcommands answer the
+// program's questions with it from their flags. A question whose answer is not next in the queue
+// is recorded as unscripted and refused (Cancel, No, Exit, an empty path or name).
+class ScriptedUserInterface : public UserInterface {
+public:
+    enum class Kind { MessageBox, ChooseAction, ChooseFile, ImportOptions, ModelName };
+
+    struct Question {
+        Kind kind = Kind::MessageBox;
+        std::string title;
+        std::string text;
+        BoxButtons buttons = BoxButtons::Ok;
+        BoxOwner owner = BoxOwner::None;
+        bool questionPending = false; // the flag's state when the question was asked
+    };
+
+    // What the user does with the import options form before pressing OK or Cancel.
+    struct ImportOptionsAnswer {
+        std::function<void(ImportOptionsForm&)> edit;
+        bool pressOk = true;
+    };
+
+    void AnswerBox(BoxAnswer answer) { answers_.push_back(answer); }
+    void AnswerAction(int id) { answers_.push_back(ActionAnswer{id}); }
+    void AnswerFile(std::string path) { answers_.push_back(FileAnswer{std::move(path)}); }
+    void AnswerImportOptions(ImportOptionsAnswer answer) { answers_.push_back(std::move(answer)); }
+    void AnswerModelName(std::string name) { answers_.push_back(NameAnswer{std::move(name)}); }
+
+    // Called for each unscripted question, for example to fail a test at once.
+    void OnUnscripted(std::function<void(const Question&)> handler) {
+        onUnscripted_ = std::move(handler);
+    }
+
+    const std::vector<Question>& Questions() const { return questions_; }
+    const std::vector<Question>& Unscripted() const { return unscripted_; }
+    size_t PendingAnswers() const { return answers_.size(); }
+
+    // Everything appended to message windows, with the CR LF line breaks as appended, and the
+    // same text as logical lines without them.
+    const std::string& WindowText() const { return windowText_; }
+    std::string WindowTextPlain() const;
+    int WindowsOpened() const { return windowsOpened_; }
+    bool CloseEnabled() const { return closeEnabled_; }
+    bool WindowOpen() const { return windowOpen_; }
+    int PumpCount() const { return pumps_; }
+
+    // Makes the next PumpMessages report a request to quit.
+    void RequestQuit() { quitRequested_ = true; }
+
+    BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view title, std::string_view text,
+                             BoxButtons buttons) override;
+    int ChooseAction() override;
+    std::string ChooseFile(const FileChoice& choice) override;
+    bool EditImportOptions(ImportOptionsForm& form, const ImportOptionsAcceptor& accept) override;
+    std::string AskModelName(std::string_view previousName) override;
+    void OpenMessageWindow() override;
+    void AppendToMessageWindow(std::string_view text) override;
+    void EnableMessageWindowClose() override { closeEnabled_ = true; }
+    void WaitForMessageWindowClose() override;
+    void CloseMessageWindow() override { windowOpen_ = false; }
+    bool PumpMessages() override;
+
+private:
+    struct ActionAnswer {
+        int id;
+    };
+    struct FileAnswer {
+        std::string path;
+    };
+    struct NameAnswer {
+        std::string name;
+    };
+    using Answer =
+        std::variant<BoxAnswer, ActionAnswer, FileAnswer, ImportOptionsAnswer, NameAnswer>;
+
+    // Records the question and takes the next answer when it is of type T.
+    template <typename T> const T* Take(Question question);
+
+    std::deque<Answer> answers_;
+    Answer current_;
+    std::vector<Question> questions_;
+    std::vector<Question> unscripted_;
+    std::function<void(const Question&)> onUnscripted_;
+    std::string windowText_;
+    int windowsOpened_ = 0;
+    int pumps_ = 0;
+    bool windowOpen_ = false;
+    bool closeEnabled_ = false;
+    bool quitRequested_ = false;
+};
+
+} // namespace ardunel

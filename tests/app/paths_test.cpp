@@ -1,0 +1,63 @@
+#include "app/paths.h"
+
+#include <gtest/gtest.h>
+
+namespace ardunel {
+namespace {
+
+TEST(SplitPath, SplitsAfterTheLaterOfBothSeparators) {
+    struct Case {
+        const char* path;
+        const char* directory;
+        const char* file;
+    } cases[] = {
+        {"C:\\levels/a\\b.scn", "C:\\levels/a\\", "b.scn"},
+        {"/home/x\\y/b.scn", "/home/x\\y/", "b.scn"},
+        {"b.scn", "", "b.scn"},
+        {"dir/", "dir/", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        auto [directory, file] = SplitPath(c.path);
+        EXPECT_EQ(directory, c.directory) << c.path;
+        EXPECT_EQ(file, c.file) << c.path;
+    }
+}
+
+TEST(DirectoryOf, KeepsTheSeparatorAndLowerCasesAsciiOnly) {
+    EXPECT_EQ(DirectoryOf("C:\\Data\\Tex\\Wall.BMP"), "c:\\data\\tex\\");
+    EXPECT_EQ(DirectoryOf("/Games/K/Data/BE.SCN"), "/games/k/data/");
+    EXPECT_EQ(DirectoryOf("NoSeparator.TXT"), "noseparator.txt");
+    EXPECT_EQ(DirectoryOf("/D\xC3\x84T/x"), "/d\xC3\x84t/");
+}
+
+TEST(MakePath, AddsSeparatorAndDotOnlyWhereMissing) {
+    struct Case {
+        const char* directory;
+        const char* name;
+        const char* extension;
+        const char* expected;
+    } cases[] = {
+        {"/data", "x", "grf", "/data/x.grf"},
+        {"/data/", "x", ".grf", "/data/x.grf"},
+        {"C:\\data\\", "x", "grf", "C:\\data\\x.grf"},
+        {"C:\\data/", "", "", "C:\\data/"},
+        {"", "x", "", "x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakePath(c.directory, c.name, c.extension), c.expected);
+}
+
+TEST(ReplaceExtension, CutsAtTheLastDotAnywhere) {
+    EXPECT_EQ(ReplaceExtension("a.b\\c", ".txt"), "a.txt");
+    EXPECT_EQ(ReplaceExtension("/m/model.3ds", ".values.txt"), "/m/model.values.txt");
+    EXPECT_EQ(ReplaceExtension("/m/model", ".names.txt"), "/m/model.names.txt");
+}
+
+TEST(EndsWithIgnoringCase, ComparesEndingsOnly) {
+    EXPECT_TRUE(EndsWithIgnoringCase("Model.3DS", ".3ds"));
+    EXPECT_FALSE(EndsWithIgnoringCase("3ds", ".3ds"));
+}
+
+} // namespace
+} // namespace ardunel

@@ -1,0 +1,92 @@
+#include "platform/file_system.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace ardunel {
+namespace {
+
+TEST(ResolvePath, FindsEntriesIgnoringCaseComponentByComponent) {
+    test::TempDir dir;
+    dir.Write("Data/Levels/BE-130.PID", "x");
+    EXPECT_EQ(ResolvePath(dir.File("data/levels/be-130.pid")), dir.File("Data/Levels/BE-130.PID"));
+    EXPECT_EQ(ResolvePath(dir.File("data\\LEVELS\\be-130.pid")),
+              dir.File("Data/Levels/BE-130.PID"));
+    // A name that matches nothing is kept as written.
+    EXPECT_EQ(ResolvePath(dir.File("data/levels/new.grf")), dir.File("Data/Levels/new.grf"));
+}
+
+TEST(ResolvePath, ExactMatchWinsOverOtherCase) {
+    test::TempDir dir;
+    dir.Write("a/File.txt", "1");
+    dir.Write("a/file.txt", "2");
+    EXPECT_EQ(ResolvePath(dir.File("a/file.txt")), dir.File("a/file.txt"));
+    EXPECT_EQ(ResolvePath(dir.File("a/File.txt")), dir.File("a/File.txt"));
+}
+
+TEST(ListFilesWithEnding, MatchesEndingsWithoutCaseAndSkipsDirectories) {
+    test::TempDir dir;
+    dir.Write("m/b.3DS", "x");
+    dir.Write("m/a.3ds", "x");
+    dir.Write("m/c.3ds.txt", "x");
+    dir.Write("m/d.3ds/inner", "x");
+    EXPECT_EQ(ListFilesWithEnding(dir.File("m"), ".3ds"),
+              (std::vector<std::string>{"a.3ds", "b.3DS"}));
+    EXPECT_TRUE(ListFilesWithEnding(dir.File("none"), ".3ds").empty());
+}
+
+TEST(WriteFileAtomically, ReplacesTheFileAndKeepsItsPermissions) {
+    test::TempDir dir;
+    std::string path = dir.Write("level.grf", "old content");
+    chmod(path.c_str(), 0640);
+    const std::string text = "new";
+    ASSERT_TRUE(WriteFileAtomically(
+        path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+    EXPECT_EQ(test::ReadFileText(path), "new");
+    struct stat info {};
+    stat(path.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(ListFilesWithEnding(dir.Path(), "").size(), 1u); // no temporary file left
+}
+
+TEST(WriteFileAtomically, FailureLeavesTheOldFileAndNoTemporaryFile) {
+    test::TempDir dir;
+    std::string blocker = dir.Write("level.grf/inner", "a directory stands where the file goes");
+    const uint8_t byte = 1;
+    EXPECT_FALSE(WriteFileAtomically(dir.File("level.grf"), std::span(&byte, 1)));
+    EXPECT_EQ(test::ReadFileText(blocker), "a directory stands where the file goes");
+    EXPECT_EQ(ListFilesWithEnding(dir.Path(), "").size(), 0u);
+    EXPECT_FALSE(WriteFileAtomically(dir.File("missing-dir/level.grf"), std::span(&byte, 1)));
+}
+
+TEST(LastWriteTime, SetAndGetRoundTrip) {
+    test::TempDir dir;
+    std::string path = dir.Write("x.swp", "x");
+    const int64_t time = int64_t{1700000000} * 1000000000 + 123456789;
+    ASSERT_TRUE(SetLastWriteTime(path, time));
+    EXPECT_EQ(GetLastWriteTime(path), time);
+    EXPECT_FALSE(GetLastWriteTime(dir.File("none")));
+}
+
+TEST(CanOpen, WritingModesRespectReadOnlyMarks) {
+    test::TempDir dir;
+    std::string path = dir.Write("x.pid", "x");
+    EXPECT_TRUE(CanOpen(path, "r+"));
+    chmod(path.c_str(), 0444);
+    EXPECT_TRUE(CanOpen(path, "r"));
+    EXPECT_FALSE(CanOpen(path, "r+"));
+    EXPECT_FALSE(CanOpen(dir.File("none"), "r"));
+}
+
+TEST(ReadWholeFile, ReadsBytesAndRefusesOversizedFiles) {
+    test::TempDir dir;
+    std::string path = dir.Write("a.bin", std::vector<uint8_t>{0, 1, 2, 0xFF});
+    EXPECT_EQ(ReadWholeFile(path), (std::vector<uint8_t>{0, 1, 2, 0xFF}));
+    EXPECT_FALSE(ReadWholeFile(path, 3));
+    EXPECT_FALSE(ReadWholeFile(dir.File("none")));
+    EXPECT_FALSE(ReadWholeFile(dir.Path()));
+}
+
+} // namespace
+} // namespace ardunel
