@@ -1,0 +1,65 @@
+#include "verify/support_lists.h"
+
+#include "app/message_log.h"
+#include "app/paths.h"
+#include "platform/file_system.h"
+#include "platform/user_interface.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace ardunel {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A list line without its leading blanks and trailing blanks and line breaks.
+std::string TrimListLine(const char* line) {
+    std::string text = line;
+    size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos)
+        return {};
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+} // namespace
+
+void LoadSupportList(const std::string& path, NameSet& target, UserInterface& ui, MessageLog& log) {
+    target.clear();
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(ResolvePath(path).c_str(), "r"));
+    if (!file) {
+        char text[4200];
+        std::snprintf(text, sizeof text, "Couldn't locate file \"%s\"\n", path.c_str());
+        ui.ShowMessageBox(BoxOwner::None, "Message", text, BoxButtons::Ok);
+        log.WriteFileOnly("Couldn't find \"%s\"\n\n", path.c_str());
+        return;
+    }
+    log.WriteFileOnly("Found \"%s\":\n", path.c_str());
+    // Lines longer than the buffer arrive in pieces, each taken as a line of its own.
+    char line[1024];
+    while (std::fgets(line, sizeof line, file.get()) != nullptr) {
+        std::string entry = TrimListLine(line);
+        if (entry.empty() || entry.front() == '%')
+            continue;
+        target.insert(std::move(entry));
+    }
+}
+
+void BuildKnownValueIndex(const NameSet& knownValues, KnownValueIndex& index) {
+    index.canonical.clear();
+    index.patterns.clear();
+    for (const std::string& entry : knownValues) {
+        std::string lower = ToLower(entry);
+        if (index.canonical.contains(lower))
+            continue;
+        index.canonical.emplace(lower, entry);
+        if (entry.find('%') != std::string::npos)
+            index.patterns.emplace_back(lower, entry);
+    }
+}
+
+} // namespace ardunel
