@@ -24,13 +24,21 @@ std::string ToWindowText(const std::string& text) {
 bool MessageLog::OpenFile(const std::string& path) {
     CloseFile();
     file_ = std::fopen(path.c_str(), "w");
+    ownsFile_ = true;
     return file_ != nullptr;
 }
 
+void MessageLog::AttachStream(std::FILE* stream) {
+    CloseFile();
+    file_ = stream;
+    ownsFile_ = false;
+}
+
 void MessageLog::CloseFile() {
-    if (file_ != nullptr)
+    if (file_ != nullptr && ownsFile_)
         std::fclose(file_);
     file_ = nullptr;
+    ownsFile_ = false;
 }
 
 void MessageLog::LogMessage(const char* format, ...) {

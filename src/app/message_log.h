@@ -24,6 +24,9 @@ public:
     // Creates or empties the log file. False (and logging to the window only) when it cannot.
     bool OpenFile(const std::string& path);
     void CloseFile();
+    // Writes the log to a stream the caller keeps open (the command line's standard output)
+    // instead of a file of its own.
+    void AttachStream(std::FILE* stream);
     bool HasFile() const { return file_ != nullptr; }
 
     // Whether a message window exists to receive the lines.
@@ -42,6 +45,7 @@ public:
 private:
     UserInterface& ui_;
     std::FILE* file_ = nullptr;
+    bool ownsFile_ = false;
     bool windowOpen_ = false;
     bool* quitRequested_ = nullptr;
 };

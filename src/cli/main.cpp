@@ -1,27 +1,17 @@
 #include "app/action_loop.h"
 #include "app/context.h"
-#include "app/paths.h"
+#include "cli/command_options.h"
+#include "cli/command_run.h"
 #include "cli/console_user_interface.h"
 #include "cli/exit_codes.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 using namespace ardunel;
-
-// The directory of the running executable, for the support lists installed beside it.
-std::string ExecutableDirectory() {
-    std::string buffer(4096, '\0');
-    ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (length <= 0)
-        return {};
-    buffer.resize(static_cast<size_t>(length));
-    return SplitPath(buffer).first;
-}
 
 int RunConsole() {
     ConsoleUserInterface ui(stdin, stdout);
@@ -36,6 +26,15 @@ int NotAvailableYet(const char* subcommand) {
     return kExitUsage;
 }
 
+// "yes" or "no", for the flags that answer a question.
+std::optional<bool> ParseYesNo(const std::string& text) {
+    if (text == "yes")
+        return true;
+    if (text == "no")
+        return false;
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -43,29 +42,87 @@ int main(int argc, char** argv) {
                  "and extract models.\nWithout a subcommand it runs the interactive text console.",
                  "ardunel-cli"};
     app.require_subcommand(0, 1);
-    bool verbose = false;
-    app.add_flag("-v,--verbose", verbose,
+    CommonOptions common;
+    app.add_flag("-v,--verbose", common.verbose,
                  "Print the file readers' progress lines on standard error");
 
-    auto* verify = app.add_subcommand("verify", "Verify a level and print the report");
-    auto* import =
+    VerifyOptions verify;
+    auto* verifyCommand = app.add_subcommand("verify", "Verify a level and print the report");
+    verifyCommand->add_option("LEVEL.scn", verify.scenePath, "The level's scene file")->required();
+
+    ImportCommandOptions import;
+    std::string replaceTextures;
+    auto* importCommand =
         app.add_subcommand("import", "Import a model file (or its directory) into a level");
-    auto* updateSwp =
-        app.add_subcommand("update-swp", "Add the textures a level lacks to its texture store");
-    auto* extract = app.add_subcommand("extract", "Extract a placed model into a geometry file");
-    auto* dump =
-        app.add_subcommand("dump", "Show a geometry, model or texture directory file as read");
-    auto* resave = app.add_subcommand("resave", "Load a geometry file and write it back");
-    for (auto* sub : {verify, import, updateSwp, extract, dump, resave}) {
-        sub->allow_extras();
-    }
+    importCommand->add_option("LEVEL.scn", import.scenePath, "The level's scene file")->required();
+    importCommand->add_option("MODEL_FILE", import.modelPath, "A .3ds, .tpm or .grf model file")
+        ->required();
+    importCommand->add_flag("--dir", import.wholeDirectory,
+                            "Import every model file of MODEL_FILE's directory");
+    importCommand->add_flag("--replace-meshes", import.replaceMeshes, "Replace existing meshes");
+    importCommand->add_flag("--replace-instances", import.replaceInstances,
+                            "Replace existing instances");
+    importCommand->add_flag("--use-stored-scale", import.useStoredScale,
+                            "When replacing objects, use the stored scale factor if it exists");
+    importCommand->add_flag("--save-scale", import.saveScale,
+                            "Save the scale factor to new objects' KScript (ext_ImportScale)");
+    importCommand->add_option("--offset", import.offset,
+                              "Amount to offset imported object positions by, as X,Y,Z");
+    importCommand->add_option("--scale", import.scale, "Scale factor");
+    importCommand
+        ->add_option("--replace-textures", replaceTextures,
+                     "Answer to the question whether textures already in the level are replaced")
+        ->check(CLI::IsMember({"yes", "no"}));
+    bool importYes = false;
+    bool importNo = false;
+    auto* importYesFlag = importCommand->add_flag("--yes", importYes, "Save the level");
+    importCommand->add_flag("--no", importNo, "Do not save the level")->excludes(importYesFlag);
+
+    UpdateSwpOptions updateSwp;
+    auto* updateSwpCommand = app.add_subcommand(
+        "update-swp", "Add the textures a level names but lacks to its texture store");
+    updateSwpCommand->add_option("LEVEL.scn", updateSwp.scenePath, "The level's scene file")
+        ->required();
+    updateSwpCommand->add_option("TEXTURE_DIR", updateSwp.textureDirectory, "Where the bitmaps are")
+        ->required();
+    bool swpYes = false;
+    bool swpNo = false;
+    auto* swpYesFlag = updateSwpCommand->add_flag("--yes", swpYes, "Save the texture store");
+    updateSwpCommand->add_flag("--no", swpNo, "Do not save")->excludes(swpYesFlag);
+
+    ExtractOptions extract;
+    auto* extractCommand =
+        app.add_subcommand("extract", "Extract a placed model into a geometry file of its own");
+    extractCommand->add_option("LEVEL.scn", extract.scenePath, "The level's scene file")
+        ->required();
+    extractCommand->add_option("MODEL_NAME", extract.modelName, "The instance to extract")
+        ->required();
+    extractCommand->add_option("-o", extract.outputPath,
+                               "The output file (default: MODEL_NAME.grf here)");
+
+    DumpOptions dump;
+    auto* dumpCommand = app.add_subcommand(
+        "dump", "Show a geometry, model or texture directory file as the program reads it");
+    dumpCommand->add_option("FILE", dump.path, "A .grf, .3ds, .tpm or -130.pid file")->required();
+    dumpCommand->add_flag("--json", dump.json, "Write JSON instead of text");
+
+    ResaveOptions resave;
+    auto* resaveCommand =
+        app.add_subcommand("resave", "Load a geometry file and write it back to another file");
+    resaveCommand->add_option("IN.grf", resave.inputPath, "The file to read")->required();
+    resaveCommand->add_option("OUT.grf", resave.outputPath, "The file to write")->required();
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         int code = app.exit(error);
-        return code == 0 ? 0 : kExitUsage;
+        return code == 0 ? kExitOk : kExitUsage;
     }
+    import.replaceTextures = ParseYesNo(replaceTextures);
+    if (importYes || importNo)
+        import.save = importYes;
+    if (swpYes || swpNo)
+        updateSwp.save = swpYes;
 
     if (app.get_subcommands().empty())
         return RunConsole();

@@ -18,6 +18,14 @@ template <typename T> const T* ScriptedUserInterface::Take(Question question) {
 
 BoxAnswer ScriptedUserInterface::ShowMessageBox(BoxOwner owner, std::string_view title,
                                                 std::string_view text, BoxButtons buttons) {
+    bool answerQueued = !answers_.empty() && std::holds_alternative<BoxAnswer>(answers_.front());
+    if (buttons == BoxButtons::Ok && onNotice_ && !answerQueued) {
+        Question notice{Kind::MessageBox, std::string(title), std::string(text), buttons, owner,
+                        QuestionPending()};
+        questions_.push_back(notice);
+        onNotice_(notice);
+        return BoxAnswer::Ok;
+    }
     const BoxAnswer* answer =
         Take<BoxAnswer>({Kind::MessageBox, std::string(title), std::string(text), buttons, owner});
     if (answer != nullptr)

@@ -39,6 +39,13 @@ public:
     void AnswerImportOptions(ImportOptionsAnswer answer) { answers_.push_back(std::move(answer)); }
     void AnswerModelName(std::string name) { answers_.push_back(NameAnswer{std::move(name)}); }
 
+    // Message boxes with only an OK button are notices: when this is set and no answer is queued
+    // for one, it is acknowledged and passed to `handler` (the command line prints it) instead of
+    // counting as unscripted.
+    void AcknowledgeNotices(std::function<void(const Question&)> handler) {
+        onNotice_ = std::move(handler);
+    }
+
     // Called for each unscripted question, for example to fail a test at once.
     void OnUnscripted(std::function<void(const Question&)> handler) {
         onUnscripted_ = std::move(handler);
@@ -94,6 +101,7 @@ private:
     std::vector<Question> questions_;
     std::vector<Question> unscripted_;
     std::function<void(const Question&)> onUnscripted_;
+    std::function<void(const Question&)> onNotice_;
     std::string windowText_;
     int windowsOpened_ = 0;
     int pumps_ = 0;

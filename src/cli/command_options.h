@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace ardunel {
+
+// What the subcommands of ardunel-cli were given. Each question an action may ask is answered by
+// one of these; an answer left unset means nobody answered it.
+struct CommonOptions {
+    bool verbose = false;
+};
+
+struct VerifyOptions {
+    std::string scenePath;
+};
+
+struct ImportCommandOptions {
+    std::string scenePath;
+    std::string modelPath;
+    bool wholeDirectory = false;
+    bool replaceMeshes = false;
+    bool replaceInstances = false;
+    bool useStoredScale = false;
+    bool saveScale = false;
+    std::string offset = "0,0,0"; // X,Y,Z
+    std::string scale = "1";
+    std::optional<bool> replaceTextures; // --replace-textures yes|no
+    std::optional<bool> save;            // --yes / --no
+};
+
+struct UpdateSwpOptions {
+    std::string scenePath;
+    std::string textureDirectory;
+    std::optional<bool> save;
+};
+
+struct ExtractOptions {
+    std::string scenePath;
+    std::string modelName;
+    std::string outputPath; // empty: the start directory, named after the model
+};
+
+struct DumpOptions {
+    std::string path;
+    bool json = false;
+};
+
+struct ResaveOptions {
+    std::string inputPath;
+    std::string outputPath;
+};
+
+} // namespace ardunel

@@ -1,0 +1,60 @@
+#include "cli/command_run.h"
+
+#include "app/paths.h"
+#include "cli/exit_codes.h"
+#include "platform/file_system.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace ardunel {
+
+std::string ExecutableDirectory() {
+    std::string buffer(4096, '\0');
+    ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (length <= 0)
+        return {};
+    buffer.resize(static_cast<size_t>(length));
+    return SplitPath(buffer).first;
+}
+
+CommandRun::CommandRun(const CommonOptions& common) {
+    ctx_.log.AttachStream(stdout);
+    if (common.verbose)
+        ctx_.diagnostics.SetSink(stderr);
+    ctx_.startDirectory = CurrentDirectory();
+    if (ctx_.startDirectory.empty() || !IsPathSeparator(ctx_.startDirectory.back()))
+        ctx_.startDirectory += kPathSeparator;
+    ui_.AcknowledgeNotices([](const ScriptedUserInterface::Question& notice) {
+        std::fprintf(stderr, "%s: %s\n", notice.title.c_str(), notice.text.c_str());
+    });
+}
+
+void CommandRun::LoadSupportLists() {
+    auto find = [&](const char* name) {
+        for (const std::string& directory :
+             {ctx_.startDirectory, ExecutableDirectory(), std::string(ARDUNEL_DATA_DIR)}) {
+            std::string candidate = MakePath(directory, name, "");
+            if (CanOpen(candidate, "r"))
+                return candidate;
+        }
+        return ctx_.startDirectory + name;
+    };
+    SupportLists& lists = ctx_.supportLists;
+    // The list lines are not part of the message log; keep them off standard output.
+    MessageLog quiet(ui_);
+    LoadSupportList(find(kIgnoreTexturesFile), lists.ignoreTextures, ui_, quiet);
+    LoadSupportList(find(kKnownValuesFile), lists.knownValues, ui_, quiet);
+    BuildKnownValueIndex(lists.knownValues, lists.knownValueIndex);
+}
+
+int CommandRun::ReportUnanswered(
+    const std::function<std::string(const ScriptedUserInterface::Question&)>& flagFor) const {
+    for (const auto& question : ui_.Unscripted()) {
+        std::fprintf(stderr, "ardunel-cli: the question \"%s\" needs an answer: use %s\n",
+                     question.title.c_str(), flagFor(question).c_str());
+    }
+    return ui_.Unscripted().empty() ? kExitOk : kExitRefused;
+}
+
+} // namespace ardunel
