@@ -1,0 +1,116 @@
+#include "app/message_log.h"
+#include "support/temp_dir.h"
+#include "verify/recording_ui.h"
+#include "verify/support_lists.h"
+
+#include <gtest/gtest.h>
+
+namespace ardunel {
+namespace {
+
+using test::ReadFileText;
+using test::RecordingUi;
+using test::TempDir;
+
+class SupportListTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    RecordingUi ui;
+    MessageLog log{ui};
+
+    void SetUp() override { ASSERT_TRUE(log.OpenFile(dir.File("log.txt"))); }
+    std::string LogText() {
+        log.CloseFile();
+        return ReadFileText(dir.File("log.txt"));
+    }
+};
+
+TEST_F(SupportListTest, TrimsLinesAndLeavesOutBlankAndCommentLines) {
+    std::string path = dir.Write("list.txt", "  Class\t \r\n"
+                                             " \t \n"
+                                             "   % a comment\n"
+                                             "%Anim%d\n"
+                                             "AI Command  \n"
+                                             "\n"
+                                             "Anim%02d\n"
+                                             "Class\n"
+                                             "a\tb\n"
+                                             "last line without break");
+    NameSet set{"stale"};
+    LoadSupportList(path, set, ui, log);
+
+    EXPECT_EQ(set, (NameSet{"AI Command", "Anim%02d", "Class", "a\tb", "last line without break"}));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.window.empty());
+    EXPECT_EQ(LogText(), "Found \"" + path + "\":\n");
+}
+
+TEST_F(SupportListTest, LongLinesComeInPiecesOf1023Bytes) {
+    std::string longLine = std::string(1023, 'x') + std::string(5, 'y') + "\n";
+    std::string path = dir.Write("list.txt", longLine);
+    NameSet set;
+    LoadSupportList(path, set, ui, log);
+    EXPECT_EQ(set, (NameSet{std::string(1023, 'x'), "yyyyy"}));
+}
+
+TEST_F(SupportListTest, BinaryBytesEndAnEntryAtTheirNul) {
+    std::string content("Sound\0garbage\nDoor\xff\n", 20);
+    std::string path = dir.Write("list.txt", content);
+    NameSet set;
+    LoadSupportList(path, set, ui, log);
+    EXPECT_EQ(set, (NameSet{"Sound", "Door\xff"}));
+}
+
+TEST_F(SupportListTest, MissingFileShowsBoxAndLogsToFileOnly) {
+    log.SetWindowOpen(true);
+    NameSet set{"stale"};
+    std::string path = dir.File("Ardunel.knownvalues.txt");
+    LoadSupportList(path, set, ui, log);
+
+    EXPECT_TRUE(set.empty());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].owner, BoxOwner::None);
+    EXPECT_EQ(ui.boxes[0].title, "Message");
+    EXPECT_EQ(ui.boxes[0].text, "Couldn't locate file \"" + path + "\"\n");
+    EXPECT_EQ(ui.boxes[0].buttons, BoxButtons::Ok);
+    EXPECT_TRUE(ui.window.empty());
+    EXPECT_EQ(LogText(), "Couldn't find \"" + path + "\"\n\n");
+}
+
+TEST_F(SupportListTest, FallsBackToLaterPlacesAndNamesTheFirstWhenAllMissing) {
+    std::string second = dir.Write("data/list.txt", "Door\n");
+    NameSet set;
+    LoadSupportList({dir.File("start/list.txt"), second}, set, ui, log);
+    EXPECT_EQ(set, NameSet{"Door"});
+    EXPECT_TRUE(ui.boxes.empty());
+
+    LoadSupportList({dir.File("start/list.txt"), dir.File("other/list.txt")}, set, ui, log);
+    EXPECT_TRUE(set.empty());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Couldn't locate file \"" + dir.File("start/list.txt") + "\"\n");
+}
+
+TEST(SupportListPlaces, StartDirectoryComesFirst) {
+    auto places = SupportListPlaces("/start/", kKnownValuesFile);
+    ASSERT_GE(places.size(), 1u);
+    EXPECT_EQ(places[0], "/start/Ardunel.knownvalues.txt");
+    for (const auto& place : places)
+        EXPECT_TRUE(place.ends_with("/Ardunel.knownvalues.txt")) << place;
+}
+
+TEST(KnownValueIndex, FirstSpellingInByteOrderIsCanonical) {
+    NameSet known{"anim", "Anim", "Class", "Detail%d", "detail%d", "MFlashObject%d"};
+    KnownValueIndex index;
+    index.patterns.push_back({"stale", "stale"});
+    BuildKnownValueIndex(known, index);
+
+    EXPECT_EQ(index.canonical.at("anim"), "Anim");
+    EXPECT_EQ(index.canonical.at("class"), "Class");
+    EXPECT_EQ(index.canonical.at("detail%d"), "Detail%d");
+    using Pattern = std::pair<std::string, std::string>;
+    EXPECT_EQ(index.patterns, (std::vector<Pattern>{{"detail%d", "Detail%d"},
+                                                    {"mflashobject%d", "MFlashObject%d"}}));
+}
+
+} // namespace
+} // namespace ardunel
