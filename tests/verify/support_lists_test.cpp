@@ -1,6 +1,6 @@
 #include "app/message_log.h"
+#include "support/recording_user_interface.h"
 #include "support/temp_dir.h"
-#include "verify/recording_ui.h"
 #include "verify/support_lists.h"
 
 #include <gtest/gtest.h>

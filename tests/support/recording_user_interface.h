@@ -7,8 +7,8 @@
 
 namespace ardunel::test {
 
-// Records the message boxes shown and the text sent to the message window; every dialog is
-// answered as cancelled.
+// Records the message boxes shown and the text sent to the message window; every box is answered
+// with OK and every dialog as cancelled.
 class RecordingUi : public UserInterface {
 public:
     struct Box {
@@ -37,6 +37,16 @@ public:
     void WaitForMessageWindowClose() override {}
     void CloseMessageWindow() override {}
     bool PumpMessages() override { return false; }
+
+    // The message window's text with the line breaks as logged.
+    std::string Logged() const {
+        std::string text;
+        for (char c : window) {
+            if (c != '\r')
+                text += c;
+        }
+        return text;
+    }
 };
 
 } // namespace ardunel::test

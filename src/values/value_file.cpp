@@ -1,0 +1,95 @@
+#include "values/value_file.h"
+
+#include "app/context.h"
+#include "platform/text_file.h"
+#include "values/formatted_input.h"
+#include "values/value_text.h"
+
+#include <memory>
+#include <vector>
+
+namespace ardunel {
+
+namespace {
+
+// The error report walks back at most this many bytes to find the start of the line.
+constexpr int kMaxStepsBack = 99;
+constexpr int kLinesShown = 3;
+// Shown lines are read in pieces of this many bytes; a longer line shows as several.
+constexpr size_t kShownLineBytes = 1023;
+
+// The start of the line that holds `position`. The byte at `position` is looked at first, so a
+// position at the end of a line leads to the following line.
+size_t StartOfLine(std::string_view text, size_t position) {
+    for (int step = 0; step < kMaxStepsBack && position > 0; ++step) {
+        if (position < text.size()) {
+            char c = text[position++];
+            if (c == '\n')
+                break;
+        }
+        position = position >= 2 ? position - 2 : 0;
+    }
+    return position;
+}
+
+void ReportSyntaxError(AppContext& ctx, std::string_view text, size_t stop,
+                       const std::string& path) {
+    ctx.problemsLogged = true;
+    ctx.LogMessage("      ERROR: \"%s\" is not a valid value file. (skipping)\n", path.c_str());
+    LineReader lines(text, kShownLineBytes);
+    lines.Seek(StartOfLine(text, stop));
+    ctx.LogMessage("      The problem is in or near the following lines:\n");
+    std::string_view piece;
+    for (int shown = 0; shown < kLinesShown && lines.Next(piece); ++shown) {
+        std::string line(UpToNul(piece));
+        if (shown == kLinesShown - 1)
+            ctx.LogMessage("      %s\n", line.c_str());
+        else
+            ctx.LogMessage("      %s", line.c_str());
+    }
+}
+
+} // namespace
+
+void ReadValueFile(AppContext& ctx, ValueTable& table, std::string_view text,
+                   const std::string& path) {
+    TextScanner scanner(text);
+    std::vector<std::unique_ptr<Value>> values;
+    scanner.SkipWhiteSpace();
+    while (!scanner.AtEnd()) {
+        auto value = std::make_unique<Value>();
+        if (!ParseValue(scanner, *value)) {
+            ReportSyntaxError(ctx, text, scanner.Position(), path);
+            return;
+        }
+        values.push_back(std::move(value));
+        scanner.SkipWhiteSpace();
+    }
+
+    for (auto& value : values) {
+        std::string name = value->name;
+        if (table.Insert(name, std::move(value))) {
+            if (ctx.detailedLog)
+                ctx.LogMessage("  Value: %s\n", name.c_str());
+            continue;
+        }
+        ctx.problemsLogged = true;
+        ctx.LogMessage("      ERROR: value %s in file \"%s\" has already been imported from "
+                       "another file.\n",
+                       name.c_str(), path.c_str());
+    }
+}
+
+void LoadValueFile(AppContext& ctx, ValueTable& table, const std::string& path) {
+    auto text = ReadTextFile(path);
+    if (!text) {
+        ctx.problemsLogged = true;
+        ctx.LogMessage("      WARNING: Value file \"%s\" not found.\n", path.c_str());
+        return;
+    }
+    if (ctx.detailedLog)
+        ctx.LogMessage("File: \"%s\"\n", path.c_str());
+    ReadValueFile(ctx, table, *text, path);
+}
+
+} // namespace ardunel
