@@ -1,5 +1,5 @@
 #include "app/context.h"
-#include "support/recording_user_interface.h"
+#include "platform/scripted_user_interface.h"
 #include "support/temp_dir.h"
 #include "values/value_file.h"
 
@@ -10,7 +10,7 @@ namespace {
 
 class ValueFileTest : public ::testing::Test {
 protected:
-    test::RecordingUi ui;
+    ScriptedUserInterface ui;
     AppContext ctx{ui};
     ValueTable table;
 
@@ -28,17 +28,17 @@ TEST_F(ValueFileTest, EmptyTextAddsAndReportsNothing) {
     for (const char* text : {"", " \n\t\n"}) {
         ReadValueFile(ctx, table, text, "a.values.txt");
         EXPECT_TRUE(table.Empty());
-        EXPECT_EQ(ui.Logged(), "");
+        EXPECT_EQ(ui.WindowTextPlain(), "");
         EXPECT_FALSE(ctx.problemsLogged);
     }
 }
 
 TEST_F(ValueFileTest, ValuesEnterTheTableInFileOrder) {
-    ReadValueFile(ctx, table, "group Door { string Class = \"Door\" }\nint b = 1\ngroup A {}",
+    ReadValueFile(ctx, table, "group Door = { string Class = \"Door\" }\nint b = 1\ngroup A = {}",
                   "a.values.txt");
     EXPECT_EQ(Names(), (std::vector<std::string>{"A", "Door", "b"}));
     EXPECT_EQ(GetClass(table.Find("Door")), "Door");
-    EXPECT_EQ(ui.Logged(), "  Value: Door\n  Value: b\n  Value: A\n");
+    EXPECT_EQ(ui.WindowTextPlain(), "  Value: Door\n  Value: b\n  Value: A\n");
     EXPECT_FALSE(ctx.problemsLogged);
 }
 
@@ -46,22 +46,23 @@ TEST_F(ValueFileTest, DetailedLogOffLogsNoValueLines) {
     ctx.detailedLog = false;
     ReadValueFile(ctx, table, "int a = 1", "a.values.txt");
     EXPECT_EQ(Names(), std::vector<std::string>{"a"});
-    EXPECT_EQ(ui.Logged(), "");
+    EXPECT_EQ(ui.WindowTextPlain(), "");
 }
 
 TEST_F(ValueFileTest, DuplicateNamesKeepTheFirstValue) {
-    ReadValueFile(ctx, table, "group Box { int a = 1 }", "first.values.txt");
-    ReadValueFile(ctx, table, "group Lid {} group Box { int a = 2 } group Lid { int b = 1 }",
+    ReadValueFile(ctx, table, "group Box = { int a = 1 }", "first.values.txt");
+    ReadValueFile(ctx, table, "group Lid = {} group Box = { int a = 2 } group Lid = { int b = 1 }",
                   "second.values.txt");
     EXPECT_EQ(Names(), (std::vector<std::string>{"Box", "Lid"}));
     EXPECT_TRUE(HasInt(table.Find("Box"), "a", 1));
     EXPECT_TRUE(table.Find("Lid")->children.empty());
-    EXPECT_EQ(ui.Logged(), "  Value: Box\n"
-                           "  Value: Lid\n"
-                           "      ERROR: value Box in file \"second.values.txt\" has already been "
-                           "imported from another file.\n"
-                           "      ERROR: value Lid in file \"second.values.txt\" has already been "
-                           "imported from another file.\n");
+    EXPECT_EQ(ui.WindowTextPlain(),
+              "  Value: Box\n"
+              "  Value: Lid\n"
+              "      ERROR: value Box in file \"second.values.txt\" has already been "
+              "imported from another file.\n"
+              "      ERROR: value Lid in file \"second.values.txt\" has already been "
+              "imported from another file.\n");
     EXPECT_TRUE(ctx.problemsLogged);
 }
 
@@ -78,9 +79,10 @@ TEST_P(ValueFileErrorTest, SkipsTheWholeFileAndShowsLinesNearTheError) {
     ReadValueFile(ctx, table, c.text, "m.values.txt");
     EXPECT_TRUE(table.Empty());
     EXPECT_TRUE(ctx.problemsLogged);
-    EXPECT_EQ(ui.Logged(), "      ERROR: \"m.values.txt\" is not a valid value file. (skipping)\n"
-                           "      The problem is in or near the following lines:\n" +
-                               c.shown);
+    EXPECT_EQ(ui.WindowTextPlain(),
+              "      ERROR: \"m.values.txt\" is not a valid value file. (skipping)\n"
+              "      The problem is in or near the following lines:\n" +
+                  c.shown);
 }
 
 const std::string kLong(1500, 'x');
@@ -95,20 +97,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "      int b = 2\n"},
         ErrorCase{"LastLineWithoutBreak", "int a = 1\nint b = ", "      int b = "},
         ErrorCase{"OneByteFile", "x", "      x"},
-        ErrorCase{"IntFollowedByFraction", "int a = 3.7\n", "      int a = 3.7\n"},
-        ErrorCase{"LongLineInPieces", "int a = 1\nbool " + kLong + "\n",
-                  "      bool " + kLong.substr(0, 1018) + "      " + kLong.substr(1018) + "\n"},
-        ErrorCase{"WalksBackAtMost99Bytes", "group G { " + std::string(200, ' ') + "int a = ?\n",
-                  "      " + std::string(90, ' ') + "int a = ?\n"}),
-    [](const auto& info) { return info.param.name; });
+        ErrorCase{"IntFollowedByFraction", "int a = 3.7 int b = 1\n",
+                  "      int a = 3.7 int b = 1\n"},
+        ErrorCase{"LongLineInPieces", "bool b = maybe " + kLong + "\nint c = 1\n",
+                  "      " + ("bool b = maybe " + kLong).substr(0, 1023) + "      " +
+                      kLong.substr(1023 - 15) + "\n      int c = 1\n\n"},
+        ErrorCase{"WalksBackAtMost99Bytes", "group G = { " + std::string(200, ' ') + "int a = ?\n",
+                  "      " + std::string(91, ' ') + "int a = ?\n"}),
+    [](const auto& param) { return param.param.name; });
 
 TEST_F(ValueFileTest, LoadValueFileReadsTextMode) {
     test::TempDir dir;
-    std::string path = dir.Write("Model.values.txt", "group Box {\r\n string s = \"a\"\r\n}\r\n");
+    std::string path = dir.Write("Model.values.txt", "group Box = {\r\n string s = \"a\"\r\n}\r\n");
     LoadValueFile(ctx, table, path);
     ASSERT_NE(table.Find("Box"), nullptr);
     EXPECT_TRUE(HasString(table.Find("Box"), "s", "a"));
-    EXPECT_EQ(ui.Logged(), "File: \"" + path + "\"\n  Value: Box\n");
+    EXPECT_EQ(ui.WindowTextPlain(), "File: \"" + path + "\"\n  Value: Box\n");
     EXPECT_FALSE(ctx.problemsLogged);
 }
 
@@ -117,7 +121,7 @@ TEST_F(ValueFileTest, LoadValueFileWarnsAboutAMissingFile) {
     std::string path = dir.File("Model.values.txt");
     LoadValueFile(ctx, table, path);
     EXPECT_TRUE(table.Empty());
-    EXPECT_EQ(ui.Logged(), "      WARNING: Value file \"" + path + "\" not found.\n");
+    EXPECT_EQ(ui.WindowTextPlain(), "      WARNING: Value file \"" + path + "\" not found.\n");
     EXPECT_TRUE(ctx.problemsLogged);
 }
 

@@ -64,5 +64,23 @@ TEST(NormaliseValueName, EmptyIndexChangesNothing) {
     EXPECT_EQ(name, "class");
 }
 
+TEST(NormaliseValueNames, RenamesTheGroupAndEveryMember) {
+    KnownValueIndex index;
+    BuildKnownValueIndex({"Class", "Anim%02d", "Sounds"}, index);
+    auto group = MakeValue(ValueType::Group, "class");
+    group->children.push_back(MakeValue(ValueType::String, "CLASS"));
+    auto sounds = MakeValue(ValueType::Group, "sounds");
+    sounds->children.push_back(MakeValue(ValueType::Int, "anim7"));
+    sounds->children.push_back(MakeValue(ValueType::Int, "Other"));
+    group->children.push_back(std::move(sounds));
+
+    NormaliseValueNames(index, *group);
+    EXPECT_EQ(group->name, "Class");
+    EXPECT_EQ(group->children[0]->name, "Class");
+    EXPECT_EQ(group->children[1]->name, "Sounds");
+    EXPECT_EQ(group->children[1]->children[0]->name, "Anim7");
+    EXPECT_EQ(group->children[1]->children[1]->name, "Other");
+}
+
 } // namespace
 } // namespace ardunel

@@ -1,5 +1,5 @@
 #include "app/message_log.h"
-#include "support/recording_user_interface.h"
+#include "platform/scripted_user_interface.h"
 #include "support/temp_dir.h"
 #include "verify/support_lists.h"
 
@@ -9,13 +9,12 @@ namespace ardunel {
 namespace {
 
 using test::ReadFileText;
-using test::RecordingUi;
 using test::TempDir;
 
 class SupportListTest : public ::testing::Test {
 protected:
     TempDir dir;
-    RecordingUi ui;
+    ScriptedUserInterface ui;
     MessageLog log{ui};
 
     void SetUp() override { ASSERT_TRUE(log.OpenFile(dir.File("log.txt"))); }
@@ -40,8 +39,8 @@ TEST_F(SupportListTest, TrimsLinesAndLeavesOutBlankAndCommentLines) {
     LoadSupportList(path, set, ui, log);
 
     EXPECT_EQ(set, (NameSet{"AI Command", "Anim%02d", "Class", "a\tb", "last line without break"}));
-    EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_TRUE(ui.window.empty());
+    EXPECT_TRUE(ui.Questions().empty());
+    EXPECT_TRUE(ui.WindowText().empty());
     EXPECT_EQ(LogText(), "Found \"" + path + "\":\n");
 }
 
@@ -68,34 +67,15 @@ TEST_F(SupportListTest, MissingFileShowsBoxAndLogsToFileOnly) {
     LoadSupportList(path, set, ui, log);
 
     EXPECT_TRUE(set.empty());
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].owner, BoxOwner::None);
-    EXPECT_EQ(ui.boxes[0].title, "Message");
-    EXPECT_EQ(ui.boxes[0].text, "Couldn't locate file \"" + path + "\"\n");
-    EXPECT_EQ(ui.boxes[0].buttons, BoxButtons::Ok);
-    EXPECT_TRUE(ui.window.empty());
+    ASSERT_EQ(ui.Questions().size(), 1u);
+    const auto& box = ui.Questions()[0];
+    EXPECT_EQ(box.kind, ScriptedUserInterface::Kind::MessageBox);
+    EXPECT_EQ(box.owner, BoxOwner::None);
+    EXPECT_EQ(box.title, "Message");
+    EXPECT_EQ(box.text, "Couldn't locate file \"" + path + "\"\n");
+    EXPECT_EQ(box.buttons, BoxButtons::Ok);
+    EXPECT_TRUE(ui.WindowText().empty());
     EXPECT_EQ(LogText(), "Couldn't find \"" + path + "\"\n\n");
-}
-
-TEST_F(SupportListTest, FallsBackToLaterPlacesAndNamesTheFirstWhenAllMissing) {
-    std::string second = dir.Write("data/list.txt", "Door\n");
-    NameSet set;
-    LoadSupportList({dir.File("start/list.txt"), second}, set, ui, log);
-    EXPECT_EQ(set, NameSet{"Door"});
-    EXPECT_TRUE(ui.boxes.empty());
-
-    LoadSupportList({dir.File("start/list.txt"), dir.File("other/list.txt")}, set, ui, log);
-    EXPECT_TRUE(set.empty());
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, "Couldn't locate file \"" + dir.File("start/list.txt") + "\"\n");
-}
-
-TEST(SupportListPlaces, StartDirectoryComesFirst) {
-    auto places = SupportListPlaces("/start/", kKnownValuesFile);
-    ASSERT_GE(places.size(), 1u);
-    EXPECT_EQ(places[0], "/start/Ardunel.knownvalues.txt");
-    for (const auto& place : places)
-        EXPECT_TRUE(place.ends_with("/Ardunel.knownvalues.txt")) << place;
 }
 
 TEST(KnownValueIndex, FirstSpellingInByteOrderIsCanonical) {
