@@ -20,9 +20,10 @@ struct FileCloser {
 std::string TrimListLine(const char* line) {
     std::string text = line;
     size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos)
-        return {};
     size_t end = text.find_last_not_of(" \t\r\n");
+    // A line of blanks followed by its line break has nothing between the two ends.
+    if (begin == std::string::npos || end == std::string::npos || end < begin)
+        return {};
     return text.substr(begin, end - begin + 1);
 }
 
