@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/diagnostics.h"
+#include "scene/scene.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ardunel {
+
+class ByteStream;
+
+// Why a geometry file did not load.
+enum class LoadFailureKind {
+    None,
+    CannotOpen,      // the file cannot be opened, or is a damaged compressed file
+    NotASceneFile,   // no header, or the magic number differs
+    NoInstanceTable, // the file has no ".region" section
+    NoValueTable,    // the file has no ".valuetable" section
+    Damaged,         // a record, count or reference that the data cannot hold
+};
+
+struct LoadFailure {
+    LoadFailureKind kind = LoadFailureKind::None;
+    // What was wrong, in a few words, for damaged files.
+    std::string detail;
+};
+
+// A sentence for the user: "the file is not a scene file" and the like.
+std::string DescribeLoadFailure(const LoadFailure& failure);
+
+// Replaces the contents of `scene` with the geometry file at `path`, which may be stored
+// compressed. True when the file was read. On failure the scene is empty, except when the
+// file lacks its instance or value table: then the meshes read so far stay. Progress lines go
+// to `diagnostics`; the caller reports failures to the user (`failure` says why).
+bool LoadScene(Scene& scene, const std::string& path, const Diagnostics& diagnostics,
+               LoadFailure* failure = nullptr);
+// The same over a stream, and over the bytes of a file (compressed or not).
+bool LoadScene(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics,
+               LoadFailure* failure = nullptr);
+bool LoadSceneFromBytes(Scene& scene, std::span<const uint8_t> bytes,
+                        const Diagnostics& diagnostics, LoadFailure* failure = nullptr);
+
+// The bytes of a geometry file holding the meshes and instances of `view`. Sets `dirRef` of
+// every mesh, the references in kept records, and `tableIndex` and `nameOrdinal` of every
+// value written.
+std::vector<uint8_t> BuildGrf(const SceneView& view, const Diagnostics& diagnostics);
+
+// Writes a geometry file. The file is replaced as a whole: on any failure the old file is left
+// as it was and the result is false.
+bool WriteGrf(Scene& scene, const std::string& path, const Diagnostics& diagnostics);
+bool WriteGrf(const SceneView& view, const std::string& path, const Diagnostics& diagnostics);
+
+// A scene file holds the path of its geometry file in a block of this many bytes, with a
+// 4-byte word before it and a 0 byte after it.
+inline constexpr size_t kScnSectionSize = 1348;
+inline constexpr size_t kMaxScnGrfPathLength = kScnSectionSize - 5;
+
+// The bytes of a scene file naming `grfPathForGame`, or nothing when the path is too long.
+std::optional<std::vector<uint8_t>> BuildScn(const std::string& grfPathForGame,
+                                             const Diagnostics& diagnostics);
+// Writes the scene file at `scnPath` naming the geometry file at `grfPath`, a path of this
+// system that is stored in the form the game sees it under Wine. False when the path does not
+// fit or the file cannot be written; the old file is then left as it was.
+bool WriteScn(const std::string& scnPath, const std::string& grfPath,
+              const Diagnostics& diagnostics);
+
+} // namespace ardunel

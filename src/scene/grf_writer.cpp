@@ -1,0 +1,107 @@
+#include "platform/file_system.h"
+#include "scene/container.h"
+#include "scene/container_layout.h"
+#include "scene/scene_writer.h"
+
+#include <unordered_set>
+
+namespace ardunel {
+
+namespace {
+
+// A generous guess of the file's size, so that the output buffer is allocated once.
+size_t ExpectedSize(const SceneView& view) {
+    size_t size = 4096 + view.instances.size() * 64;
+    for (const Mesh* mesh : view.meshes) {
+        size += 512 + (mesh->keptGeometry.size() + mesh->keptMapping.size()) * 4;
+        if (mesh->keptGeometry.empty())
+            size += mesh->vertices.size() * 64 + mesh->faces.size() * 80;
+        size += mesh->materials.size() * 24;
+    }
+    return size;
+}
+
+void WriteInstanceTable(ContainerWriter& writer, uint32_t region,
+                        const std::vector<const Instance*>& instances, uint32_t valueTable) {
+    ByteWriter table;
+    table.U32(static_cast<uint32_t>(instances.size()));
+    for (const Instance* instance : instances) {
+        const Mesh& mesh = *instance->mesh;
+        table.U32(static_cast<uint32_t>(mesh.dirRef));
+        table.U32(writer.NameId(instance->name));
+        for (float v : instance->position)
+            table.F32(v);
+        for (float v : instance->rotation)
+            table.F32(v);
+        table.F32(instance->scale);
+        // Only groups are written to the value table; another kind of value names nothing.
+        bool hasGroup = mesh.values && mesh.values->IsGroup();
+        table.I32(hasGroup ? mesh.values->tableIndex : 0);
+        table.U32(hasGroup ? 1 : 0);
+    }
+    table.U32(valueTable);
+    auto& bytes = writer.Out().Bytes();
+    std::copy(table.Bytes().begin(), table.Bytes().end(), bytes.begin() + writer.OffsetOf(region));
+}
+
+} // namespace
+
+std::vector<uint8_t> BuildGrf(const SceneView& view, const Diagnostics& diagnostics) {
+    // An instance whose mesh is not written would name a wrong record; leave it out.
+    std::unordered_set<const Mesh*> written(view.meshes.begin(), view.meshes.end());
+    std::vector<const Instance*> instances;
+    for (const Instance* instance : view.instances) {
+        if (instance->mesh != nullptr && written.count(instance->mesh) != 0)
+            instances.push_back(instance);
+    }
+
+    ContainerWriter writer(diagnostics);
+    writer.RegisterName(".header");
+    writer.RegisterName(".region");
+    writer.RegisterName(".valuetable");
+    size_t capacity = 3;
+    for (const Mesh* mesh : view.meshes) {
+        RegisterMeshNames(writer, *mesh);
+        capacity += mesh->materials.empty() ? 2 : 4;
+    }
+    for (const Instance* instance : instances)
+        writer.RegisterName(instance->name);
+    writer.Open(capacity, ExpectedSize(view));
+
+    ByteWriter& out = writer.Out();
+    writer.BeginSection(".header", container::kKindHeader);
+    out.U32(container::kMagic);
+    out.U32(container::kHeaderSectionMarker);
+    writer.EndSection();
+
+    // The instance records need the meshes' references and the groups' record numbers, known
+    // only once those are written; the table's room is kept and filled in at the end.
+    uint32_t region = writer.BeginSection(".region", container::kKindRegion);
+    out.Zeros(4 + instances.size() * container::kInstanceRecordSize + 4);
+    writer.EndSection();
+
+    diagnostics.Print("Writing meshes\n");
+    for (Mesh* mesh : view.meshes)
+        WriteMeshRecords(writer, *mesh);
+
+    diagnostics.Print("Writing values\n");
+    uint32_t valueTable = writer.BeginSection(".valuetable", container::kKindValueTable);
+    WriteValueTable(writer, view.meshes);
+    writer.EndSection();
+
+    diagnostics.Print("Writing instances\n");
+    WriteInstanceTable(writer, region, instances, valueTable);
+    return writer.Finish();
+}
+
+bool WriteGrf(const SceneView& view, const std::string& path, const Diagnostics& diagnostics) {
+    diagnostics.Print("Saving: '%s'\n", path.c_str());
+    std::vector<uint8_t> bytes = BuildGrf(view, diagnostics);
+    return WriteFileAtomically(path, bytes);
+}
+
+bool WriteGrf(Scene& scene, const std::string& path, const Diagnostics& diagnostics) {
+    return WriteGrf(SceneView(scene), path, diagnostics);
+}
+
+} // namespace ardunel

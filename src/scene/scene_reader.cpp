@@ -1,0 +1,329 @@
+#include "scene/scene_reader.h"
+
+#include "platform/szdd_expander.h"
+#include "scene/byte_cursor.h"
+#include "scene/container_layout.h"
+
+#include <cstring>
+
+namespace ardunel {
+
+namespace {
+
+const std::string kNoName;
+
+struct Header {
+    uint32_t magic = 0;
+    uint32_t entryCount = 0;
+    uint32_t nameCount = 0;
+    uint32_t nameTableOffset = 0;
+};
+
+// The last directory entry of a kind, or null.
+const DirectoryEntry* LastEntryOfKind(const std::vector<DirectoryEntry>& entries, uint32_t kind) {
+    for (size_t i = entries.size(); i-- > 0;) {
+        if (entries[i].kind == kind)
+            return &entries[i];
+    }
+    return nullptr;
+}
+
+void Fail(LoadFailure& failure, LoadFailureKind kind) {
+    if (failure.kind == LoadFailureKind::None)
+        failure.kind = kind;
+}
+
+Vector3 ReadVector(ByteCursor& cursor) {
+    Vector3 v;
+    for (float& component : v)
+        component = cursor.F32();
+    return v;
+}
+
+// Reads the instance table and gives the instances their meshes and the meshes their values.
+bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
+                   const std::vector<Mesh*>& meshByEntry,
+                   std::vector<std::unique_ptr<Value>>& roots, Scene& scene) {
+    std::vector<uint8_t> bytes;
+    if (!reader.ReadUpTo(table.offset, 4, bytes) || bytes.size() < 4)
+        return reader.Damaged("the instance table runs past the end of the file");
+    uint32_t count = LoadU32(bytes.data());
+    uint64_t wanted = 4 + uint64_t{count} * container::kInstanceRecordSize;
+    if (!reader.ReadUpTo(table.offset, wanted, bytes) || bytes.size() != wanted)
+        return reader.Damaged("the instance count is more than the file holds");
+
+    // When two roots carry one table index, the later one is meant.
+    std::unordered_map<int32_t, size_t> rootByTableIndex;
+    for (size_t i = 0; i < roots.size(); ++i)
+        rootByTableIndex[roots[i]->tableIndex] = i;
+    std::vector<Value*> rootValues(roots.size());
+    for (size_t i = 0; i < roots.size(); ++i)
+        rootValues[i] = roots[i].get();
+
+    ByteCursor cursor(bytes);
+    cursor.Skip(4);
+    scene.instances.reserve(count);
+    std::string name;
+    for (uint32_t i = 0; i < count; ++i) {
+        ByteCursor record = cursor.Slice(container::kInstanceRecordSize);
+        uint32_t meshIndex = container::IndexOf(record.U32());
+        uint32_t nameId = record.U32();
+        Vector3 position = ReadVector(record);
+        Vector3 rotation = ReadVector(record);
+        float scale = record.F32();
+        auto groupIndex = static_cast<int32_t>(record.U32());
+        bool hasGroup = record.U32() != 0;
+
+        if (meshIndex >= meshByEntry.size() || meshByEntry[meshIndex] == nullptr)
+            continue;
+        if (!reader.HasName(nameId))
+            continue;
+
+        auto instance = std::make_unique<Instance>();
+        instance->name = reader.NameOf(nameId);
+        instance->mesh = meshByEntry[meshIndex];
+        instance->position = position;
+        instance->rotation = rotation;
+        instance->scale = scale;
+        if (hasGroup) {
+            auto found = rootByTableIndex.find(groupIndex);
+            if (found != rootByTableIndex.end())
+                AttachValues(*instance, rootValues[found->second], roots[found->second]);
+        }
+        scene.instances.push_back(std::move(instance));
+    }
+    return true;
+}
+
+bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, LoadFailure& failure) {
+    SceneReader reader(stream, failure);
+    if (!reader.ReadTables(diagnostics))
+        return false;
+
+    diagnostics.Print("Reading meshes\n");
+    const auto& entries = reader.Entries();
+    std::vector<Mesh*> meshByEntry(entries.size(), nullptr);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].kind != container::kKindMesh)
+            continue;
+        auto mesh = ReadMesh(reader, i);
+        if (!mesh)
+            return false;
+        meshByEntry[i] = mesh.get();
+        scene.meshes.push_back(std::move(mesh));
+    }
+
+    const DirectoryEntry* instanceTable = LastEntryOfKind(entries, container::kKindRegion);
+    const DirectoryEntry* valueTable = LastEntryOfKind(entries, container::kKindValueTable);
+    if (instanceTable == nullptr) {
+        Fail(failure, LoadFailureKind::NoInstanceTable);
+        return false;
+    }
+    if (valueTable == nullptr) {
+        Fail(failure, LoadFailureKind::NoValueTable);
+        return false;
+    }
+
+    diagnostics.Print("Reading values\n");
+    auto roots = ReadValueTable(reader, *valueTable);
+    if (!roots)
+        return false;
+
+    diagnostics.Print("Reading instances\n");
+    // Values that no instance gives to a mesh go with `roots`.
+    return ReadInstances(reader, *instanceTable, meshByEntry, *roots, scene);
+}
+
+} // namespace
+
+bool SceneReader::Damaged(std::string detail) {
+    if (failure_.kind == LoadFailureKind::None) {
+        failure_.kind = LoadFailureKind::Damaged;
+        failure_.detail = std::move(detail);
+    }
+    return false;
+}
+
+bool SceneReader::ReadTables(const Diagnostics& diagnostics) {
+    int64_t size = stream_.Size();
+    fileSize_ = size < 0 ? 0 : static_cast<uint64_t>(size);
+
+    uint8_t headerBytes[container::kHeaderSize];
+    if (!stream_.Seek(0) || !stream_.Read(headerBytes, sizeof(headerBytes))) {
+        Fail(failure_, LoadFailureKind::NotASceneFile);
+        return false;
+    }
+    ByteCursor cursor(headerBytes);
+    Header header;
+    header.magic = cursor.U32();
+    cursor.Seek(container::kHeaderEntryCount);
+    header.entryCount = cursor.U32();
+    header.nameCount = cursor.U32();
+    cursor.Skip(4);
+    header.nameTableOffset = cursor.U32();
+    if (header.magic != container::kMagic) {
+        Fail(failure_, LoadFailureKind::NotASceneFile);
+        return false;
+    }
+
+    diagnostics.Print("Reading name table\n");
+    if (!ReadNameTable(header.nameTableOffset, header.nameCount))
+        return false;
+    diagnostics.Print("Reading data dir\n");
+    return ReadDirectory(header.entryCount);
+}
+
+bool SceneReader::ReadNameTable(uint32_t offset, uint32_t count) {
+    // The table's size field is not trusted; read as much as `count` entries can take at most.
+    uint64_t most = uint64_t{count} * (container::kNameEntryFixedSize + container::kMaxNameLength);
+    std::vector<uint8_t> bytes;
+    if (!ReadUpTo(offset, most, bytes))
+        return Damaged("the name table lies past the end of the file");
+    ByteCursor cursor(bytes);
+    if (!cursor.CanRead(count, container::kNameEntryFixedSize))
+        return Damaged("the name count is more than the file holds");
+    names_.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t id = cursor.U32();
+        uint32_t length = cursor.U32();
+        cursor.Skip(4); // use count
+        if (length > container::kMaxNameLength)
+            return Damaged("a name in the name table is longer than 256 bytes");
+        auto text = cursor.Take(length);
+        if (!cursor.Ok())
+            return Damaged("the name table runs past the end of the file");
+        const void* zero = std::memchr(text.data(), 0, text.size());
+        size_t textLength =
+            zero != nullptr ? static_cast<const uint8_t*>(zero) - text.data() : text.size();
+        names_[id].assign(reinterpret_cast<const char*>(text.data()), textLength);
+    }
+    return true;
+}
+
+bool SceneReader::ReadDirectory(uint32_t count) {
+    uint64_t wanted = uint64_t{count} * container::kEntrySize;
+    std::vector<uint8_t> bytes;
+    if (!ReadUpTo(container::kHeaderSize, wanted, bytes) || bytes.size() != wanted)
+        return Damaged("the data directory runs past the end of the file");
+    ByteCursor cursor(bytes);
+    entries_.resize(count);
+    for (auto& entry : entries_) {
+        ByteCursor field = cursor.Slice(container::kEntrySize);
+        entry.nameId = field.U32();
+        field.Skip(4);
+        entry.offset = field.U32();
+        entry.size = field.U32();
+        field.Skip(8);
+        entry.kind = field.U32();
+    }
+    return true;
+}
+
+const DirectoryEntry* SceneReader::EntryOf(uint32_t reference) const {
+    uint32_t index = container::IndexOf(reference);
+    return index < entries_.size() ? &entries_[index] : nullptr;
+}
+
+bool SceneReader::HasName(uint32_t id) const {
+    return names_.find(id) != names_.end();
+}
+
+const std::string& SceneReader::NameOf(uint32_t id) const {
+    auto found = names_.find(id);
+    return found != names_.end() ? found->second : kNoName;
+}
+
+bool SceneReader::ReadUpTo(uint64_t offset, uint64_t size, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    if (offset > fileSize_)
+        return false;
+    uint64_t available = std::min(size, fileSize_ - offset);
+    bytes.resize(static_cast<size_t>(available));
+    return stream_.Seek(static_cast<int64_t>(offset)) &&
+           (available == 0 || stream_.Read(bytes.data(), bytes.size()));
+}
+
+bool SceneReader::ReadSection(const DirectoryEntry& entry, std::vector<uint8_t>& bytes) {
+    uint64_t end = uint64_t{entry.offset} + entry.size;
+    if (end > fileSize_ || !ReadUpTo(entry.offset, entry.size, bytes))
+        return Damaged("a section runs past the end of the file");
+    return true;
+}
+
+bool SceneReader::ReadSectionWords(const DirectoryEntry& entry, std::vector<uint32_t>& words) {
+    uint64_t end = uint64_t{entry.offset} + entry.size;
+    if (end > fileSize_)
+        return Damaged("a section runs past the end of the file");
+    if (entry.size % 4 != 0)
+        return Damaged("a geometry or mapping section is not a whole number of words");
+    words.resize(entry.size / 4);
+    if (!stream_.Seek(entry.offset) || (entry.size != 0 && !stream_.Read(words.data(), entry.size)))
+        return Damaged("a section cannot be read");
+    return true;
+}
+
+std::string DescribeLoadFailure(const LoadFailure& failure) {
+    switch (failure.kind) {
+    case LoadFailureKind::None:
+        return "no error";
+    case LoadFailureKind::CannotOpen:
+        return "the file cannot be opened, or it is a damaged compressed file";
+    case LoadFailureKind::NotASceneFile:
+        return "it is not a geometry file (the header is missing or its magic number differs)";
+    case LoadFailureKind::NoInstanceTable:
+        return "the file has no instance table";
+    case LoadFailureKind::NoValueTable:
+        return "the file has no value table";
+    case LoadFailureKind::Damaged:
+        return "the file is damaged: " + failure.detail;
+    }
+    return "unknown error";
+}
+
+bool LoadScene(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics,
+               LoadFailure* failure) {
+    LoadFailure local;
+    LoadFailure& result = failure != nullptr ? *failure : local;
+    result = {};
+    scene.Clear();
+    if (Load(scene, stream, diagnostics, result))
+        return true;
+    // Without an instance or value table the meshes read so far stay; a file that is not a
+    // scene file or is damaged leaves nothing half-read behind.
+    if (result.kind != LoadFailureKind::NoInstanceTable &&
+        result.kind != LoadFailureKind::NoValueTable)
+        scene.Clear();
+    return false;
+}
+
+bool LoadScene(Scene& scene, const std::string& path, const Diagnostics& diagnostics,
+               LoadFailure* failure) {
+    scene.Clear();
+    diagnostics.Print("Loading: '%s'\n", path.c_str());
+    ExpandingFileReader reader;
+    if (!reader.Open(path)) {
+        if (failure != nullptr)
+            *failure = {LoadFailureKind::CannotOpen, {}};
+        return false;
+    }
+    return LoadScene(scene, reader, diagnostics, failure);
+}
+
+bool LoadSceneFromBytes(Scene& scene, std::span<const uint8_t> bytes,
+                        const Diagnostics& diagnostics, LoadFailure* failure) {
+    scene.Clear();
+    if (IsSzdd(bytes)) {
+        auto expanded = ExpandSzdd(bytes);
+        if (!expanded) {
+            if (failure != nullptr)
+                *failure = {LoadFailureKind::CannotOpen, {}};
+            return false;
+        }
+        MemoryCursor cursor(std::move(*expanded));
+        return LoadScene(scene, cursor, diagnostics, failure);
+    }
+    MemoryCursor cursor(bytes);
+    return LoadScene(scene, cursor, diagnostics, failure);
+}
+
+} // namespace ardunel

@@ -1,0 +1,102 @@
+#include "scene/scene_writer.h"
+#include "scene/value_table_layout.h"
+
+namespace ardunel {
+
+namespace {
+
+struct NameUse {
+    uint32_t count = 0;
+    uint32_t index = 0;
+};
+
+using NameMap = std::map<std::string, NameUse, ByteWiseLess>;
+
+// Counts the values of each name, each value before its members, and numbers every value
+// among those of its name.
+uint32_t CountNames(Value& value, NameMap& names) {
+    NameUse& use = names[value.name];
+    value.nameOrdinal = static_cast<int32_t>(use.count++);
+    uint32_t reached = 1;
+    if (value.IsGroup()) {
+        for (auto& member : value.children)
+            reached += CountNames(*member, names);
+    }
+    return reached;
+}
+
+// Writes members before their group, numbering the records as they go.
+void WriteValue(ByteWriter& out, Value& value, const NameMap& names, int32_t& counter) {
+    if (value.IsGroup()) {
+        for (auto& member : value.children)
+            WriteValue(out, *member, names, counter);
+    }
+    value.tableIndex = counter++;
+    out.U16(static_cast<uint16_t>(static_cast<uint32_t>(value.type)));
+    out.U8(0);
+    out.I32(value.tableIndex);
+    out.U32(1);
+    out.U32(names.at(value.name).index);
+    out.Zeros(12);
+    switch (value.type) {
+    case ValueType::Bool:
+        out.U8(value.BoolValue() ? 1 : 0);
+        break;
+    case ValueType::Int:
+    case ValueType::Float:
+        out.U32(value.payload);
+        break;
+    case ValueType::String:
+        out.CString(value.text);
+        break;
+    case ValueType::Group:
+        out.U32(static_cast<uint32_t>(value.children.size()));
+        for (const auto& member : value.children) {
+            out.I32(member->tableIndex);
+            out.U32(1);
+        }
+        break;
+    default: // a code without payload
+        break;
+    }
+    out.I32(value.tableIndex);
+    out.U32(0);
+}
+
+} // namespace
+
+void WriteValueTable(ContainerWriter& writer, const std::vector<Mesh*>& meshes) {
+    std::vector<Value*> groups;
+    for (Mesh* mesh : meshes) {
+        if (mesh->values && mesh->values->IsGroup())
+            groups.push_back(mesh->values.get());
+    }
+
+    NameMap names;
+    uint32_t valueCount = 0;
+    for (Value* group : groups)
+        valueCount += CountNames(*group, names);
+
+    ByteWriter& out = writer.Out();
+    out.Zeros(value_table::kNameGap);
+    out.U32(static_cast<uint32_t>(names.size()));
+    out.Zeros(value_table::kNameGap);
+    out.U32(static_cast<uint32_t>(names.size()));
+    uint32_t index = 0;
+    for (auto& [name, use] : names) {
+        use.index = index++;
+        out.CString(name);
+        out.U32(use.index);
+        out.U32(use.count);
+    }
+    out.Zeros(value_table::kValueGap);
+    out.U32(valueCount);
+    out.Zeros(value_table::kValueGap);
+    out.U32(valueCount);
+
+    int32_t counter = 0;
+    for (Value* group : groups)
+        WriteValue(out, *group, names, counter);
+}
+
+} // namespace ardunel
