@@ -3,8 +3,12 @@
 #include "scene/byte_cursor.h"
 #include "scene/container.h"
 #include "scene/scene.h"
+#include "support/temp_dir.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -123,6 +127,15 @@ inline const TestEntry& EntryOfKind(const std::vector<TestEntry>& entries, uint3
             return entry;
     }
     throw std::runtime_error("no such entry");
+}
+
+// Compresses a file with mscompress (Debian's twin of the COMPRESS tool), which writes NAME_
+// beside NAME; empty when the tool is missing. It mishandles inputs under 16 bytes.
+inline std::string Compress(const TempDir& dir, const std::string& name) {
+    std::string command = "mscompress '" + dir.File(name) + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(dir.File(name + "_")))
+        return {};
+    return dir.File(name + "_");
 }
 
 } // namespace ardunel::test
