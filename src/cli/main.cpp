@@ -3,7 +3,9 @@
 #include "cli/command_options.h"
 #include "cli/command_run.h"
 #include "cli/console_user_interface.h"
+#include "cli/dump_command.h"
 #include "cli/exit_codes.h"
+#include "cli/resave_command.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -127,5 +129,10 @@ int main(int argc, char** argv) {
     if (app.get_subcommands().empty())
         return RunConsole();
     const std::string name = app.get_subcommands().front()->get_name();
+    Diagnostics diagnostics(common.verbose ? stderr : nullptr);
+    if (name == "dump")
+        return RunDumpCommand(dump, diagnostics, stdout, stderr);
+    if (name == "resave")
+        return RunResaveCommand(resave, diagnostics, stderr);
     return NotAvailableYet(name.c_str());
 }
