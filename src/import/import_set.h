@@ -1,0 +1,37 @@
+#pragma once
+
+#include "scene/scene.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ardunel {
+
+struct AppContext;
+
+// What one import run gathered from its model files, before it is merged into the level.
+struct ImportSet {
+    using MeshMap = std::map<std::string, std::unique_ptr<Mesh>, ByteWiseLess>;
+
+    // Every mesh gathered so far, by name (byte-wise, case-sensitive).
+    MeshMap meshesByName;
+    // Every instance gathered so far, in the order gathered; each places a mesh of meshesByName.
+    std::vector<std::unique_ptr<Instance>> instances;
+    // The file of the last "File:" line the 3DS callbacks wrote.
+    std::string lastFileLogged;
+    // After the merge: the meshes that went into the level (added or replacing an older mesh), in
+    // name order. The level owns them; the texture scan walks them.
+    std::vector<Mesh*> mergedMeshes;
+
+    void Clear();
+};
+
+// Moves the meshes and instances of a scene read from a model file into the set. A mesh whose
+// name is already in the set takes the name over; the instances that placed the older mesh are
+// moved over to the newer one, so that no instance is left placing a mesh the set no longer
+// holds.
+void GatherScene(AppContext& ctx, ImportSet& set, Scene&& scene);
+
+} // namespace ardunel
