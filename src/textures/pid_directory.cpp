@@ -1,0 +1,83 @@
+#include "textures/pid_directory.h"
+
+#include "textures/palette_pairs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ardunel {
+
+int FindOrAddPalette(PidDirectory& directory, std::span<const uint8_t> colours) {
+    uint32_t count = static_cast<uint32_t>(colours.size() / pid::kColourSize);
+    for (size_t i = 0; i < directory.palettes.size(); ++i) {
+        const PidPalette& palette = directory.palettes[i];
+        if (palette.count == count && palette.colours.size() == colours.size() &&
+            std::equal(colours.begin(), colours.end(), palette.colours.begin()))
+            return static_cast<int>(i);
+    }
+    PidPalette palette;
+    palette.colours.assign(colours.begin(), colours.end());
+    palette.count = count;
+    palette.tag = 0;
+    directory.palettes.push_back(std::move(palette));
+    return static_cast<int>(directory.palettes.size() - 1);
+}
+
+void RemoveEntriesWithId(PidDirectory& directory, TextureId id) {
+    std::erase_if(directory.entries, [id](const PidEntry& entry) { return entry.id == id; });
+}
+
+bool HasTexture(const PidDirectory& directory, TextureId id) {
+    return std::any_of(directory.entries.begin(), directory.entries.end(),
+                       [id](const PidEntry& entry) { return entry.id == id; });
+}
+
+int64_t EntryExtent(const PidEntry& entry) {
+    return int64_t{entry.swpOffset} + (int64_t{entry.height} - 1) * int64_t{entry.pitch} +
+           int64_t{entry.width};
+}
+
+bool HasPalette(const PidDirectory& directory, int32_t paletteIndex) {
+    return paletteIndex >= 0 && static_cast<size_t>(paletteIndex) < directory.palettes.size();
+}
+
+bool IsPackingRecord(const PidEntry& entry) {
+    return entry.id == pid::kPackingRecordId && entry.width == pid::kPackingRecordWidth &&
+           entry.pitch == pid::kPackingRecordPitch;
+}
+
+PidEntry MakePackingRecord(uint32_t firstPageOffset, uint32_t pageCount) {
+    PidEntry record;
+    record.entrySize = pid::kEntrySize;
+    record.swpOffset = firstPageOffset;
+    record.width = pid::kPackingRecordWidth;
+    record.height = pageCount;
+    record.pitch = pid::kPackingRecordPitch;
+    record.paletteIndex = 0;
+    record.id = pid::kPackingRecordId;
+    return record;
+}
+
+const PidEntry* FindPackingRecord(const PidDirectory& directory) {
+    if (directory.entries.empty() || !IsPackingRecord(directory.entries.back()))
+        return nullptr;
+    return &directory.entries.back();
+}
+
+void AssignPaletteTags(PidDirectory& directory) {
+    for (size_t j = 0; j < directory.palettes.size(); ++j) {
+        const PalettePair& pair = kPalettePairs[j % kPalettePairs.size()];
+        PidPalette& palette = directory.palettes[j];
+        palette.tag = pair.tag;
+        palette.key = pair.key;
+        palette.reserved = 0;
+    }
+    for (PidEntry& entry : directory.entries) {
+        if (entry.mipInfo == 0 || !HasPalette(directory, entry.paletteIndex))
+            continue;
+        uint32_t tag = *directory.palettes[static_cast<size_t>(entry.paletteIndex)].tag;
+        entry.mipInfo = (entry.mipInfo & pid::kMipSizeMask) | (tag << pid::kTagShift);
+    }
+}
+
+} // namespace ardunel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ardunel::pid {
+
+// Header: eight little-endian u32 fields.
+constexpr uint32_t kVersion = 0x130;
+constexpr uint32_t kHeaderFixedValue = 16; // the field at offset 4, written as 16, never read
+constexpr size_t kHeaderSize = 32;
+constexpr size_t kVersionOffset = 0;
+constexpr size_t kEntryTableOffsetField = 8;
+constexpr size_t kEntryCountField = 12;
+constexpr size_t kPaletteTableOffsetField = 16;
+constexpr size_t kPaletteCountField = 20;
+constexpr size_t kPrimarySizeField = 24;
+constexpr size_t kPrimaryUsedField = 28;
+
+// The palette table always starts right after the header.
+constexpr uint32_t kPaletteTableOffset = 32;
+// Palette record: size, colour count, key, colours, reserved.
+constexpr size_t kPaletteFixedSize = 16;
+constexpr size_t kColourSize = 4;
+
+// Texture entry: fourteen u32 fields.
+constexpr uint32_t kEntrySize = 56;
+
+// Written into a new texture entry.
+constexpr uint32_t kPitch = 512;
+constexpr uint32_t kBitsPerPixel = 8;
+constexpr uint32_t kTransparentEntryZero = 8;
+constexpr uint32_t kOccluding = 0x02000000;
+
+// primarySize when the primary texture space has no end.
+constexpr uint32_t kNoLimit = 0xFFFFFFFF;
+
+// mipInfo of a smaller mip level: palette tag in the top 12 bits, then the level's height and
+// width.
+constexpr int kTagShift = 20;
+constexpr uint32_t kMipSizeMask = 0x000FFFFF;
+constexpr uint32_t kMipHeightMask = 0x000FFF00;
+constexpr int kMipHeightShift = 10;
+constexpr uint32_t kMipWidthMask = 0xFF;
+
+// The last entry of a directory may remember the state of the primary-space packer instead of
+// describing a texture; these three fields mark it.
+constexpr uint32_t kPackingRecordId = 12345;
+constexpr uint32_t kPackingRecordWidth = 123;
+constexpr uint32_t kPackingRecordPitch = 123;
+
+// Palette pairs available before they repeat.
+constexpr int kPalettePairCount = 98;
+
+} // namespace ardunel::pid

@@ -1,0 +1,253 @@
+#include "textures/pid_update.h"
+
+#include "platform/file_system.h"
+#include "textures/pid_reader.h"
+#include "textures/pid_writer.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+namespace ardunel {
+
+namespace {
+
+// Rows of queued images closer together than this are written with one read-modify-write of
+// the bytes between them, which costs far less than a system call per row.
+constexpr uint64_t kMaxCoalescedGap = 64 * 1024;
+constexpr uint64_t kMaxSpanSize = 8 * 1024 * 1024;
+
+PidUpdateResult Failure(PidUpdateStatus status, std::string detail) {
+    return PidUpdateResult{status, std::move(detail)};
+}
+
+int64_t GreatestEntryExtent(const PidDirectory& directory) {
+    int64_t greatest = 0;
+    for (const PidEntry& entry : directory.entries)
+        greatest = std::max(greatest, EntryExtent(entry));
+    return greatest;
+}
+
+std::string Format(const char* format, auto... args) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, args...);
+    return buffer;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+} // namespace
+
+PidUpdateResult SetUpTexturePackers(PidDirectory& directory, TexturePackers& packers) {
+    packers = TexturePackers{};
+    bool unlimited = directory.primarySize == pid::kNoLimit;
+    std::optional<int64_t> primaryLimit;
+    if (!unlimited)
+        primaryLimit = int64_t{directory.primarySize};
+
+    std::optional<PidEntry> record;
+    if (const PidEntry* last = FindPackingRecord(directory)) {
+        record = *last;
+        directory.entries.pop_back();
+    }
+    // Every page starts with the cells of the level's entries taken. For pages re-created from a
+    // packing record that is how earlier updates' images are kept; elsewhere it guards against
+    // placing an image over data that a directory changed by other means put there.
+    const std::vector<PidEntry>& occupied = directory.entries;
+
+    int64_t firstStart =
+        record ? int64_t{record->swpOffset} : RoundUpToBlock(directory.primaryUsed);
+    packers.first = std::make_unique<PagedTexturePacker>(firstStart, primaryLimit, occupied);
+
+    if (record) {
+        // Re-create the recorded pages in pairs. Check first that they fit, so that a damaged
+        // record can neither loop nor build pages without end.
+        uint64_t pairs = (uint64_t{record->height} + 1) / 2;
+        uint64_t room = static_cast<uint64_t>(std::max<int64_t>(0, kSwpOffsetLimit - firstStart) /
+                                              kSwpBlockSize);
+        if (packers.first->HasLimit())
+            room = std::min(room, static_cast<uint64_t>(packers.first->MaxBlocks()) / 2);
+        if (pairs > room) {
+            packers = TexturePackers{};
+            return Failure(PidUpdateStatus::PackingRecordTooLarge,
+                           Format("the packing record lists %" PRIu32
+                                  " texture pages but the primary texture space holds %" PRIu64,
+                                  record->height, room * 2));
+        }
+        for (uint64_t i = 0; i < pairs; ++i)
+            packers.first->AddPagePair();
+    }
+
+    if (!unlimited) {
+        int64_t secondStart = RoundUpToBlock(
+            std::max(int64_t{directory.primarySize}, GreatestEntryExtent(directory)));
+        packers.second = std::make_unique<PagedTexturePacker>(secondStart, std::nullopt, occupied);
+    }
+    return {};
+}
+
+std::optional<Placement> PidUpdate::PlaceImage(PackerRole role, int width, int height,
+                                               std::span<const uint8_t> pixels) {
+    if (!IsOpen())
+        return std::nullopt;
+    auto placement = Packer(role).Allocate(width, height, mipPairs_);
+    if (!placement)
+        return std::nullopt;
+    QueuedImage image{placement->offset, placement->pitch, width, height, {}};
+    size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
+    image.pixels.assign(pixels.begin(), pixels.begin() + std::min(size, pixels.size()));
+    image.pixels.resize(size);
+    queuedBytes_ += size;
+    queued_.push_back(std::move(image));
+    return placement;
+}
+
+void PidUpdate::Abandon() {
+    swp_.Close();
+    directory_.Clear();
+    packers_ = TexturePackers{};
+    mipPairs_ = MipPairRule{};
+    queued_.clear();
+    queuedBytes_ = 0;
+}
+
+// Writes every queued row at its place. Rows are sorted by offset and gathered into spans; each
+// span is read, overlaid with its rows and written back, so bytes between rows keep their value.
+bool PidUpdate::WriteQueuedImages() {
+    struct Row {
+        uint64_t offset;
+        const uint8_t* data;
+        size_t size;
+    };
+    std::vector<Row> rows;
+    for (const QueuedImage& image : queued_)
+        for (int r = 0; r < image.height; ++r)
+            rows.push_back({static_cast<uint64_t>(image.offset + int64_t{r} * image.pitch),
+                            image.pixels.data() + size_t(r) * size_t(image.width),
+                            static_cast<size_t>(image.width)});
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.offset < b.offset; });
+
+    auto fileSize = swp_.Size();
+    if (!fileSize)
+        return false;
+    std::vector<uint8_t> span;
+    for (size_t first = 0; first < rows.size();) {
+        uint64_t start = rows[first].offset;
+        uint64_t end = start + rows[first].size;
+        size_t last = first + 1;
+        while (last < rows.size() && rows[last].offset <= end + kMaxCoalescedGap &&
+               rows[last].offset + rows[last].size - start <= kMaxSpanSize) {
+            end = std::max(end, rows[last].offset + rows[last].size);
+            ++last;
+        }
+        span.assign(end - start, 0);
+        if (start < *fileSize) {
+            size_t existing = static_cast<size_t>(std::min(end, *fileSize) - start);
+            if (swp_.ReadAt(start, std::span(span).first(existing)) != existing)
+                return false;
+        }
+        for (size_t i = first; i < last; ++i)
+            std::copy_n(rows[i].data, rows[i].size, span.begin() + (rows[i].offset - start));
+        if (!swp_.WriteAt(start, span))
+            return false;
+        first = last;
+    }
+    return swp_.Sync();
+}
+
+PidUpdateResult BeginPidUpdate(PidUpdate& update, const std::string& pidPath,
+                               const std::string& swpPath) {
+    update.Abandon();
+    update.pidPath_ = pidPath;
+    if (!ReadPid(update.directory_, pidPath))
+        return Failure(PidUpdateStatus::PidUnreadable,
+                       "\"" + pidPath + "\" cannot be read as a texture directory");
+    update.swpPath_ = swpPath;
+    if (!update.swp_.Open(swpPath)) {
+        update.Abandon();
+        return Failure(PidUpdateStatus::SwpUnwritable,
+                       "\"" + swpPath + "\" cannot be opened for writing");
+    }
+    PidUpdateResult packers = SetUpTexturePackers(update.directory_, update.packers_);
+    if (!packers.Ok())
+        update.Abandon();
+    return packers;
+}
+
+PidUpdateResult EndPidUpdate(PidUpdate& update, const std::string& spzPath) {
+    if (!update.IsOpen()) {
+        update.Abandon();
+        return Failure(PidUpdateStatus::NotOpen, "no texture update is open");
+    }
+    PidDirectory& directory = update.directory_;
+    AssignPaletteTags(directory);
+    PagedTexturePacker& first = update.packers_.First();
+    if (first.PageCount() > 0)
+        directory.entries.push_back(
+            MakePackingRecord(static_cast<uint32_t>(first.FirstPageOffset()),
+                              static_cast<uint32_t>(first.PageCount())));
+    // A start beyond 32 bits (a damaged primaryUsed rounded up) cannot be stored; keep the old
+    // value then, as nothing was placed in that space.
+    if (first.NextBlockOffset() <= int64_t{UINT32_MAX})
+        directory.primaryUsed = static_cast<uint32_t>(first.NextBlockOffset());
+
+    // Everything that can be refused is checked before the first byte is written.
+    std::unique_ptr<std::FILE, FileCloser> spz;
+    if (!spzPath.empty()) {
+        spz.reset(std::fopen(ResolvePath(spzPath).c_str(), "r+b"));
+        if (!spz) {
+            update.Abandon();
+            return Failure(PidUpdateStatus::SpzUnwritable,
+                           "\"" + spzPath + "\" cannot be opened for writing");
+        }
+    }
+    std::vector<uint8_t> pidBytes = SerializePid(directory);
+
+    // The images go first: until the directory is replaced they lie in space no entry uses.
+    if (!update.WriteQueuedImages()) {
+        std::string swpPath = update.swpPath_;
+        update.Abandon();
+        return Failure(PidUpdateStatus::SwpWriteFailed, "writing \"" + swpPath + "\" failed");
+    }
+    if (!WriteFileAtomically(update.pidPath_, pidBytes)) {
+        std::string pidPath = update.pidPath_;
+        update.Abandon();
+        return Failure(PidUpdateStatus::PidWriteFailed, "\"" + pidPath + "\" cannot be written");
+    }
+
+    // Pad the SWP to whole blocks. The byte the game's tools leave last in the padding is 0xFF
+    // (what reading past the end yields, written back as a byte); the rest is 0.
+    auto size = update.swp_.Size();
+    bool padded = false;
+    if (size) {
+        int64_t target = RoundUpToBlock(static_cast<int64_t>(*size));
+        const uint8_t endMarker = 0xFF;
+        padded = static_cast<uint64_t>(target) == *size ||
+                 update.swp_.WriteAt(static_cast<uint64_t>(target - 1), {&endMarker, 1});
+        size = static_cast<uint64_t>(target);
+    }
+    std::string swpPath = update.swpPath_;
+    padded = update.swp_.Close() && padded;
+    if (!padded) {
+        update.Abandon();
+        return Failure(PidUpdateStatus::SwpWriteFailed, "padding \"" + swpPath + "\" failed");
+    }
+
+    if (spz) {
+        bool written = WriteSpzSwpLength(spz.get(), static_cast<uint32_t>(*size));
+        written = std::fclose(spz.release()) == 0 && written;
+        if (!written) {
+            update.Abandon();
+            return Failure(PidUpdateStatus::SpzUnwritable, "writing \"" + spzPath + "\" failed");
+        }
+        if (auto time = GetLastWriteTime(spzPath))
+            SetLastWriteTime(swpPath, *time);
+    }
+    update.Abandon();
+    return {};
+}
+
+} // namespace ardunel

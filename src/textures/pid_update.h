@@ -1,0 +1,117 @@
+#pragma once
+
+#include "textures/pid_directory.h"
+#include "textures/swp_file.h"
+#include "textures/texture_packer.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ardunel {
+
+enum class PidUpdateStatus {
+    Ok,
+    PidUnreadable,         // the directory cannot be read or is not a texture directory
+    SwpUnwritable,         // the texture pages are missing or cannot be written in place
+    PackingRecordTooLarge, // the packing record lists more pages than the primary space holds
+    NotOpen,               // ended without a successful begin
+    SpzUnwritable,         // the SPZ cannot be opened for writing; nothing was changed
+    SwpWriteFailed,        // writing the images or the padding into the SWP failed
+    PidWriteFailed,        // the directory could not be written; the old one is kept
+};
+
+// The outcome of beginning or ending an update, with a sentence on what went wrong (lower case,
+// no full stop) that the caller may add to its own message.
+struct PidUpdateResult {
+    PidUpdateStatus status = PidUpdateStatus::Ok;
+    std::string detail;
+
+    bool Ok() const { return status == PidUpdateStatus::Ok; }
+};
+
+// The primary-space packer (whose pages a packing record remembers) and the packer for the space
+// after all existing data. When the primary space has no end, one packer serves both roles:
+// an unlimited primary packer would otherwise grow into the second packer's blocks.
+struct TexturePackers {
+    std::unique_ptr<PagedTexturePacker> first;
+    std::unique_ptr<PagedTexturePacker> second; // empty: `first` serves both roles
+
+    PagedTexturePacker& First() { return *first; }
+    PagedTexturePacker& Second() { return second ? *second : *first; }
+};
+
+// Builds the two packers for a directory that was just read. A packing record at its end is
+// taken off the directory and its pages are re-created with the cells of the directory's
+// entries taken; a record that lists more pages than the primary space holds is refused.
+PidUpdateResult SetUpTexturePackers(PidDirectory& directory, TexturePackers& packers);
+
+enum class PackerRole { First, Second };
+
+// One update of a level's texture directory and pages. Between BeginPidUpdate and
+// EndPidUpdate the caller places images with PlaceImage and adds their entries to Directory();
+// nothing on disk changes until EndPidUpdate, so an update whose images do not all fit is simply
+// abandoned (Abandon, or letting the object go) and leaves every file as it was.
+class PidUpdate {
+public:
+    bool IsOpen() const { return swp_.IsOpen(); }
+
+    PidDirectory& Directory() { return directory_; }
+    const PidDirectory& Directory() const { return directory_; }
+    PagedTexturePacker& Packer(PackerRole role) {
+        return role == PackerRole::First ? packers_.First() : packers_.Second();
+    }
+    // The rule that keeps a texture's smaller mip levels out of the page pair of its first level.
+    MipPairRule& MipPairs() { return mipPairs_; }
+
+    // Allocates room for a width x height image on the packer, under the mip pair rule, and
+    // keeps a copy of its rows (`pixels` holds height rows of width bytes) to be written when
+    // the update ends. Nothing when the packer has no room.
+    std::optional<Placement> PlaceImage(PackerRole role, int width, int height,
+                                        std::span<const uint8_t> pixels);
+
+    // Bytes of image data held for writing.
+    size_t QueuedBytes() const { return queuedBytes_; }
+
+    // Closes the files and forgets everything; no file has been changed.
+    void Abandon();
+
+private:
+    friend PidUpdateResult BeginPidUpdate(PidUpdate&, const std::string&, const std::string&);
+    friend PidUpdateResult EndPidUpdate(PidUpdate&, const std::string&);
+
+    struct QueuedImage {
+        int64_t offset;
+        int pitch;
+        int width;
+        int height;
+        std::vector<uint8_t> pixels;
+    };
+
+    bool WriteQueuedImages();
+
+    PidDirectory directory_;
+    std::string pidPath_;
+    std::string swpPath_;
+    SwpFile swp_;
+    TexturePackers packers_;
+    MipPairRule mipPairs_;
+    std::vector<QueuedImage> queued_;
+    size_t queuedBytes_ = 0;
+};
+
+// Reads the directory, opens the texture pages for writing in place and sets up the packers.
+// On failure the update is left closed and nothing has been changed.
+PidUpdateResult BeginPidUpdate(PidUpdate& update, const std::string& pidPath,
+                               const std::string& swpPath);
+
+// Writes the placed images into the SWP, tags the palettes, remembers the primary packer in a
+// packing record, writes the directory, pads the SWP to whole blocks and, when `spzPath` is not
+// empty, records the SWP's length in the SPZ and gives the SWP the SPZ's last-write time. The
+// update is closed afterwards whatever the outcome.
+PidUpdateResult EndPidUpdate(PidUpdate& update, const std::string& spzPath);
+
+} // namespace ardunel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace ardunel {
+
+// The game's directory names no texture; each entry carries this number, computed from the
+// names of the texture's files and the material's diffuse factor.
+using TextureId = uint32_t;
+
+// The CRC-32 of textureName followed by bumpName (ASCII upper case folded to lower case, every
+// backslash made a slash) followed by the four little-endian bytes of `diffuseBits`.
+TextureId MakeTextureIdFromBits(uint32_t diffuseBits, std::string_view textureName,
+                                std::string_view bumpName);
+
+// The same with the diffuse factor as a float; 1.0 contributes the bytes 00 00 80 3F.
+TextureId MakeTextureId(float diffuse, std::string_view textureName, std::string_view bumpName);
+
+} // namespace ardunel

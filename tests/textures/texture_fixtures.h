@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/diagnostics.h"
+#include "scene/byte_writer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ardunel::test {
+
+// The bytes of a Windows bitmap with a 40-byte info header. Pixel (x, y) of the file's row order
+// is pixel(x, y); rows are padded to 4 bytes as the format wants.
+struct BmpSpec {
+    int32_t width = 4;
+    int32_t height = 4;
+    uint16_t bitsPerPixel = 8;
+    uint32_t coloursUsed = 0;    // the header field; 0 means 256
+    uint32_t paletteEntries = 0; // entries actually written; 0: as many as the header announces
+    uint8_t (*pixel)(int x, int y) = [](int x, int y) { return static_cast<uint8_t>(x + 16 * y); };
+};
+
+inline std::vector<uint8_t> MakeBmp(const BmpSpec& spec) {
+    uint32_t entries = spec.paletteEntries != 0 ? spec.paletteEntries
+                       : spec.coloursUsed != 0  ? spec.coloursUsed
+                                                : 256;
+    uint32_t rowSize = (static_cast<uint32_t>(spec.width) * spec.bitsPerPixel / 8 + 3) / 4 * 4;
+    uint32_t pixelOffset = 54 + entries * 4;
+    int32_t rows = spec.height < 0 ? -spec.height : spec.height;
+    ByteWriter w;
+    w.U8('B');
+    w.U8('M');
+    w.U32(pixelOffset + rowSize * static_cast<uint32_t>(rows)); // file size
+    w.U32(0);                                                   // reserved
+    w.U32(pixelOffset);
+    w.U32(40); // info header size
+    w.I32(spec.width);
+    w.I32(spec.height);
+    w.U16(1); // planes
+    w.U16(spec.bitsPerPixel);
+    w.U32(0); // compression
+    w.U32(rowSize * static_cast<uint32_t>(rows));
+    w.U32(2835);
+    w.U32(2835);
+    w.U32(spec.coloursUsed);
+    w.U32(0); // important colours
+    for (uint32_t i = 0; i < entries; ++i) {
+        w.U8(static_cast<uint8_t>(i));       // blue
+        w.U8(static_cast<uint8_t>(255 - i)); // green
+        w.U8(static_cast<uint8_t>(i / 2));   // red
+        w.U8(0);
+    }
+    for (int y = 0; y < rows; ++y) {
+        for (uint32_t x = 0; x < rowSize; ++x)
+            w.U8(x < static_cast<uint32_t>(spec.width) && spec.bitsPerPixel == 8
+                     ? spec.pixel(static_cast<int>(x), y)
+                     : 0xEE); // padding, or pixels of other depths
+    }
+    return w.Bytes();
+}
+
+// Diagnostics whose output the test can read.
+class CapturedDiagnostics {
+public:
+    CapturedDiagnostics() : stream_(open_memstream(&buffer_, &size_)), diagnostics_(stream_) {}
+    ~CapturedDiagnostics() {
+        std::fclose(stream_);
+        std::free(buffer_);
+    }
+    Diagnostics& Get() { return diagnostics_; }
+    std::string Text() {
+        std::fflush(stream_);
+        return std::string(buffer_, size_);
+    }
+
+private:
+    char* buffer_ = nullptr;
+    size_t size_ = 0;
+    std::FILE* stream_;
+    Diagnostics diagnostics_;
+};
+
+} // namespace ardunel::test
