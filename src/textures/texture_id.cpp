@@ -1,5 +1,8 @@
 #include "textures/texture_id.h"
 
+#include "scene/scene.h"
+#include "values/value.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -53,6 +56,10 @@ TextureId MakeTextureIdFromBits(uint32_t diffuseBits, std::string_view textureNa
 
 TextureId MakeTextureId(float diffuse, std::string_view textureName, std::string_view bumpName) {
     return MakeTextureIdFromBits(std::bit_cast<uint32_t>(diffuse), textureName, bumpName);
+}
+
+TextureId MaterialTextureId(const Mesh& mesh, const Material& material) {
+    return MakeTextureId(GetDiffuse(mesh.values.get()), material.texture, material.bumpmap);
 }
 
 } // namespace ardunel

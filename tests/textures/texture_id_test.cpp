@@ -1,4 +1,6 @@
+#include "scene/scene.h"
 #include "textures/texture_id.h"
+#include "values/value.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,46 @@ TEST(TextureId, DiffuseIsHashedAsItsFourBytes) {
               MakeTextureIdFromBits(0x3F800000, "rock.bmp", ""));
     // 0.0 and -0.0 compare equal as numbers but differ as bytes.
     EXPECT_NE(MakeTextureId(0.0f, "rock.bmp", ""), MakeTextureId(-0.0f, "rock.bmp", ""));
+}
+
+// The diffuse factor comes from the first "Diffuse" member of the mesh's values, whatever its
+// type, and counts as 1.0 when there is none.
+TEST(TextureId, MaterialIdTakesTheDiffuseOfTheMeshValues) {
+    Material material{"Textures\\Rock.bmp", "", "rock_n.bmp"};
+    TextureId plain = MakeTextureIdFromBits(0x3F800000, "textures/rock.bmp", "rock_n.bmp");
+
+    Mesh noValues;
+    EXPECT_EQ(MaterialTextureId(noValues, material), plain);
+
+    Mesh explicitOne;
+    explicitOne.values = MakeValue(ValueType::Group, "rock");
+    SetFloat(explicitOne.values.get(), "Diffuse", 1.0f);
+    EXPECT_EQ(MaterialTextureId(explicitOne, material), plain);
+
+    struct Case {
+        const char* name;
+        ValueType type;
+        uint32_t payload;
+    } cases[] = {
+        {"float 0.5", ValueType::Float, 0x3F000000},
+        {"int 7", ValueType::Int, 7},
+        // An integer whose bits make a signalling NaN must reach the hash unchanged.
+        {"int as signalling NaN", ValueType::Int, 0x7F800001},
+        {"bool", ValueType::Bool, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh mesh;
+        mesh.values = MakeValue(ValueType::Group, "rock");
+        auto diffuse = MakeValue(c.type, "Diffuse");
+        diffuse->payload = c.payload;
+        mesh.values->children.push_back(std::move(diffuse));
+        auto second = MakeValue(ValueType::Float, "Diffuse"); // later members never count
+        second->SetFloat(1.0f);
+        mesh.values->children.push_back(std::move(second));
+        EXPECT_EQ(MaterialTextureId(mesh, material),
+                  MakeTextureIdFromBits(c.payload, "textures/rock.bmp", "rock_n.bmp"));
+    }
 }
 
 } // namespace
