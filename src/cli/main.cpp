@@ -1,10 +1,12 @@
 #include "app/action_loop.h"
 #include "app/context.h"
+#include "app/paths.h"
 #include "cli/command_options.h"
 #include "cli/command_run.h"
 #include "cli/console_user_interface.h"
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
+#include "cli/pid_dump_command.h"
 #include "cli/resave_command.h"
 
 #include <CLI/CLI.hpp>
@@ -130,6 +132,8 @@ int main(int argc, char** argv) {
         return RunConsole();
     const std::string name = app.get_subcommands().front()->get_name();
     Diagnostics diagnostics(common.verbose ? stderr : nullptr);
+    if (name == "dump" && EndsWithIgnoringCase(dump.path, ".pid"))
+        return RunPidDump(dump, stdout, stderr);
     if (name == "dump")
         return RunDumpCommand(dump, diagnostics, stdout, stderr);
     if (name == "resave")

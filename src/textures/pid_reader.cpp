@@ -33,19 +33,16 @@ void RecoverPaletteTags(PidDirectory& directory) {
 }
 
 bool ParseInto(PidDirectory& directory, std::span<const uint8_t> file) {
-    ByteCursor header(file);
-    if (header.U32() != pid::kVersion || !header.Ok())
+    auto header = ParsePidHeader(file);
+    if (!header || header->version != pid::kVersion)
         return false;
-    header.Skip(4);
-    uint32_t entryTableOffset = header.U32();
-    uint32_t entryCount = header.U32();
-    header.Skip(4); // the palette table is always read from right after the header
-    uint32_t paletteCount = header.U32();
-    directory.primarySize = header.U32();
-    directory.primaryUsed = header.U32();
-    if (!header.Ok())
-        return false;
+    directory.primarySize = header->primarySize;
+    directory.primaryUsed = header->primaryUsed;
+    const uint32_t paletteCount = header->paletteCount;
+    const uint32_t entryCount = header->entryCount;
+    const uint32_t entryTableOffset = header->entryTableOffset;
 
+    // The palette table is always read from right after the header, whatever the header says.
     ByteCursor palettes(file);
     palettes.Seek(pid::kPaletteTableOffset);
     if (!palettes.CanRead(paletteCount, pid::kPaletteFixedSize))
@@ -69,6 +66,22 @@ bool ParseInto(PidDirectory& directory, std::span<const uint8_t> file) {
 }
 
 } // namespace
+
+std::optional<PidHeader> ParsePidHeader(std::span<const uint8_t> file) {
+    ByteCursor cursor(file);
+    PidHeader header;
+    header.version = cursor.U32();
+    header.fixedField = cursor.U32();
+    header.entryTableOffset = cursor.U32();
+    header.entryCount = cursor.U32();
+    header.paletteTableOffset = cursor.U32();
+    header.paletteCount = cursor.U32();
+    header.primarySize = cursor.U32();
+    header.primaryUsed = cursor.U32();
+    if (!cursor.Ok())
+        return std::nullopt;
+    return header;
+}
 
 bool ParsePid(PidDirectory& directory, std::span<const uint8_t> file) {
     directory.Clear();
