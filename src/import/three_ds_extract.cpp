@@ -1,0 +1,209 @@
+#include "import/three_ds_extract.h"
+
+#include <cmath>
+#include <cstring>
+#include <lib3ds/file.h>
+#include <lib3ds/material.h>
+#include <lib3ds/matrix.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+#include <lib3ds/vector.h>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace ardunel {
+
+namespace {
+
+constexpr size_t kNameField = 64;
+constexpr const char* kDefaultMaterial = "Default";
+constexpr const char* kDummyNode = "$$$DUMMY";
+
+// lib3ds keeps names in 64-byte fields; a damaged file may leave one without its terminator.
+std::string FieldText(const char* field) {
+    return std::string(field, strnlen(field, kNameField));
+}
+
+template <size_t N> std::array<float, N> Copy(const float* values) {
+    std::array<float, N> out{};
+    std::memcpy(out.data(), values, sizeof(float) * N);
+    return out;
+}
+
+// The material list of one mesh and the lookups that fill it, face by face.
+class MeshMaterials {
+public:
+    MeshMaterials(Lib3dsFile& file, std::vector<ThreeDsMaterial>& materials)
+        : file_(file), materials_(materials) {}
+
+    uint16_t IndexOf(const char* field) {
+        std::string name = FieldText(field);
+        // Faces come in runs of one material; the answer for a name never changes once given.
+        if (haveLast_ && name == lastName_)
+            return lastIndex_;
+        lastIndex_ = Resolve(name);
+        lastName_ = std::move(name);
+        haveLast_ = true;
+        return lastIndex_;
+    }
+
+private:
+    uint16_t Resolve(const std::string& name) {
+        if (name == kDefaultMaterial)
+            return 0;
+        if (auto found = indices_.find(name); found != indices_.end())
+            return found->second;
+        // A material the file lacks gives index 0; remembering that only saves the search.
+        if (missing_.count(name) != 0)
+            return 0;
+        Lib3dsMaterial* material = lib3ds_file_material_by_name(&file_, name.c_str());
+        if (material == nullptr) {
+            missing_.insert(name);
+            return 0;
+        }
+        auto index = static_cast<uint16_t>(materials_.size());
+        materials_.push_back({FieldText(material->texture1_map.name),
+                              FieldText(material->opacity_map.name),
+                              FieldText(material->bump_map.name)});
+        indices_.emplace(name, index);
+        return index;
+    }
+
+    Lib3dsFile& file_;
+    std::vector<ThreeDsMaterial>& materials_;
+    std::unordered_map<std::string, uint16_t> indices_;
+    std::unordered_set<std::string> missing_;
+    std::string lastName_;
+    uint16_t lastIndex_ = 0;
+    bool haveLast_ = false;
+};
+
+// Positions in the mesh's own space, normalised into a box from -1 to 1 on its largest axis.
+void ConvertPositions(Lib3dsMesh& mesh, ThreeDsMesh& out) {
+    Lib3dsMatrix inverse;
+    lib3ds_matrix_copy(inverse, mesh.matrix);
+    lib3ds_matrix_inv(inverse);
+
+    float low[3] = {1e10f, 1e10f, 1e10f};
+    float high[3] = {-1e10f, -1e10f, -1e10f};
+    for (size_t i = 0; i < out.vertices.size(); ++i) {
+        float* position = out.vertices[i].position.data();
+        lib3ds_vector_transform(position, inverse, mesh.pointL[i].pos);
+        for (int axis = 0; axis < 3; ++axis) {
+            if (position[axis] < low[axis])
+                low[axis] = position[axis];
+            if (position[axis] > high[axis])
+                high[axis] = position[axis];
+        }
+    }
+
+    float largest = std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
+    float scale = largest * 0.5f;
+    // Points that all coincide have no extent to divide by, and extreme coordinates can make
+    // the factor overflow either way; such a mesh keeps its size and is only centred.
+    if (!(scale > 0.0f) || !std::isfinite(scale) || !std::isfinite(1.0f / scale))
+        scale = 1.0f;
+    float inverseScale = 1.0f / scale;
+    for (int axis = 0; axis < 3; ++axis)
+        out.centre[axis] = (low[axis] + high[axis]) * 0.5f / scale;
+    out.scale = scale;
+
+    for (ThreeDsVertex& vertex : out.vertices)
+        for (int axis = 0; axis < 3; ++axis)
+            vertex.position[axis] = vertex.position[axis] * inverseScale - out.centre[axis];
+}
+
+bool NamesExistingPoints(const Lib3dsFace& face, Lib3dsDword points) {
+    return face.points[0] < points && face.points[1] < points && face.points[2] < points;
+}
+
+// Per-corner normals from lib3ds, stored on the vertices the corners name; a vertex used by
+// several faces keeps the normal written last.
+void ConvertNormals(Lib3dsMesh& mesh, ThreeDsMesh& out) {
+    std::vector<Lib3dsFace> usable;
+    Lib3dsFace* faces = mesh.faceL;
+    Lib3dsDword count = mesh.faces;
+    bool allUsable = true;
+    for (Lib3dsDword i = 0; i < mesh.faces && allUsable; ++i)
+        allUsable = NamesExistingPoints(mesh.faceL[i], mesh.points);
+    if (!allUsable) {
+        for (Lib3dsDword i = 0; i < mesh.faces; ++i)
+            if (NamesExistingPoints(mesh.faceL[i], mesh.points))
+                usable.push_back(mesh.faceL[i]);
+        faces = usable.data();
+        count = static_cast<Lib3dsDword>(usable.size());
+    }
+    if (count == 0)
+        return;
+
+    auto normals = std::make_unique<Lib3dsVector[]>(size_t{3} * count);
+    Lib3dsFace* ownList = mesh.faceL;
+    Lib3dsDword ownCount = mesh.faces;
+    mesh.faceL = faces;
+    mesh.faces = count;
+    lib3ds_mesh_calculate_normals(&mesh, normals.get());
+    mesh.faceL = ownList;
+    mesh.faces = ownCount;
+
+    for (Lib3dsDword i = 0; i < count; ++i)
+        for (int corner = 0; corner < 3; ++corner) {
+            const float* normal = normals[size_t{3} * i + corner];
+            // Faces of huge extent overflow their cross product; their corners keep the default.
+            if (std::isfinite(normal[0]) && std::isfinite(normal[1]) && std::isfinite(normal[2]))
+                out.vertices[faces[i].points[corner]].normal = Copy<3>(normal);
+        }
+}
+
+ThreeDsMesh ConvertMesh(Lib3dsFile& file, Lib3dsMesh& mesh) {
+    ThreeDsMesh out;
+    out.name = FieldText(mesh.name);
+    out.vertices.resize(mesh.points);
+    if (mesh.points != 0)
+        ConvertPositions(mesh, out);
+
+    Lib3dsDword uvCount = std::min(mesh.texels, mesh.points);
+    for (Lib3dsDword i = 0; i < uvCount; ++i)
+        out.vertices[i].uv = Copy<2>(mesh.texelL[i]);
+
+    out.faces.resize(mesh.faces);
+    MeshMaterials materials(file, out.materials);
+    for (Lib3dsDword i = 0; i < mesh.faces; ++i) {
+        const Lib3dsFace& face = mesh.faceL[i];
+        out.faces[i] = {face.points[0], face.points[1], face.points[2],
+                        materials.IndexOf(face.material)};
+    }
+
+    ConvertNormals(mesh, out);
+    return out;
+}
+
+ThreeDsNode ConvertNode(Lib3dsNode& node) {
+    lib3ds_node_eval(&node, 0.0f);
+    const Lib3dsObjectData& object = node.data.object;
+    ThreeDsNode out;
+    out.name = FieldText(node.name);
+    out.instanceName = FieldText(object.instance);
+    out.pivot = Copy<3>(object.pivot);
+    out.position = Copy<3>(object.pos);
+    out.rotation = Copy<4>(object.rot);
+    out.scale = Copy<3>(object.scl);
+    return out;
+}
+
+} // namespace
+
+ThreeDsModel ExtractThreeDsModel(Lib3dsFile& file) {
+    ThreeDsModel model;
+    for (Lib3dsMesh* mesh = file.meshes; mesh != nullptr; mesh = mesh->next)
+        model.meshes.push_back(ConvertMesh(file, *mesh));
+    for (Lib3dsNode* node = file.nodes; node != nullptr; node = node->next) {
+        if (node->type != LIB3DS_OBJECT_NODE || FieldText(node->name) == kDummyNode)
+            continue;
+        model.nodes.push_back(ConvertNode(*node));
+    }
+    return model;
+}
+
+} // namespace ardunel
