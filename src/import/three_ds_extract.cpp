@@ -1,5 +1,6 @@
 #include "import/three_ds_extract.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <lib3ds/file.h>

@@ -1,0 +1,158 @@
+#include "import/three_ds_convert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <lib3ds/matrix.h>
+#include <lib3ds/vector.h>
+
+#include "import/three_ds_load.h"
+
+namespace ardunel {
+
+namespace {
+
+constexpr uint32_t kImportedFaceFlags = 4;
+constexpr uint8_t kImportedColour = 100;
+
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+void Report(const ThreeDsSink& sink, const std::string& line) {
+    if (sink.report)
+        sink.report(line);
+}
+
+// Placement numbers come from the file and from a mesh that may stem from another file of the
+// run; whatever they hold, nothing infinite or undefined may reach the level.
+float Finite(float value, float fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+
+std::unique_ptr<Instance> MakeInstance(const ThreeDsNode& node) {
+    auto instance = std::make_unique<Instance>();
+    instance->name = node.instanceName.empty() ? node.name : node.instanceName;
+    return instance;
+}
+
+} // namespace
+
+Vector3 EulerFromQuat(const std::array<float, 4>& q) {
+    double x = q[0], y = q[1], z = q[2], w = q[3];
+    double a = std::clamp(2.0 * (w * y - x * z), -1.0, 1.0);
+    double angleY = std::asin(a);
+    double bigA = 2.0 * (w * x + y * z);
+    double bigB = w * w - x * x - y * y + z * z;
+    double bigP = 2.0 * (x * y + w * z);
+    double bigQ = w * w + x * x - y * y - z * z;
+    bool nearPole = !(std::fabs(a) < 0.9999990000000025) ||
+                    (std::fabs(bigA) < 1e-6 && std::fabs(bigB) < 1e-6) ||
+                    (std::fabs(bigP) < 1e-6 && std::fabs(bigQ) < 1e-6);
+    double angleX = 0.0;
+    double angleZ = 0.0;
+    if (!nearPole) {
+        angleX = std::atan2(bigA, bigB);
+        angleZ = std::atan2(bigP, bigQ);
+    } else {
+        angleZ = std::atan2(2.0 * (w * z - x * y), w * w - x * x + y * y - z * z);
+    }
+    return {static_cast<float>(angleX), static_cast<float>(angleY), static_cast<float>(angleZ)};
+}
+
+void PlaceInstance(Instance& instance, const Mesh& mesh, const ThreeDsNode& node) {
+    float meshScale = mesh.scale;
+    float factor = meshScale * node.scale[0];
+
+    Lib3dsQuat rotation = {node.rotation[0], node.rotation[1], node.rotation[2], node.rotation[3]};
+    Lib3dsMatrix turn;
+    lib3ds_matrix_identity(turn);
+    lib3ds_matrix_rotate(turn, rotation);
+
+    Lib3dsVector fromPivot;
+    for (int axis = 0; axis < 3; ++axis)
+        fromPivot[axis] = mesh.centre[axis] - node.pivot[axis] / meshScale;
+    Lib3dsVector turned;
+    lib3ds_vector_transform(turned, turn, fromPivot);
+
+    Vector3 angles = EulerFromQuat(node.rotation);
+    for (int axis = 0; axis < 3; ++axis) {
+        instance.position[axis] = Finite(turned[axis] * factor + node.position[axis], 0.0f);
+        instance.rotation[axis] = Finite(angles[axis], 0.0f);
+    }
+    instance.scale = Finite(factor, 1.0f);
+}
+
+std::unique_ptr<Mesh> MakeThreeDsMesh(ThreeDsMesh&& source, size_t& skippedFaces) {
+    auto mesh = CreateMesh();
+    mesh->name = std::move(source.name);
+    mesh->scale = source.scale;
+    mesh->centre = source.centre;
+    mesh->colour = {kImportedColour, kImportedColour, kImportedColour};
+
+    mesh->vertices.resize(source.vertices.size());
+    for (size_t i = 0; i < source.vertices.size(); ++i) {
+        const ThreeDsVertex& from = source.vertices[i];
+        mesh->vertices[i] = {from.position, from.uv, from.normal};
+    }
+
+    size_t points = source.vertices.size();
+    skippedFaces = 0;
+    mesh->faces.reserve(source.faces.size());
+    for (const ThreeDsFace& face : source.faces) {
+        if (face.a >= points || face.b >= points || face.c >= points) {
+            ++skippedFaces;
+            continue;
+        }
+        mesh->faces.push_back({face.a, face.b, face.c, face.material, kImportedFaceFlags});
+    }
+
+    mesh->materials.reserve(source.materials.size());
+    for (ThreeDsMaterial& material : source.materials)
+        mesh->materials.push_back({std::move(material.texture), std::move(material.opacity),
+                                   std::move(material.bumpmap)});
+    return mesh;
+}
+
+void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const ThreeDsSink& sink) {
+    for (ThreeDsMesh& source : model.meshes) {
+        size_t skippedFaces = 0;
+        std::unique_ptr<Mesh> mesh = MakeThreeDsMesh(std::move(source), skippedFaces);
+        if (skippedFaces != 0)
+            Report(sink, Format(kThreeDsBadFacesFormat, mesh->name.c_str(), path.c_str(),
+                                skippedFaces));
+        sink.addMesh(std::move(mesh), path);
+    }
+    model.meshes.clear();
+
+    for (const ThreeDsNode& node : model.nodes) {
+        std::unique_ptr<Instance> instance = MakeInstance(node);
+        Instance* placed = instance.get();
+        Mesh* mesh = sink.addInstance(std::move(instance), node.name, path);
+        if (mesh != nullptr)
+            PlaceInstance(*placed, *mesh, node);
+    }
+}
+
+bool Convert3dsFile(const std::string& path, const ThreeDsSink& sink, const ChildLimits* limits) {
+    ThreeDsLoadResult loaded = LoadThreeDsModel(path, limits);
+    if (!loaded.model) {
+        Report(sink, Format(kThreeDsNotLoadedFormat, path.c_str()));
+        return false;
+    }
+    ConvertThreeDsModel(std::move(*loaded.model), path, sink);
+    return true;
+}
+
+} // namespace ardunel

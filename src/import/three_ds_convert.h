@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "import/model_child.h"
+#include "import/three_ds_model.h"
+#include "scene/scene.h"
+
+namespace ardunel {
+
+// Where the meshes and instances of a ".3ds" file go; the import set implements it.
+struct ThreeDsSink {
+    // Takes the mesh, with the file's path; may destroy it.
+    std::function<void(std::unique_ptr<Mesh> mesh, const std::string& path)> addMesh;
+    // Takes the instance, with the name of the mesh it should place and the file's path.
+    // Returns the mesh the instance now places, or null when it destroyed the instance. While
+    // a mesh is returned the instance must stay alive: its placement is written after the call.
+    std::function<Mesh*(std::unique_ptr<Instance> instance, const std::string& meshName,
+                        const std::string& path)>
+        addInstance;
+    // One complete WARNING or ERROR line about the file (indented, ending in a line break), to
+    // be logged as it stands. The import set logs its "File:" line first when its callbacks
+    // would, and notes that a problem was logged.
+    std::function<void(const std::string& line)> report;
+};
+
+// The line reported when a ".3ds" file gives nothing: lib3ds refused it, or the child process
+// that reads it crashed, ran out of time or memory, or sent something unusable.
+inline constexpr const char* kThreeDsNotLoadedFormat =
+    "      ERROR: could not load 3DS file \"%s\". (skipping)\n";
+// The line reported for a mesh that has faces naming points it does not have; those faces are
+// left out. Filled with the mesh's name, the path and the number of faces left out.
+inline constexpr const char* kThreeDsBadFacesFormat =
+    "      WARNING: mesh %s in file \"%s\" has %zu faces naming points it does not have. "
+    "(skipped)\n";
+
+// Reads a ".3ds" file and hands its meshes, then its instances, to the sink. A file that gives
+// nothing costs one ERROR line through `report`, and the result is false. Without `limits`,
+// the child process gets ThreeDsChildLimits of the file's size.
+bool Convert3dsFile(const std::string& path, const ThreeDsSink& sink,
+                    const ChildLimits* limits = nullptr);
+
+// The second half of Convert3dsFile, for a model already loaded: builds every mesh and passes
+// it on, then every instance, and places each instance the sink keeps on the mesh it returned.
+void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const ThreeDsSink& sink);
+
+// A mesh of the level's own kind from a converted 3DS mesh. Faces naming points the mesh does
+// not have are left out; their number is returned in `skippedFaces`.
+std::unique_ptr<Mesh> MakeThreeDsMesh(ThreeDsMesh&& source, size_t& skippedFaces);
+
+// The rotation angles (radians, about x, y and z) of an instance from a lib3ds quaternion
+// (x, y, z, w).
+Vector3 EulerFromQuat(const std::array<float, 4>& q);
+
+// Writes the instance's rotation, scale and position from the node and the mesh it places:
+// the mesh's box centre goes where the node's transform puts it.
+void PlaceInstance(Instance& instance, const Mesh& mesh, const ThreeDsNode& node);
+
+} // namespace ardunel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "import/model_child.h"
+#include "import/three_ds_model.h"
+
+namespace ardunel {
+
+// Why a ".3ds" file gave no model.
+enum class ThreeDsLoadError {
+    None,
+    NotLoadable,  // missing, unreadable, or refused by lib3ds
+    Crashed,      // the child process died (lib3ds fails this way on many damaged files)
+    TimedOut,     // the child ran past its time (endless loops and recursion in lib3ds)
+    TooLarge,     // the child's message outgrew what the file could produce
+    BadMessage,   // the child's message was incomplete or not something it can produce
+    CouldNotStart // no child process could be started
+};
+
+struct ThreeDsLoadResult {
+    std::optional<ThreeDsModel> model;
+    ThreeDsLoadError error = ThreeDsLoadError::None;
+};
+
+// Limits for loading a file of `fileSize` bytes: generous for anything lib3ds can make of a
+// real file of that size, small enough that a damaged one costs seconds, not the machine.
+ChildLimits ThreeDsChildLimits(uint64_t fileSize);
+
+// Loads a ".3ds" file with lib3ds and converts it in a child process, so that lib3ds's faults
+// on damaged files (crashes, endless loops, runaway allocation, process-wide state that grows
+// with every failed load) end with the child. The parent decodes and checks the child's
+// message. The path is resolved without regard to case. Without `limits`, ThreeDsChildLimits
+// of the file's size apply.
+ThreeDsLoadResult LoadThreeDsModel(const std::string& path, const ChildLimits* limits = nullptr);
+
+} // namespace ardunel
