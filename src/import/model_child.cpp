@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -22,9 +21,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Exit code of a child whose work threw (typically running out of its address space).
-constexpr int kChildThrewExitCode = 120;
-constexpr size_t kReadChunk = size_t{1} << 20;
+// Exit code of a child whose work threw (typically running out of its address space) or that
+// lost its parent before it began.
+constexpr int kChildFailedExitCode = 120;
+constexpr size_t kPipeBytes = size_t{1} << 20;
+constexpr size_t kReadChunk = size_t{256} << 10;
 
 // Virtual size of this process, the base on which the child's address-space limit is set.
 // Sanitizer builds reserve terabytes of shadow memory, and a parent with a toolkit loaded may
@@ -79,7 +80,7 @@ void PrepareChild(pid_t parent, int readFd, uint64_t addressSpace, const ChildLi
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
     if (getppid() != parent)
-        _exit(kChildThrewExitCode);
+        _exit(kChildFailedExitCode);
 
     // Libraries may print; the parent's standard output can be the message log.
     int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -97,86 +98,214 @@ void PrepareChild(pid_t parent, int readFd, uint64_t addressSpace, const ChildLi
 [[noreturn]] void RunChild(pid_t parent, int readFd, int writeFd, uint64_t addressSpace,
                            const ChildLimits& limits,
                            const std::function<int(int outputFd)>& work) {
-    int code = kChildThrewExitCode;
+    int code = kChildFailedExitCode;
     try {
         PrepareChild(parent, readFd, addressSpace, limits);
         code = work(writeFd);
     } catch (...) {
-        code = kChildThrewExitCode;
+        code = kChildFailedExitCode;
     }
     _exit(code);
 }
 
 int MillisecondsUntil(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0)
         return 0;
     return static_cast<int>(std::min<int64_t>(left.count(), 1 << 30));
 }
 
-// Reads the child's output until it closes it, the deadline passes or the output grows too large.
-ChildOutcome ReadChildOutput(int fd, Clock::time_point deadline, size_t maxBytes,
-                             std::vector<uint8_t>& output) {
-    for (;;) {
-        int wait = MillisecondsUntil(deadline);
-        if (wait == 0)
-            return ChildOutcome::TimedOut;
-        struct pollfd entry {};
-        entry.fd = fd;
-        entry.events = POLLIN;
-        int ready = poll(&entry, 1, wait);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            return ChildOutcome::Crashed;
-        if (ready == 0)
-            return ChildOutcome::TimedOut;
-
-        size_t used = output.size();
-        output.resize(used + kReadChunk);
-        ssize_t got = read(fd, output.data() + used, kReadChunk);
-        output.resize(used + (got > 0 ? static_cast<size_t>(got) : 0));
-        if (got == 0)
-            return ChildOutcome::Finished;
-        if (got < 0 && errno != EINTR && errno != EAGAIN)
-            return ChildOutcome::Crashed;
-        if (output.size() > maxBytes)
-            return ChildOutcome::OutputTooLarge;
-    }
-}
-
 void SleepBriefly() {
     struct timespec pause {};
-    pause.tv_nsec = 200 * 1000;
+    pause.tv_nsec = 100 * 1000;
     nanosleep(&pause, nullptr);
 }
 
-enum class Reaped { WithStatus, Unknown, KilledAtDeadline };
+} // namespace
 
-// Reaps the child. A child that closed its output but does not end by the deadline is killed.
-// The status is unknown when the process ignores SIGCHLD, so that the system reaped the child.
-Reaped ReapChild(pid_t child, bool killNow, Clock::time_point deadline, int& status) {
-    if (killNow)
-        kill(child, SIGKILL);
-    bool killedLate = false;
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0)
+        Finish(true);
+}
+
+bool ChildProcess::Start(const std::function<int(int outputFd)>& work,
+                         const ChildLimits& limits) {
+    if (pid_ > 0)
+        return false;
+    uint64_t addressSpace = CurrentVirtualSize() + limits.extraAddressSpace;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    // A larger pipe saves most of the switches between the two processes for big outputs.
+    fcntl(fds[0], F_SETPIPE_SZ, static_cast<int>(kPipeBytes));
+
+    pid_t parent = getpid();
+    pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (child == 0)
+        RunChild(parent, fds[0], fds[1], addressSpace, limits, work);
+
+    close(fds[1]);
+    pid_ = child;
+    fd_ = fds[0];
+    deadline_ = Clock::now() + std::chrono::milliseconds(limits.wallMilliseconds);
+    maxBytes_ = limits.maxOutputBytes;
+    bytesRead_ = 0;
+    readFailed_ = atEnd_ = false;
+    exitCode_ = -1;
+    signal_ = 0;
+    return true;
+}
+
+bool ChildProcess::WaitReadable() {
     for (;;) {
-        pid_t done = waitpid(child, &status, killNow ? 0 : WNOHANG);
-        if (done == child)
-            return killedLate ? Reaped::KilledAtDeadline : Reaped::WithStatus;
+        int wait = MillisecondsUntil(deadline_);
+        if (wait == 0) {
+            readFailure_ = ChildOutcome::TimedOut;
+            return false;
+        }
+        struct pollfd entry {};
+        entry.fd = fd_;
+        entry.events = POLLIN;
+        int ready = poll(&entry, 1, wait);
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR) {
+            readFailure_ = ChildOutcome::Crashed;
+            return false;
+        }
+    }
+}
+
+bool ChildProcess::Read(std::span<uint8_t> out) {
+    while (!out.empty()) {
+        if (fd_ < 0 || readFailed_ || atEnd_)
+            return false;
+        if (!WaitReadable()) {
+            readFailed_ = true;
+            return false;
+        }
+        ssize_t got = read(fd_, out.data(), out.size());
+        if (got == 0) {
+            atEnd_ = true;
+            return false;
+        }
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            readFailure_ = ChildOutcome::Crashed;
+            readFailed_ = true;
+            return false;
+        }
+        bytesRead_ += static_cast<size_t>(got);
+        if (bytesRead_ > maxBytes_) {
+            readFailure_ = ChildOutcome::OutputTooLarge;
+            readFailed_ = true;
+            return false;
+        }
+        out = out.subspan(static_cast<size_t>(got));
+    }
+    return true;
+}
+
+bool ChildProcess::ReadToEnd(std::vector<uint8_t>& out) {
+    while (!atEnd_) {
+        size_t used = out.size();
+        out.resize(used + kReadChunk);
+        std::span<uint8_t> piece(out.data() + used, kReadChunk);
+        if (fd_ < 0 || readFailed_ || !WaitReadable()) {
+            readFailed_ = true;
+            out.resize(used);
+            return false;
+        }
+        ssize_t got = read(fd_, piece.data(), piece.size());
+        out.resize(used + (got > 0 ? static_cast<size_t>(got) : 0));
+        if (got == 0) {
+            atEnd_ = true;
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            readFailure_ = ChildOutcome::Crashed;
+            readFailed_ = true;
+            return false;
+        }
+        bytesRead_ += static_cast<size_t>(got);
+        if (bytesRead_ > maxBytes_) {
+            readFailure_ = ChildOutcome::OutputTooLarge;
+            readFailed_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+ChildOutcome ChildProcess::Finish(bool abandon) {
+    if (pid_ <= 0)
+        return ChildOutcome::CouldNotStart;
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    bool killNow = abandon || readFailed_;
+    if (killNow)
+        kill(pid_, SIGKILL);
+    bool killedLate = false;
+    int status = 0;
+    bool known = false;
+    for (;;) {
+        pid_t done = waitpid(pid_, &status, killNow ? 0 : WNOHANG);
+        if (done == pid_) {
+            known = true;
+            break;
+        }
         if (done < 0 && errno == EINTR)
             continue;
+        // The process ignores SIGCHLD, so the system reaped the child itself.
         if (done < 0)
-            return Reaped::Unknown;
-        if (Clock::now() >= deadline) {
-            kill(child, SIGKILL);
+            break;
+        if (Clock::now() >= deadline_) {
+            kill(pid_, SIGKILL);
             killNow = killedLate = true;
             continue;
         }
         SleepBriefly();
     }
+    pid_ = -1;
+
+    if (readFailed_)
+        return readFailure_;
+    if (abandon)
+        return ChildOutcome::Abandoned;
+    if (killedLate)
+        return ChildOutcome::TimedOut;
+    if (!known)
+        return ChildOutcome::Finished;
+    if (WIFSIGNALED(status)) {
+        signal_ = WTERMSIG(status);
+        return ChildOutcome::Crashed;
+    }
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ChildOutcome::Finished;
 }
 
-} // namespace
+ChildResult RunInChildProcess(const std::function<int(int outputFd)>& work,
+                              const ChildLimits& limits) {
+    ChildResult result;
+    ChildProcess child;
+    if (!child.Start(work, limits))
+        return result;
+    child.ReadToEnd(result.output);
+    result.outcome = child.Finish();
+    result.exitCode = child.ExitCode();
+    result.signal = child.Signal();
+    return result;
+}
 
 bool WriteAllToFd(int fd, std::span<const uint8_t> data) {
     while (!data.empty()) {
@@ -188,56 +317,6 @@ bool WriteAllToFd(int fd, std::span<const uint8_t> data) {
         data = data.subspan(static_cast<size_t>(written));
     }
     return true;
-}
-
-ChildResult RunInChildProcess(const std::function<int(int outputFd)>& work,
-                              const ChildLimits& limits) {
-    ChildResult result;
-    uint64_t addressSpace = CurrentVirtualSize() + limits.extraAddressSpace;
-
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return result;
-    // A larger pipe saves most of the switches between the two processes for big models.
-    fcntl(fds[0], F_SETPIPE_SZ, static_cast<int>(kReadChunk));
-
-    pid_t parent = getpid();
-    pid_t child = fork();
-    if (child < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return result;
-    }
-    if (child == 0)
-        RunChild(parent, fds[0], fds[1], addressSpace, limits, work);
-
-    close(fds[1]);
-    auto deadline = Clock::now() + std::chrono::milliseconds(limits.wallMilliseconds);
-    ChildOutcome reading = ReadChildOutput(fds[0], deadline, limits.maxOutputBytes, result.output);
-    close(fds[0]);
-
-    int status = 0;
-    Reaped reaped = ReapChild(child, reading != ChildOutcome::Finished, deadline, status);
-    if (reading != ChildOutcome::Finished) {
-        result.outcome = reading;
-        return result;
-    }
-    if (reaped == Reaped::KilledAtDeadline) {
-        result.outcome = ChildOutcome::TimedOut;
-        return result;
-    }
-    if (reaped == Reaped::Unknown) {
-        result.outcome = ChildOutcome::Finished;
-        return result;
-    }
-    if (WIFSIGNALED(status)) {
-        result.outcome = ChildOutcome::Crashed;
-        result.signal = WTERMSIG(status);
-        return result;
-    }
-    result.outcome = ChildOutcome::Finished;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
 }
 
 } // namespace ardunel

@@ -13,9 +13,6 @@ namespace ardunel {
 
 namespace {
 
-constexpr uint32_t kImportedFaceFlags = 4;
-constexpr uint8_t kImportedColour = 100;
-
 __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -94,45 +91,12 @@ void PlaceInstance(Instance& instance, const Mesh& mesh, const ThreeDsNode& node
     instance.scale = Finite(factor, 1.0f);
 }
 
-std::unique_ptr<Mesh> MakeThreeDsMesh(ThreeDsMesh&& source, size_t& skippedFaces) {
-    auto mesh = CreateMesh();
-    mesh->name = std::move(source.name);
-    mesh->scale = source.scale;
-    mesh->centre = source.centre;
-    mesh->colour = {kImportedColour, kImportedColour, kImportedColour};
-
-    mesh->vertices.resize(source.vertices.size());
-    for (size_t i = 0; i < source.vertices.size(); ++i) {
-        const ThreeDsVertex& from = source.vertices[i];
-        mesh->vertices[i] = {from.position, from.uv, from.normal};
-    }
-
-    size_t points = source.vertices.size();
-    skippedFaces = 0;
-    mesh->faces.reserve(source.faces.size());
-    for (const ThreeDsFace& face : source.faces) {
-        if (face.a >= points || face.b >= points || face.c >= points) {
-            ++skippedFaces;
-            continue;
-        }
-        mesh->faces.push_back({face.a, face.b, face.c, face.material, kImportedFaceFlags});
-    }
-
-    mesh->materials.reserve(source.materials.size());
-    for (ThreeDsMaterial& material : source.materials)
-        mesh->materials.push_back({std::move(material.texture), std::move(material.opacity),
-                                   std::move(material.bumpmap)});
-    return mesh;
-}
-
 void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const ThreeDsSink& sink) {
-    for (ThreeDsMesh& source : model.meshes) {
-        size_t skippedFaces = 0;
-        std::unique_ptr<Mesh> mesh = MakeThreeDsMesh(std::move(source), skippedFaces);
-        if (skippedFaces != 0)
-            Report(sink, Format(kThreeDsBadFacesFormat, mesh->name.c_str(), path.c_str(),
-                                skippedFaces));
-        sink.addMesh(std::move(mesh), path);
+    for (ThreeDsLoadedMesh& loaded : model.meshes) {
+        if (loaded.skippedFaces != 0)
+            Report(sink, Format(kThreeDsBadFacesFormat, loaded.mesh->name.c_str(), path.c_str(),
+                                loaded.skippedFaces));
+        sink.addMesh(std::move(loaded.mesh), path);
     }
     model.meshes.clear();
 

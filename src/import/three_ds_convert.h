@@ -31,25 +31,21 @@ struct ThreeDsSink {
 // that reads it crashed, ran out of time or memory, or sent something unusable.
 inline constexpr const char* kThreeDsNotLoadedFormat =
     "      ERROR: could not load 3DS file \"%s\". (skipping)\n";
-// The line reported for a mesh that has faces naming points it does not have; those faces are
-// left out. Filled with the mesh's name, the path and the number of faces left out.
+// The line reported for a mesh with faces naming points it does not have; those faces are left
+// out. Filled with the mesh's name, the path and the number of faces left out.
 inline constexpr const char* kThreeDsBadFacesFormat =
     "      WARNING: mesh %s in file \"%s\" has %zu faces naming points it does not have. "
-    "(skipped)\n";
+    "(skipping them)\n";
 
 // Reads a ".3ds" file and hands its meshes, then its instances, to the sink. A file that gives
-// nothing costs one ERROR line through `report`, and the result is false. Without `limits`,
-// the child process gets ThreeDsChildLimits of the file's size.
+// nothing costs one ERROR line through `report` and nothing else, and the result is false.
+// Without `limits`, the child process gets ThreeDsChildLimits of the file's size.
 bool Convert3dsFile(const std::string& path, const ThreeDsSink& sink,
                     const ChildLimits* limits = nullptr);
 
-// The second half of Convert3dsFile, for a model already loaded: builds every mesh and passes
-// it on, then every instance, and places each instance the sink keeps on the mesh it returned.
+// The second half of Convert3dsFile, for a model already loaded: passes on every mesh, then
+// every instance, and places each instance the sink keeps on the mesh it returned.
 void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const ThreeDsSink& sink);
-
-// A mesh of the level's own kind from a converted 3DS mesh. Faces naming points the mesh does
-// not have are left out; their number is returned in `skippedFaces`.
-std::unique_ptr<Mesh> MakeThreeDsMesh(ThreeDsMesh&& source, size_t& skippedFaces);
 
 // The rotation angles (radians, about x, y and z) of an instance from a lib3ds quaternion
 // (x, y, z, w).

@@ -40,13 +40,11 @@ public:
         : file_(file), materials_(materials) {}
 
     uint16_t IndexOf(const char* field) {
-        std::string name = FieldText(field);
         // Faces come in runs of one material; the answer for a name never changes once given.
-        if (haveLast_ && name == lastName_)
+        if (lastField_ != nullptr && std::strncmp(field, lastField_, kNameField) == 0)
             return lastIndex_;
-        lastIndex_ = Resolve(name);
-        lastName_ = std::move(name);
-        haveLast_ = true;
+        lastIndex_ = Resolve(FieldText(field));
+        lastField_ = field;
         return lastIndex_;
     }
 
@@ -76,9 +74,8 @@ private:
     std::vector<ThreeDsMaterial>& materials_;
     std::unordered_map<std::string, uint16_t> indices_;
     std::unordered_set<std::string> missing_;
-    std::string lastName_;
+    const char* lastField_ = nullptr;
     uint16_t lastIndex_ = 0;
-    bool haveLast_ = false;
 };
 
 // Positions in the mesh's own space, normalised into a box from -1 to 1 on its largest axis.
@@ -139,7 +136,8 @@ void ConvertNormals(Lib3dsMesh& mesh, ThreeDsMesh& out) {
     if (count == 0)
         return;
 
-    auto normals = std::make_unique<Lib3dsVector[]>(size_t{3} * count);
+    // Every entry is written by lib3ds, so the buffer needs no clearing.
+    std::unique_ptr<Lib3dsVector[]> normals(new Lib3dsVector[size_t{3} * count]);
     Lib3dsFace* ownList = mesh.faceL;
     Lib3dsDword ownCount = mesh.faces;
     mesh.faceL = faces;
@@ -157,7 +155,9 @@ void ConvertNormals(Lib3dsMesh& mesh, ThreeDsMesh& out) {
         }
 }
 
-ThreeDsMesh ConvertMesh(Lib3dsFile& file, Lib3dsMesh& mesh) {
+} // namespace
+
+ThreeDsMesh ExtractThreeDsMesh(Lib3dsFile& file, Lib3dsMesh& mesh) {
     ThreeDsMesh out;
     out.name = FieldText(mesh.name);
     out.vertices.resize(mesh.points);
@@ -180,6 +180,8 @@ ThreeDsMesh ConvertMesh(Lib3dsFile& file, Lib3dsMesh& mesh) {
     return out;
 }
 
+namespace {
+
 ThreeDsNode ConvertNode(Lib3dsNode& node) {
     lib3ds_node_eval(&node, 0.0f);
     const Lib3dsObjectData& object = node.data.object;
@@ -195,16 +197,15 @@ ThreeDsNode ConvertNode(Lib3dsNode& node) {
 
 } // namespace
 
-ThreeDsModel ExtractThreeDsModel(Lib3dsFile& file) {
-    ThreeDsModel model;
+void ExtractThreeDsModel(Lib3dsFile& file, const std::function<void(ThreeDsMesh&&)>& onMesh,
+                         const std::function<void(ThreeDsNode&&)>& onNode) {
     for (Lib3dsMesh* mesh = file.meshes; mesh != nullptr; mesh = mesh->next)
-        model.meshes.push_back(ConvertMesh(file, *mesh));
+        onMesh(ExtractThreeDsMesh(file, *mesh));
     for (Lib3dsNode* node = file.nodes; node != nullptr; node = node->next) {
         if (node->type != LIB3DS_OBJECT_NODE || FieldText(node->name) == kDummyNode)
             continue;
-        model.nodes.push_back(ConvertNode(*node));
+        onNode(ConvertNode(*node));
     }
-    return model;
 }
 
 } // namespace ardunel

@@ -1,18 +1,26 @@
 #pragma once
 
+#include <functional>
+
 #include "import/three_ds_model.h"
 
 struct Lib3dsFile;
+struct Lib3dsMesh;
 
 namespace ardunel {
 
-// Converts a file that lib3ds has loaded: every mesh of its mesh list, normalised, with its
-// per-mesh material list and the normals lib3ds computes from the smoothing groups, and every
-// top-level object node except "$$$DUMMY", evaluated at frame 0.
+// Converts a file that lib3ds has loaded and hands over each piece as soon as it is done: every
+// mesh of its mesh list, in order, normalised, with its per-mesh material list and the normals
+// lib3ds computes from the smoothing groups; then every top-level object node except
+// "$$$DUMMY", in order, evaluated at frame 0.
 //
 // Runs in the child process, on data lib3ds has not checked. Faces naming points past the
 // point list are kept (the parent reports them) but take no part in the normals, since lib3ds
 // would index its point tables with them.
-ThreeDsModel ExtractThreeDsModel(Lib3dsFile& file);
+void ExtractThreeDsModel(Lib3dsFile& file, const std::function<void(ThreeDsMesh&&)>& onMesh,
+                         const std::function<void(ThreeDsNode&&)>& onNode);
+
+// One mesh of that conversion, for tests.
+ThreeDsMesh ExtractThreeDsMesh(Lib3dsFile& file, Lib3dsMesh& mesh);
 
 } // namespace ardunel

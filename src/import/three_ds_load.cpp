@@ -1,7 +1,10 @@
 #include "import/three_ds_load.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <lib3ds/file.h>
+#include <malloc.h>
+#include <sys/mman.h>
 
 #include "import/three_ds_extract.h"
 #include "import/three_ds_wire.h"
@@ -13,17 +16,53 @@ namespace {
 
 constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 
-// Runs in the child: load, convert, send. The lib3ds file is not freed, since the process ends
-// right after.
-int LoadInChild(const std::string& path, int outputFd) {
-    ThreeDsWireMessage message;
-    if (Lib3dsFile* file = lib3ds_file_load(path.c_str())) {
-        message.status = ThreeDsWireStatus::Loaded;
-        message.model = ExtractThreeDsModel(*file);
-    }
-    std::vector<uint8_t> bytes = EncodeThreeDsMessage(message);
-    return WriteAllToFd(outputFd, bytes) ? 0 : 1;
+// A fresh process pays a page fault for every page it touches, and lib3ds and the conversion
+// touch dozens of bytes per byte of the file; on virtual machines those faults cost more than
+// the work itself. So the child keeps all allocations on one heap that is never given back,
+// backed by huge pages where the system offers them on request, which turns thousands of
+// faults into a few dozen.
+void PrepareChildHeap(uint64_t fileSize) {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+    size_t expected = static_cast<size_t>(std::min<uint64_t>(32 * fileSize, 1ull << 30));
+    if (expected < 4 * kMegabyte)
+        return;
+    mallopt(M_TOP_PAD, static_cast<int>(std::min<size_t>(expected, 64 * kMegabyte)));
+    void* block = std::malloc(expected);
+    if (block == nullptr)
+        return;
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    auto begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    auto end = (reinterpret_cast<uintptr_t>(block) + expected) & ~(kHugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    std::free(block);
 }
+
+// Runs in the child: load, convert and send one piece at a time. The lib3ds file is not
+// freed, since the process ends right after.
+int LoadInChild(const std::string& path, uint64_t fileSize, int outputFd) {
+    PrepareChildHeap(fileSize);
+    ThreeDsWireWriter writer(
+        [outputFd](std::span<const uint8_t> piece) { return WriteAllToFd(outputFd, piece); });
+    Lib3dsFile* file = lib3ds_file_load(path.c_str());
+    if (file == nullptr)
+        return writer.Begin(ThreeDsWireStatus::NotLoadable) ? 0 : 1;
+    writer.Begin(ThreeDsWireStatus::Loaded);
+    ExtractThreeDsModel(
+        *file, [&writer](ThreeDsMesh&& mesh) { writer.AddMesh(mesh); },
+        [&writer](ThreeDsNode&& node) { writer.AddNode(node); });
+    return writer.End() ? 0 : 1;
+}
+
+class ChildSource : public ByteSource {
+public:
+    explicit ChildSource(ChildProcess& child) : child_(child) {}
+    bool Read(std::span<uint8_t> out) override { return child_.Read(out); }
+
+private:
+    ChildProcess& child_;
+};
 
 ThreeDsLoadError ErrorOf(ChildOutcome outcome) {
     switch (outcome) {
@@ -31,12 +70,14 @@ ThreeDsLoadError ErrorOf(ChildOutcome outcome) {
         return ThreeDsLoadError::None;
     case ChildOutcome::CouldNotStart:
         return ThreeDsLoadError::CouldNotStart;
-    case ChildOutcome::Crashed:
-        return ThreeDsLoadError::Crashed;
     case ChildOutcome::TimedOut:
         return ThreeDsLoadError::TimedOut;
     case ChildOutcome::OutputTooLarge:
         return ThreeDsLoadError::TooLarge;
+    case ChildOutcome::Abandoned:
+        return ThreeDsLoadError::BadMessage;
+    case ChildOutcome::Crashed:
+        break;
     }
     return ThreeDsLoadError::Crashed;
 }
@@ -67,21 +108,31 @@ ThreeDsLoadResult LoadThreeDsModel(const std::string& path, const ChildLimits* l
     }
     ChildLimits chosen = limits != nullptr ? *limits : ThreeDsChildLimits(*size);
 
-    ChildResult child = RunInChildProcess(
-        [&resolved](int outputFd) { return LoadInChild(resolved, outputFd); }, chosen);
-    result.error = ErrorOf(child.outcome);
-    // A child that ended with a failure code (its work threw, or a sanitizer stopped it) is
-    // not trusted even when its message happens to be complete.
-    if (result.error == ThreeDsLoadError::None && child.exitCode > 0)
-        result.error = ThreeDsLoadError::Crashed;
-    if (result.error != ThreeDsLoadError::None)
-        return result;
-
-    std::optional<ThreeDsWireMessage> message = DecodeThreeDsMessage(child.output);
-    if (!message) {
-        result.error = ThreeDsLoadError::BadMessage;
+    ChildProcess child;
+    uint64_t fileSize = *size;
+    if (!child.Start([&](int outputFd) { return LoadInChild(resolved, fileSize, outputFd); },
+                     chosen)) {
+        result.error = ThreeDsLoadError::CouldNotStart;
         return result;
     }
+    ChildSource source(child);
+    std::optional<ThreeDsWireMessage> message = ReadThreeDsMessage(source);
+    // Nothing may follow the message. A child whose message was cut short by the end of its
+    // output is left to end by itself, so that a crash is told as a crash; one that still
+    // writes after a bad or finished message is stopped.
+    uint8_t extra = 0;
+    bool unwanted = message ? child.Read(std::span<uint8_t>(&extra, 1)) : !child.AtEnd();
+    ChildOutcome outcome = child.Finish(unwanted);
+
+    result.error = ErrorOf(outcome);
+    // A child that ended with a failure code (its work threw, or a sanitizer stopped it) is
+    // not trusted even when its message happens to be complete.
+    if (result.error == ThreeDsLoadError::None && child.ExitCode() > 0)
+        result.error = ThreeDsLoadError::Crashed;
+    if (result.error == ThreeDsLoadError::None && !message)
+        result.error = ThreeDsLoadError::BadMessage;
+    if (result.error != ThreeDsLoadError::None)
+        return result;
     if (message->status != ThreeDsWireStatus::Loaded) {
         result.error = ThreeDsLoadError::NotLoadable;
         return result;

@@ -32,8 +32,9 @@ ChildLimits ThreeDsChildLimits(uint64_t fileSize);
 // Loads a ".3ds" file with lib3ds and converts it in a child process, so that lib3ds's faults
 // on damaged files (crashes, endless loops, runaway allocation, process-wide state that grows
 // with every failed load) end with the child. The parent decodes and checks the child's
-// message. The path is resolved without regard to case. Without `limits`, ThreeDsChildLimits
-// of the file's size apply.
+// message as it arrives and keeps the model only when the message is complete and the child
+// ended cleanly. The path is resolved without regard to case. Without `limits`,
+// ThreeDsChildLimits of the file's size apply.
 ThreeDsLoadResult LoadThreeDsModel(const std::string& path, const ChildLimits* limits = nullptr);
 
 } // namespace ardunel

@@ -2,14 +2,17 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "scene/scene.h"
+
 namespace ardunel {
 
-// What the child process takes out of a ".3ds" file: the meshes already normalised, with their
-// materials and normals, and the top-level object nodes evaluated at frame 0. It is plain data,
-// so the parent can check it completely before anything of it reaches an import set.
+// What the child process takes out of a ".3ds" file, one mesh and one node at a time: the
+// meshes already normalised, with their materials and normals, and the top-level object nodes
+// evaluated at frame 0.
 
 struct ThreeDsVertex {
     std::array<float, 3> position{};
@@ -17,8 +20,7 @@ struct ThreeDsVertex {
     std::array<float, 3> normal{0.0f, 0.0f, 1.0f};
 };
 
-// Indices as the file stores them. Point indices are not checked against the point count yet:
-// the conversion drops and reports faces that name points the mesh does not have.
+// Indices as the file stores them, not yet checked against the point count.
 struct ThreeDsFace {
     uint16_t a = 0;
     uint16_t b = 0;
@@ -54,9 +56,17 @@ struct ThreeDsNode {
     std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
 };
 
+// What the parent makes of the child's message: meshes of the level's own kind, checked, and
+// the nodes that place them.
+struct ThreeDsLoadedMesh {
+    std::unique_ptr<Mesh> mesh;
+    // Faces that named points the mesh does not have; they were left out.
+    size_t skippedFaces = 0;
+};
+
 struct ThreeDsModel {
-    std::vector<ThreeDsMesh> meshes; // in the file's mesh order
-    std::vector<ThreeDsNode> nodes;  // in the file's top-level node order
+    std::vector<ThreeDsLoadedMesh> meshes; // in the file's mesh order
+    std::vector<ThreeDsNode> nodes;        // in the file's top-level node order
 };
 
 } // namespace ardunel

@@ -1,8 +1,10 @@
 #include "import/three_ds_wire.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "scene/byte_cursor.h"
 #include "scene/byte_writer.h"
@@ -11,9 +13,15 @@ namespace ardunel {
 
 namespace {
 
+enum RecordKind : uint8_t { kMeshRecord = 1, kNodeRecord = 2, kEndRecord = 3 };
+
+constexpr size_t kHeaderBytes = 4 + 4 + 1;
+constexpr size_t kRecordHeaderBytes = 1 + 4;
 constexpr size_t kVertexBytes = 8 * 4;
 constexpr size_t kFaceBytes = 4 * 2;
 constexpr size_t kNodeFloats = 3 + 3 + 4 + 3;
+constexpr uint32_t kImportedFaceFlags = 4;
+constexpr uint8_t kImportedColour = 100;
 
 // ---- writing ----
 
@@ -28,43 +36,58 @@ template <size_t N> void WriteFloats(ByteWriter& out, const std::array<float, N>
         out.F32(value);
 }
 
-size_t NameBytes(const std::string& name) {
-    return 1 + std::min(name.size(), kThreeDsMaxNameBytes);
-}
-
-// The exact size of the body, so that the buffer is allocated once.
-size_t PlannedSize(const ThreeDsModel& model) {
-    size_t size = 4 + 4 + 4 + 1 + 4 + 4 + 4;
-    for (const ThreeDsMesh& mesh : model.meshes) {
-        size += NameBytes(mesh.name) + 4 * 4 + 3 * 4;
-        size += mesh.vertices.size() * kVertexBytes + mesh.faces.size() * kFaceBytes;
-        for (const ThreeDsMaterial& material : mesh.materials)
-            size += NameBytes(material.texture) + NameBytes(material.opacity) +
-                    NameBytes(material.bumpmap);
-    }
-    for (const ThreeDsNode& node : model.nodes)
-        size += NameBytes(node.name) + NameBytes(node.instanceName) + kNodeFloats * 4;
+size_t MeshBytes(const ThreeDsMesh& mesh) {
+    size_t size = kRecordHeaderBytes + 1 + kThreeDsMaxNameBytes + 4 * 4 + 3 * 4;
+    size += mesh.vertices.size() * kVertexBytes + mesh.faces.size() * kFaceBytes;
+    size += mesh.materials.size() * 3 * (1 + kThreeDsMaxNameBytes);
     return size;
 }
+
+// Appends little-endian 32-bit words for the big blocks of a mesh in one go; byte-by-byte
+// appending would cost more than converting the mesh.
+class BlockWriter {
+public:
+    BlockWriter(ByteWriter& out, size_t bytes) : bytes_(out.Bytes()), at_(bytes_.size()) {
+        bytes_.resize(at_ + bytes);
+    }
+    void U16(uint16_t value) {
+        bytes_[at_++] = static_cast<uint8_t>(value);
+        bytes_[at_++] = static_cast<uint8_t>(value >> 8);
+    }
+    void F32(float value) {
+        uint32_t bits = std::bit_cast<uint32_t>(value);
+        for (int i = 0; i < 4; ++i)
+            bytes_[at_++] = static_cast<uint8_t>(bits >> (8 * i));
+    }
+    template <size_t N> void Floats(const std::array<float, N>& values) {
+        for (float value : values)
+            F32(value);
+    }
+
+private:
+    std::vector<uint8_t>& bytes_;
+    size_t at_;
+};
 
 void WriteMesh(ByteWriter& out, const ThreeDsMesh& mesh) {
     WriteName(out, mesh.name);
     out.F32(mesh.scale);
     WriteFloats(out, mesh.centre);
     out.U32(static_cast<uint32_t>(mesh.vertices.size()));
-    for (const ThreeDsVertex& vertex : mesh.vertices) {
-        WriteFloats(out, vertex.position);
-        WriteFloats(out, vertex.uv);
-        WriteFloats(out, vertex.normal);
-    }
     out.U32(static_cast<uint32_t>(mesh.faces.size()));
-    for (const ThreeDsFace& face : mesh.faces) {
-        out.U16(face.a);
-        out.U16(face.b);
-        out.U16(face.c);
-        out.U16(face.material);
-    }
     out.U32(static_cast<uint32_t>(mesh.materials.size()));
+    BlockWriter block(out, mesh.vertices.size() * kVertexBytes + mesh.faces.size() * kFaceBytes);
+    for (const ThreeDsVertex& vertex : mesh.vertices) {
+        block.Floats(vertex.position);
+        block.Floats(vertex.uv);
+        block.Floats(vertex.normal);
+    }
+    for (const ThreeDsFace& face : mesh.faces) {
+        block.U16(face.a);
+        block.U16(face.b);
+        block.U16(face.c);
+        block.U16(face.material);
+    }
     for (const ThreeDsMaterial& material : mesh.materials) {
         WriteName(out, material.texture);
         WriteName(out, material.opacity);
@@ -83,13 +106,45 @@ void WriteNode(ByteWriter& out, const ThreeDsNode& node) {
 
 // ---- reading ----
 
-// Reads from a cursor and remembers whether everything read made sense; the cursor's own
-// failure covers running out of bytes.
+// Reserves room for `count` items and has the system map the pages of a large reservation in
+// one call. A model's meshes are fresh memory; touching it page by page costs a fault per page,
+// which on virtual machines costs more than decoding what goes into it.
+template <typename T> void ReserveMapped(std::vector<T>& list, size_t count) {
+    list.reserve(count);
+    constexpr uintptr_t kPage = 4096;
+    size_t bytes = count * sizeof(T);
+    if (bytes < 16 * kPage)
+        return;
+    auto begin = (reinterpret_cast<uintptr_t>(list.data()) + kPage - 1) & ~(kPage - 1);
+    auto end = (reinterpret_cast<uintptr_t>(list.data()) + bytes) & ~(kPage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+uint16_t LoadU16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// Little-endian floats from a slice already known to be long enough; false when one of them
+// is not finite.
+template <size_t N> bool LoadFloats(const uint8_t* bytes, std::array<float, N>& values) {
+    bool finite = true;
+    for (size_t i = 0; i < N; ++i, bytes += 4) {
+        uint32_t bits = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24;
+        finite &= (bits & 0x7F800000u) != 0x7F800000u;
+        values[i] = std::bit_cast<float>(bits);
+    }
+    return finite;
+}
+
+// Decodes one record's payload and remembers whether everything read made sense; the cursor's
+// own failure covers running out of bytes.
 class Reader {
 public:
     explicit Reader(std::span<const uint8_t> bytes) : in_(bytes) {}
 
     bool Ok() const { return ok_ && in_.Ok(); }
+    bool Complete() const { return Ok() && in_.Remaining() == 0; }
     void Fail() { ok_ = false; }
     ByteCursor& In() { return in_; }
 
@@ -115,132 +170,235 @@ public:
             value = Float();
     }
 
-    // A list length, accepted only when at most `limit` and when that many items of `itemSize`
-    // bytes can still follow.
-    size_t Count(size_t itemSize, size_t limit) {
-        uint32_t count = in_.U32();
-        if (count > limit || !in_.CanRead(count, itemSize)) {
-            Fail();
-            return 0;
-        }
-        return count;
-    }
-
 private:
     ByteCursor in_;
     bool ok_ = true;
 };
 
-bool ReadMesh(Reader& in, ThreeDsMesh& mesh) {
-    mesh.name = in.Name();
-    mesh.scale = in.Float();
-    if (!(mesh.scale > 0.0f))
+std::optional<ThreeDsLoadedMesh> DecodeMesh(std::span<const uint8_t> payload) {
+    Reader in(payload);
+    auto mesh = CreateMesh();
+    mesh->name = in.Name();
+    mesh->scale = in.Float();
+    if (!(mesh->scale > 0.0f))
         in.Fail();
-    in.Floats(mesh.centre);
+    in.Floats(mesh->centre);
+    mesh->colour = {kImportedColour, kImportedColour, kImportedColour};
 
-    mesh.vertices.resize(in.Count(kVertexBytes, kThreeDsMaxListSize));
-    for (ThreeDsVertex& vertex : mesh.vertices) {
-        in.Floats(vertex.position);
-        in.Floats(vertex.uv);
-        in.Floats(vertex.normal);
-    }
-
-    mesh.faces.resize(in.Count(kFaceBytes, kThreeDsMaxListSize));
-    for (ThreeDsFace& face : mesh.faces) {
-        face.a = in.In().U16();
-        face.b = in.In().U16();
-        face.c = in.In().U16();
-        face.material = in.In().U16();
-    }
-
+    uint32_t vertexCount = in.In().U32();
+    uint32_t faceCount = in.In().U32();
+    uint32_t materialCount = in.In().U32();
     // Materials exist only through the faces that use them, which also bounds what a message
     // can make the parent allocate for them.
-    size_t materialCount = in.Count(3, mesh.faces.size());
-    for (size_t i = 0; i < materialCount && in.Ok(); ++i) {
-        ThreeDsMaterial& material = mesh.materials.emplace_back();
+    if (vertexCount > kThreeDsMaxListSize || faceCount > kThreeDsMaxListSize ||
+        materialCount > faceCount ||
+        !in.In().CanRead(size_t{vertexCount} * kVertexBytes + size_t{faceCount} * kFaceBytes +
+                         size_t{materialCount} * 3))
+        return std::nullopt;
+
+    if (!in.Ok())
+        return std::nullopt;
+    // The two big blocks are decoded straight from their slices, whose sizes were checked.
+    ReserveMapped(mesh->vertices, vertexCount);
+    const uint8_t* vertexBytes = in.In().Take(size_t{vertexCount} * kVertexBytes).data();
+    for (uint32_t i = 0; i < vertexCount; ++i, vertexBytes += kVertexBytes) {
+        Vertex& vertex = mesh->vertices.emplace_back();
+        if (!LoadFloats(vertexBytes, vertex.position) || !LoadFloats(vertexBytes + 12, vertex.uv) ||
+            !LoadFloats(vertexBytes + 20, vertex.normal))
+            return std::nullopt;
+    }
+
+    ThreeDsLoadedMesh loaded;
+    ReserveMapped(mesh->faces, faceCount);
+    uint32_t materialLimit = std::max<uint32_t>(materialCount, 1);
+    const uint8_t* faceBytes = in.In().Take(size_t{faceCount} * kFaceBytes).data();
+    for (uint32_t i = 0; i < faceCount; ++i, faceBytes += kFaceBytes) {
+        uint32_t a = LoadU16(faceBytes);
+        uint32_t b = LoadU16(faceBytes + 2);
+        uint32_t c = LoadU16(faceBytes + 4);
+        uint32_t material = LoadU16(faceBytes + 6);
+        if (material >= materialLimit)
+            return std::nullopt;
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
+            ++loaded.skippedFaces;
+        else
+            mesh->faces.push_back({a, b, c, material, kImportedFaceFlags});
+    }
+
+    mesh->materials.resize(materialCount);
+    for (Material& material : mesh->materials) {
         material.texture = in.Name();
         material.opacity = in.Name();
         material.bumpmap = in.Name();
     }
-    size_t materialLimit = std::max<size_t>(mesh.materials.size(), 1);
-    for (const ThreeDsFace& face : mesh.faces)
-        if (face.material >= materialLimit)
-            in.Fail();
-    return in.Ok();
+    if (!in.Complete())
+        return std::nullopt;
+    loaded.mesh = std::move(mesh);
+    return loaded;
 }
 
-bool ReadNode(Reader& in, ThreeDsNode& node) {
+std::optional<ThreeDsNode> DecodeNode(std::span<const uint8_t> payload) {
+    Reader in(payload);
+    ThreeDsNode node;
     node.name = in.Name();
     node.instanceName = in.Name();
     in.Floats(node.pivot);
     in.Floats(node.position);
     in.Floats(node.rotation);
     in.Floats(node.scale);
-    return in.Ok();
+    if (!in.Complete())
+        return std::nullopt;
+    return node;
 }
 
-bool ReadModel(Reader& in, ThreeDsModel& model) {
-    // The smallest mesh: an empty name, scale, centre and three empty lists.
-    constexpr size_t kMinMeshBytes = 1 + 4 * 4 + 3 * 4;
-    constexpr size_t kMinNodeBytes = 2 + kNodeFloats * 4;
-    // A count proves only that the smallest form of its items fits, so the lists grow as items
-    // actually arrive instead of being sized from the count.
-    size_t meshCount = in.Count(kMinMeshBytes, SIZE_MAX);
-    for (size_t i = 0; i < meshCount && in.Ok(); ++i)
-        if (!ReadMesh(in, model.meshes.emplace_back()))
+bool ReadRecords(ByteSource& source, ThreeDsModel& model) {
+    std::vector<uint8_t> payload;
+    for (;;) {
+        uint8_t head[kRecordHeaderBytes];
+        if (!source.Read(head))
             return false;
-    size_t nodeCount = in.Count(kMinNodeBytes, SIZE_MAX);
-    for (size_t i = 0; i < nodeCount && in.Ok(); ++i)
-        if (!ReadNode(in, model.nodes.emplace_back()))
+        ByteCursor header(head);
+        uint8_t kind = header.U8();
+        uint32_t length = header.U32();
+        if (length > kThreeDsMaxRecordBytes)
             return false;
-    return in.Ok();
+        payload.resize(length);
+        if (!source.Read(payload))
+            return false;
+
+        if (kind == kMeshRecord) {
+            // Meshes come first; a mesh after a node is not something the child sends.
+            if (!model.nodes.empty())
+                return false;
+            std::optional<ThreeDsLoadedMesh> mesh = DecodeMesh(payload);
+            if (!mesh)
+                return false;
+            model.meshes.push_back(std::move(*mesh));
+        } else if (kind == kNodeRecord) {
+            std::optional<ThreeDsNode> node = DecodeNode(payload);
+            if (!node)
+                return false;
+            model.nodes.push_back(std::move(*node));
+        } else if (kind == kEndRecord) {
+            ByteCursor end(payload);
+            uint32_t meshes = end.U32();
+            uint32_t nodes = end.U32();
+            return end.Ok() && end.Remaining() == 0 && meshes == model.meshes.size() &&
+                   nodes == model.nodes.size();
+        } else {
+            return false;
+        }
+    }
 }
 
 } // namespace
 
-std::vector<uint8_t> EncodeThreeDsMessage(const ThreeDsWireMessage& message) {
-    ByteWriter out;
-    bool loaded = message.status == ThreeDsWireStatus::Loaded;
-    out.Bytes().reserve(loaded ? PlannedSize(message.model) : 32);
-    out.U32(kThreeDsWireMagic);
-    out.U32(kThreeDsWireVersion);
-    size_t lengthSlot = out.Reserve32();
-    out.U8(static_cast<uint8_t>(message.status));
-    if (loaded) {
-        out.U32(static_cast<uint32_t>(message.model.meshes.size()));
-        for (const ThreeDsMesh& mesh : message.model.meshes)
-            WriteMesh(out, mesh);
-        out.U32(static_cast<uint32_t>(message.model.nodes.size()));
-        for (const ThreeDsNode& node : message.model.nodes)
-            WriteNode(out, node);
-    }
-    out.U32(kThreeDsWireEndMagic);
-    out.Patch32(lengthSlot, static_cast<uint32_t>(out.Size() - lengthSlot - 4));
-    return std::move(out.Bytes());
+bool ThreeDsWireWriter::StartRecord(size_t expectedBytes) {
+    record_.Bytes().clear();
+    record_.Bytes().reserve(expectedBytes);
+    // The header is filled in once the length is known.
+    record_.Zeros(kRecordHeaderBytes);
+    return ok_;
 }
 
-std::optional<ThreeDsWireMessage> DecodeThreeDsMessage(std::span<const uint8_t> bytes) {
-    Reader in(bytes);
-    if (in.In().U32() != kThreeDsWireMagic || in.In().U32() != kThreeDsWireVersion)
+bool ThreeDsWireWriter::SendRecord(uint8_t kind) {
+    std::vector<uint8_t>& bytes = record_.Bytes();
+    auto length = static_cast<uint32_t>(bytes.size() - kRecordHeaderBytes);
+    bytes[0] = kind;
+    for (int i = 0; i < 4; ++i)
+        bytes[1 + i] = static_cast<uint8_t>(length >> (8 * i));
+    ok_ = ok_ && send_(bytes);
+    return ok_;
+}
+
+bool ThreeDsWireWriter::Begin(ThreeDsWireStatus status) {
+    ByteWriter out;
+    out.U32(kThreeDsWireMagic);
+    out.U32(kThreeDsWireVersion);
+    out.U8(static_cast<uint8_t>(status));
+    ok_ = ok_ && send_(out.Bytes());
+    return ok_;
+}
+
+bool ThreeDsWireWriter::AddMesh(const ThreeDsMesh& mesh) {
+    StartRecord(MeshBytes(mesh));
+    WriteMesh(record_, mesh);
+    ++meshes_;
+    return SendRecord(kMeshRecord);
+}
+
+bool ThreeDsWireWriter::AddNode(const ThreeDsNode& node) {
+    StartRecord(kRecordHeaderBytes + 2 * (1 + kThreeDsMaxNameBytes) + kNodeFloats * 4);
+    WriteNode(record_, node);
+    ++nodes_;
+    return SendRecord(kNodeRecord);
+}
+
+bool ThreeDsWireWriter::End() {
+    StartRecord(kRecordHeaderBytes + 8);
+    record_.U32(meshes_);
+    record_.U32(nodes_);
+    return SendRecord(kEndRecord);
+}
+
+bool SpanSource::Read(std::span<uint8_t> out) {
+    if (out.size() > bytes_.size())
+        return false;
+    if (!out.empty())
+        std::memcpy(out.data(), bytes_.data(), out.size());
+    bytes_ = bytes_.subspan(out.size());
+    return true;
+}
+
+std::optional<ThreeDsWireMessage> ReadThreeDsMessage(ByteSource& source) {
+    uint8_t head[kHeaderBytes];
+    if (!source.Read(head))
         return std::nullopt;
-    uint32_t length = in.In().U32();
-    if (!in.Ok() || length != in.In().Remaining())
+    ByteCursor header(head);
+    uint32_t magic = header.U32();
+    uint32_t version = header.U32();
+    uint8_t status = header.U8();
+    if (magic != kThreeDsWireMagic || version != kThreeDsWireVersion)
         return std::nullopt;
 
     ThreeDsWireMessage message;
-    uint8_t status = in.In().U8();
-    if (status == static_cast<uint8_t>(ThreeDsWireStatus::Loaded)) {
-        message.status = ThreeDsWireStatus::Loaded;
-        if (!ReadModel(in, message.model))
-            return std::nullopt;
-    } else if (status == static_cast<uint8_t>(ThreeDsWireStatus::NotLoadable)) {
+    if (status == static_cast<uint8_t>(ThreeDsWireStatus::NotLoadable)) {
         message.status = ThreeDsWireStatus::NotLoadable;
-    } else {
-        return std::nullopt;
+        return message;
     }
-    if (in.In().U32() != kThreeDsWireEndMagic || !in.Ok() || in.In().Remaining() != 0)
+    if (status != static_cast<uint8_t>(ThreeDsWireStatus::Loaded))
+        return std::nullopt;
+    message.status = ThreeDsWireStatus::Loaded;
+    if (!ReadRecords(source, message.model))
         return std::nullopt;
     return message;
+}
+
+std::optional<ThreeDsWireMessage> DecodeThreeDsMessage(std::span<const uint8_t> bytes) {
+    SpanSource source(bytes);
+    std::optional<ThreeDsWireMessage> message = ReadThreeDsMessage(source);
+    if (!message || source.Remaining() != 0)
+        return std::nullopt;
+    return message;
+}
+
+std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
+                                          const std::vector<ThreeDsMesh>& meshes,
+                                          const std::vector<ThreeDsNode>& nodes) {
+    std::vector<uint8_t> bytes;
+    ThreeDsWireWriter writer([&bytes](std::span<const uint8_t> piece) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+        return true;
+    });
+    writer.Begin(status);
+    if (status != ThreeDsWireStatus::Loaded)
+        return bytes;
+    for (const ThreeDsMesh& mesh : meshes)
+        writer.AddMesh(mesh);
+    for (const ThreeDsNode& node : nodes)
+        writer.AddNode(node);
+    writer.End();
+    return bytes;
 }
 
 } // namespace ardunel

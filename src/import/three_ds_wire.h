@@ -1,54 +1,104 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "import/three_ds_model.h"
+#include "scene/byte_writer.h"
 
 namespace ardunel {
 
-// The message in which the child process hands a ".3ds" file's content to the parent.
+// The message in which the child process hands a ".3ds" file's content to the parent. It is
+// sent piece by piece, so that the parent decodes one mesh while the child converts the next.
 //
-//   u32  magic "A3DW"
-//   u32  version (1)
-//   u32  number of bytes that follow this field
-//   u8   status: 1 loaded, 2 the library could not load the file
-//   when loaded:
-//     u32 mesh count, then per mesh:
-//       name; f32 scale; 3 f32 centre
-//       u32 vertex count; per vertex 3 f32 position, 2 f32 uv, 3 f32 normal
-//       u32 face count; per face u16 a, b, c, material
-//       u32 material count (at most the face count); per material the texture, opacity and
-//           bump map names
-//     u32 node count, then per node:
-//       name; instance name; 3 f32 pivot; 3 f32 position; 4 f32 rotation; 3 f32 scale
-//   u32  end magic "A3DE"
+//   header:  u32 magic "A3DW", u32 version (2), u8 status (1 loaded, 2 lib3ds refused the file)
+//   when loaded, records until the end record, each: u8 kind, u32 payload length, payload
+//     kind 1, mesh:  name; f32 scale; 3 f32 centre;
+//                    u32 vertex count, u32 face count, u32 material count (at most the faces);
+//                    per vertex 3 f32 position, 2 f32 uv, 3 f32 normal;
+//                    per face u16 a, b, c, material;
+//                    per material the names of its texture, opacity and bump maps
+//     kind 2, node:  name; instance name; 3 f32 pivot; 3 f32 position; 4 f32 rotation (x, y,
+//                    z, w); 3 f32 scale
+//     kind 3, end:   u32 mesh count, u32 node count
+//   All meshes come before all nodes. A name is a u8 length and that many bytes (at most 64,
+//   no zero byte). Numbers are little-endian.
 //
-// A name is a u8 length and that many bytes (no zero byte). All numbers little-endian.
-//
-// The parent trusts nothing of it: the decoder checks every count against the bytes that are
-// left before it allocates, and accepts a message only when it is complete and its content is
-// something the child can produce: finite numbers, a positive mesh scale, at most 65535 points,
-// faces and materials per mesh, material indices inside the mesh's material list (index 0 when
-// the list is empty). Point indices of faces are left to the conversion, which reports them.
+// The parent trusts nothing of it: each record is read into a buffer of its announced length
+// (at most kThreeDsMaxRecordBytes) and decoded from there with every count checked against the
+// bytes left before anything is allocated. A message is accepted only when it is complete and
+// holds what the child can produce: finite numbers, a positive mesh scale, at most 65535
+// points and faces per mesh, material indices inside the mesh's material list (0 when it is
+// empty), and an end record that counts the records sent. Faces naming points the mesh does
+// not have are left out and counted, since lib3ds lets such faces through.
 
 enum class ThreeDsWireStatus : uint8_t { Loaded = 1, NotLoadable = 2 };
+
+inline constexpr uint32_t kThreeDsWireMagic = 0x57443341; // "A3DW"
+inline constexpr uint32_t kThreeDsWireVersion = 2;
+inline constexpr size_t kThreeDsMaxNameBytes = 64;
+inline constexpr size_t kThreeDsMaxListSize = 65535;
+inline constexpr size_t kThreeDsMaxRecordBytes = size_t{16} << 20;
+
+// Writes the child's message; every finished piece goes to `send` at once. Each call returns
+// false once sending failed.
+class ThreeDsWireWriter {
+public:
+    using Send = std::function<bool(std::span<const uint8_t>)>;
+    explicit ThreeDsWireWriter(Send send) : send_(std::move(send)) {}
+
+    bool Begin(ThreeDsWireStatus status);
+    bool AddMesh(const ThreeDsMesh& mesh);
+    bool AddNode(const ThreeDsNode& node);
+    bool End();
+
+private:
+    bool StartRecord(size_t expectedBytes);
+    bool SendRecord(uint8_t kind);
+
+    Send send_;
+    ByteWriter record_;
+    uint32_t meshes_ = 0;
+    uint32_t nodes_ = 0;
+    bool ok_ = true;
+};
+
+// Where the parent reads the message from: the child's pipe, or memory.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Fills `out` completely, or returns false.
+    virtual bool Read(std::span<uint8_t> out) = 0;
+};
+
+class SpanSource : public ByteSource {
+public:
+    explicit SpanSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    bool Read(std::span<uint8_t> out) override;
+    size_t Remaining() const { return bytes_.size(); }
+
+private:
+    std::span<const uint8_t> bytes_;
+};
 
 struct ThreeDsWireMessage {
     ThreeDsWireStatus status = ThreeDsWireStatus::NotLoadable;
     ThreeDsModel model; // empty unless loaded
 };
 
-inline constexpr uint32_t kThreeDsWireMagic = 0x57443341;    // "A3DW"
-inline constexpr uint32_t kThreeDsWireEndMagic = 0x45443341; // "A3DE"
-inline constexpr uint32_t kThreeDsWireVersion = 1;
-inline constexpr size_t kThreeDsMaxNameBytes = 64;
-inline constexpr size_t kThreeDsMaxListSize = 65535;
+// Reads one message from the source, up to its end record; nothing when it is incomplete or
+// not a message the child can produce.
+std::optional<ThreeDsWireMessage> ReadThreeDsMessage(ByteSource& source);
 
-std::vector<uint8_t> EncodeThreeDsMessage(const ThreeDsWireMessage& message);
-
+// The same over bytes in memory, which must hold exactly one message.
 std::optional<ThreeDsWireMessage> DecodeThreeDsMessage(std::span<const uint8_t> bytes);
+
+// A whole message in memory, as the child would send it.
+std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
+                                          const std::vector<ThreeDsMesh>& meshes,
+                                          const std::vector<ThreeDsNode>& nodes);
 
 } // namespace ardunel

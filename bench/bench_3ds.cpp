@@ -1,0 +1,150 @@
+// Importing a large ".3ds" file (child process, conversion, decoding and building the meshes)
+// against a bare lib3ds load and free of the same file, in the same run.
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <lib3ds/file.h>
+#include <lib3ds/material.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+#include <string>
+#include <sys/resource.h>
+
+#include "import/three_ds_convert.h"
+
+namespace {
+
+using namespace ardunel;
+
+// Four grid meshes of 159 x 159 points: 199,712 faces in all, each mesh under lib3ds's 16-bit
+// limits, every face smoothed, two materials in bands.
+constexpr int kMeshes = 4;
+constexpr int kGrid = 159;
+
+void AddGridMesh(Lib3dsFile* file, int index) {
+    std::string name = "Grid" + std::to_string(index);
+    Lib3dsMesh* mesh = lib3ds_mesh_new(name.c_str());
+    lib3ds_mesh_new_point_list(mesh, kGrid * kGrid);
+    lib3ds_mesh_new_texel_list(mesh, kGrid * kGrid);
+    for (int y = 0; y < kGrid; ++y)
+        for (int x = 0; x < kGrid; ++x) {
+            int i = y * kGrid + x;
+            mesh->pointL[i].pos[0] = static_cast<float>(x) + 200.0f * index;
+            mesh->pointL[i].pos[1] = static_cast<float>(y);
+            mesh->pointL[i].pos[2] = static_cast<float>((x * 7 + y * 3) % 11) * 0.1f;
+            mesh->texelL[i][0] = static_cast<float>(x) / kGrid;
+            mesh->texelL[i][1] = static_cast<float>(y) / kGrid;
+        }
+    int cells = kGrid - 1;
+    lib3ds_mesh_new_face_list(mesh, 2 * cells * cells);
+    int f = 0;
+    for (int y = 0; y < cells; ++y)
+        for (int x = 0; x < cells; ++x) {
+            auto corner = [&](int dx, int dy) {
+                return static_cast<Lib3dsWord>((y + dy) * kGrid + x + dx);
+            };
+            const char* material = (y / 20) % 2 == 0 ? "Grass" : "Rock";
+            Lib3dsWord quads[2][3] = {{corner(0, 0), corner(1, 0), corner(1, 1)},
+                                      {corner(0, 0), corner(1, 1), corner(0, 1)}};
+            for (auto& triangle : quads) {
+                Lib3dsFace& face = mesh->faceL[f++];
+                std::memcpy(face.points, triangle, sizeof triangle);
+                face.smoothing = 1;
+                std::strcpy(face.material, material);
+            }
+        }
+    lib3ds_file_insert_mesh(file, mesh);
+
+    Lib3dsNode* node = lib3ds_node_new_object();
+    std::strcpy(node->name, name.c_str());
+    node->node_id = static_cast<Lib3dsWord>(index + 1);
+    node->parent_id = LIB3DS_NO_PARENT;
+    lib3ds_file_insert_node(file, node);
+}
+
+void AddMaterial(Lib3dsFile* file, const char* name, const char* texture) {
+    Lib3dsMaterial* material = lib3ds_material_new();
+    std::strcpy(material->name, name);
+    std::strcpy(material->texture1_map.name, texture);
+    lib3ds_file_insert_material(file, material);
+}
+
+double ChildCpuSeconds() {
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+const std::string& LargeFile() {
+    static const std::string path = [] {
+        std::string dir = (std::filesystem::temp_directory_path() / "ardunel-bench-XXXXXX");
+        if (mkdtemp(dir.data()) == nullptr)
+            std::abort();
+        std::string file = dir + "/large.3ds";
+        Lib3dsFile* model = lib3ds_file_new();
+        AddMaterial(model, "Grass", "grass.bmp");
+        AddMaterial(model, "Rock", "rock.bmp");
+        for (int i = 0; i < kMeshes; ++i)
+            AddGridMesh(model, i);
+        if (!lib3ds_file_save(model, file.c_str()))
+            std::abort();
+        lib3ds_file_free(model);
+        return file;
+    }();
+    return path;
+}
+
+void BM_BareLib3dsLoad(benchmark::State& state) {
+    const std::string& path = LargeFile();
+    for (auto _ : state) {
+        Lib3dsFile* file = lib3ds_file_load(path.c_str());
+        if (file == nullptr)
+            state.SkipWithError("lib3ds could not load the file");
+        benchmark::DoNotOptimize(file);
+        lib3ds_file_free(file);
+    }
+    state.counters["faces"] = kMeshes * 2 * (kGrid - 1) * (kGrid - 1);
+}
+BENCHMARK(BM_BareLib3dsLoad)->Unit(benchmark::kMillisecond);
+
+void BM_Import3ds(benchmark::State& state) {
+    const std::string& path = LargeFile();
+    size_t faces = 0;
+    double childCpuBefore = ChildCpuSeconds();
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<Mesh>> meshes;
+        std::vector<std::unique_ptr<Instance>> instances;
+        ThreeDsSink sink;
+        sink.addMesh = [&](std::unique_ptr<Mesh> mesh, const std::string&) {
+            meshes.push_back(std::move(mesh));
+        };
+        sink.addInstance = [&](std::unique_ptr<Instance> instance, const std::string& name,
+                               const std::string&) -> Mesh* {
+            for (auto& mesh : meshes)
+                if (mesh->name == name) {
+                    instance->mesh = mesh.get();
+                    instances.push_back(std::move(instance));
+                    return mesh.get();
+                }
+            return nullptr;
+        };
+        sink.report = [&](const std::string&) { state.SkipWithError("problem reported"); };
+        if (!Convert3dsFile(path, sink))
+            state.SkipWithError("import failed");
+        faces = 0;
+        for (auto& mesh : meshes)
+            faces += mesh->faces.size();
+    }
+    state.counters["faces"] = static_cast<double>(faces);
+    // Processor time of the child processes, which the benchmark's own CPU column leaves out.
+    state.counters["child_cpu_ms"] = benchmark::Counter(
+        (ChildCpuSeconds() - childCpuBefore) * 1e3 / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_Import3ds)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
