@@ -1,6 +1,8 @@
 // Importing a large ".3ds" file (child process, conversion, decoding and building the meshes)
 // against a bare lib3ds load and free of the same file, in the same run.
 
+#include "import/three_ds_convert.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +13,6 @@
 #include <lib3ds/node.h>
 #include <string>
 #include <sys/resource.h>
-
-#include "import/three_ds_convert.h"
 
 namespace {
 
@@ -140,8 +140,8 @@ void BM_Import3ds(benchmark::State& state) {
     }
     state.counters["faces"] = static_cast<double>(faces);
     // Processor time of the child processes, which the benchmark's own CPU column leaves out.
-    state.counters["child_cpu_ms"] = benchmark::Counter(
-        (ChildCpuSeconds() - childCpuBefore) * 1e3 / static_cast<double>(state.iterations()));
+    state.counters["child_cpu_ms"] = benchmark::Counter((ChildCpuSeconds() - childCpuBefore) * 1e3 /
+                                                        static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_Import3ds)->Unit(benchmark::kMillisecond);
 

@@ -61,9 +61,9 @@ void PrepareChild(pid_t parent, int readFd, uint64_t addressSpace, const ChildLi
 
     // Handlers inherited from the parent (a fuzzer's crash reporter, a toolkit's handlers)
     // must not run here: a crash of the child is an expected outcome that the parent reports.
-    static constexpr int kSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,
-                                       SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ, SIGPIPE,
-                                       SIGALRM, SIGINT,  SIGTERM, SIGUSR1, SIGUSR2};
+    static constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT,
+                                       SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ, SIGPIPE,
+                                       SIGALRM, SIGINT, SIGTERM, SIGUSR1, SIGUSR2};
     for (int signal : kSignals) {
         struct sigaction action {};
         action.sa_handler = SIG_DFL;
@@ -128,8 +128,7 @@ ChildProcess::~ChildProcess() {
         Finish(true);
 }
 
-bool ChildProcess::Start(const std::function<int(int outputFd)>& work,
-                         const ChildLimits& limits) {
+bool ChildProcess::Start(const std::function<int(int outputFd)>& work, const ChildLimits& limits) {
     if (pid_ > 0)
         return false;
     uint64_t addressSpace = CurrentVirtualSize() + limits.extraAddressSpace;

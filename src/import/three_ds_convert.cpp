@@ -1,13 +1,13 @@
 #include "import/three_ds_convert.h"
 
+#include "import/three_ds_load.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <lib3ds/matrix.h>
 #include <lib3ds/vector.h>
-
-#include "import/three_ds_load.h"
 
 namespace ardunel {
 

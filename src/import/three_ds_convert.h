@@ -1,13 +1,13 @@
 #pragma once
 
+#include "import/model_child.h"
+#include "import/three_ds_model.h"
+#include "scene/scene.h"
+
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "import/model_child.h"
-#include "import/three_ds_model.h"
-#include "scene/scene.h"
 
 namespace ardunel {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include "import/three_ds_model.h"
+
+#include <functional>
 
 struct Lib3dsFile;
 struct Lib3dsMesh;

@@ -1,14 +1,16 @@
 #include "import/three_ds_load.h"
 
+#include "import/three_ds_extract.h"
+#include "import/three_ds_wire.h"
+#include "platform/file_system.h"
+#include "scene/byte_cursor.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <lib3ds/file.h>
 #include <malloc.h>
 #include <sys/mman.h>
-
-#include "import/three_ds_extract.h"
-#include "import/three_ds_wire.h"
-#include "platform/file_system.h"
 
 namespace ardunel {
 
@@ -53,6 +55,22 @@ int LoadInChild(const std::string& path, uint64_t fileSize, int outputFd) {
         *file, [&writer](ThreeDsMesh&& mesh) { writer.AddMesh(mesh); },
         [&writer](ThreeDsNode&& node) { writer.AddNode(node); });
     return writer.End() ? 0 : 1;
+}
+
+// lib3ds reads past the end of a file as if more data were there and returns whatever it made
+// of it as a loaded model. A file shorter than its first chunk says it is has lost its end.
+bool IsCutShort(const std::string& path, uint64_t fileSize) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    uint8_t head[6] = {};
+    size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (got != sizeof head)
+        return false;
+    ByteCursor cursor(head);
+    cursor.U16();
+    return cursor.U32() > fileSize;
 }
 
 class ChildSource : public ByteSource {
@@ -102,7 +120,7 @@ ThreeDsLoadResult LoadThreeDsModel(const std::string& path, const ChildLimits* l
     ThreeDsLoadResult result;
     std::string resolved = ResolvePath(path);
     std::optional<uint64_t> size = FileSize(resolved);
-    if (!size || !CanOpen(resolved, "rb")) {
+    if (!size || !CanOpen(resolved, "rb") || IsCutShort(resolved, *size)) {
         result.error = ThreeDsLoadError::NotLoadable;
         return result;
     }

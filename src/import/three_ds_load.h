@@ -1,11 +1,11 @@
 #pragma once
 
+#include "import/model_child.h"
+#include "import/three_ds_model.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "import/model_child.h"
-#include "import/three_ds_model.h"
 
 namespace ardunel {
 

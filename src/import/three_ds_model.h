@@ -1,12 +1,12 @@
 #pragma once
 
+#include "scene/scene.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "scene/scene.h"
 
 namespace ardunel {
 

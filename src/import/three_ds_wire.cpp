@@ -1,13 +1,13 @@
 #include "import/three_ds_wire.h"
 
+#include "scene/byte_cursor.h"
+#include "scene/byte_writer.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <sys/mman.h>
-
-#include "scene/byte_cursor.h"
-#include "scene/byte_writer.h"
 
 namespace ardunel {
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "import/three_ds_model.h"
+#include "scene/byte_writer.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <vector>
-
-#include "import/three_ds_model.h"
-#include "scene/byte_writer.h"
 
 namespace ardunel {
 

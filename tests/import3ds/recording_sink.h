@@ -1,11 +1,11 @@
 #pragma once
 
+#include "import/three_ds_convert.h"
+#include "scene/scene.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "import/three_ds_convert.h"
-#include "scene/scene.h"
 
 namespace ardunel::test {
 

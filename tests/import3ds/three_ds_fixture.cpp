@@ -1,5 +1,7 @@
 #include "three_ds_fixture.h"
 
+#include "support/temp_dir.h"
+
 #include <cstring>
 #include <lib3ds/file.h>
 #include <lib3ds/material.h>
@@ -8,8 +10,6 @@
 #include <lib3ds/node.h>
 #include <lib3ds/tracks.h>
 #include <lib3ds/vector.h>
-
-#include "support/temp_dir.h"
 
 namespace ardunel::test {
 

@@ -1,0 +1,202 @@
+#include "import/three_ds_wire.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace ardunel::test {
+namespace {
+
+ThreeDsMesh SampleMesh() {
+    ThreeDsMesh mesh;
+    mesh.name = "Crate";
+    mesh.scale = 2.5f;
+    mesh.centre = {0.5f, -1.0f, 2.0f};
+    mesh.vertices = {{{-1, -1, 0}, {0, 0}, {0, 0, 1}},
+                     {{1, -1, 0}, {1, 0}, {0, 0, 1}},
+                     {{1, 1, 0}, {1, 1}, {0, 1, 0}}};
+    mesh.faces = {{0, 1, 2, 1}, {2, 1, 0, 0}};
+    mesh.materials = {{"a.bmp", "", "b.bmp"}, {"c.bmp", "cmask.bmp", ""}};
+    return mesh;
+}
+
+ThreeDsNode SampleNode() {
+    ThreeDsNode node;
+    node.name = "Crate";
+    node.instanceName = "Crate01";
+    node.pivot = {1, 2, 3};
+    node.position = {4, 5, 6};
+    node.rotation = {0, 0.5f, 0, 0.8660254f};
+    node.scale = {2, 3, 4};
+    return node;
+}
+
+std::vector<uint8_t> Encode(const std::vector<ThreeDsMesh>& meshes,
+                            const std::vector<ThreeDsNode>& nodes) {
+    return EncodeThreeDsMessage(ThreeDsWireStatus::Loaded, meshes, nodes);
+}
+
+TEST(ThreeDsWire, RoundTripGivesTheLevelsMeshesAndTheNodes) {
+    ThreeDsMesh empty;
+    empty.name = "Empty";
+    auto message = DecodeThreeDsMessage(Encode({SampleMesh(), empty}, {SampleNode()}));
+    ASSERT_TRUE(message);
+    ASSERT_EQ(message->status, ThreeDsWireStatus::Loaded);
+    ASSERT_EQ(message->model.meshes.size(), 2u);
+
+    const Mesh& mesh = *message->model.meshes[0].mesh;
+    EXPECT_EQ(message->model.meshes[0].skippedFaces, 0u);
+    EXPECT_EQ(mesh.name, "Crate");
+    EXPECT_EQ(mesh.scale, 2.5f);
+    EXPECT_EQ(mesh.centre, (Vector3{0.5f, -1.0f, 2.0f}));
+    ASSERT_EQ(mesh.vertices.size(), 3u);
+    EXPECT_EQ(mesh.vertices[2], (Vertex{{1, 1, 0}, {1, 1}, {0, 1, 0}}));
+    ASSERT_EQ(mesh.faces.size(), 2u);
+    EXPECT_EQ(mesh.faces[0], (Face{0, 1, 2, 1, 4}));
+    EXPECT_EQ(mesh.faces[1], (Face{2, 1, 0, 0, 4}));
+    ASSERT_EQ(mesh.materials.size(), 2u);
+    EXPECT_EQ(mesh.materials[1], (Material{"c.bmp", "cmask.bmp", ""}));
+    EXPECT_EQ(mesh.colour, (std::array<uint8_t, 3>{100, 100, 100}));
+    EXPECT_EQ(mesh.geometryType, 2);
+    EXPECT_TRUE(mesh.keptGeometry.empty() && mesh.keptMapping.empty() && !mesh.values);
+    EXPECT_TRUE(message->model.meshes[1].mesh->vertices.empty());
+
+    ASSERT_EQ(message->model.nodes.size(), 1u);
+    const ThreeDsNode& node = message->model.nodes[0];
+    EXPECT_EQ(node.instanceName, "Crate01");
+    EXPECT_EQ(node.pivot, (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(node.rotation, SampleNode().rotation);
+    EXPECT_EQ(node.scale, (std::array<float, 3>{2, 3, 4}));
+}
+
+TEST(ThreeDsWire, FacesNamingMissingPointsAreLeftOutAndCounted) {
+    ThreeDsMesh mesh = SampleMesh();
+    mesh.faces = {{0, 1, 2, 0}, {0, 1, 3, 0}, {65535, 0, 1, 1}, {2, 0, 1, 1}};
+    auto message = DecodeThreeDsMessage(Encode({mesh}, {}));
+    ASSERT_TRUE(message);
+    const ThreeDsLoadedMesh& loaded = message->model.meshes[0];
+    EXPECT_EQ(loaded.skippedFaces, 2u);
+    ASSERT_EQ(loaded.mesh->faces.size(), 2u);
+    EXPECT_EQ(loaded.mesh->faces[1], (Face{2, 0, 1, 1, 4}));
+}
+
+TEST(ThreeDsWire, RefusedFileIsAMessageOfItsOwn) {
+    auto message =
+        DecodeThreeDsMessage(EncodeThreeDsMessage(ThreeDsWireStatus::NotLoadable, {}, {}));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->status, ThreeDsWireStatus::NotLoadable);
+}
+
+TEST(ThreeDsWire, EveryCutOfAMessageIsRefused) {
+    std::vector<uint8_t> bytes = Encode({SampleMesh()}, {SampleNode()});
+    for (size_t length = 0; length < bytes.size(); ++length)
+        EXPECT_FALSE(DecodeThreeDsMessage(std::span(bytes).first(length))) << length;
+}
+
+// Offsets into a message holding SampleMesh() only.
+constexpr size_t kMeshRecord = 9;                // after magic, version, status
+constexpr size_t kMeshPayload = kMeshRecord + 5; // after kind and length
+constexpr size_t kMeshCounts = kMeshPayload + 1 + 5 + 4 + 12;
+constexpr size_t kFirstVertex = kMeshCounts + 12;
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void PutF32(std::vector<uint8_t>& bytes, size_t at, float value) {
+    PutU32(bytes, at, std::bit_cast<uint32_t>(value));
+}
+
+struct Damage {
+    const char* name;
+    std::function<std::vector<uint8_t>()> make;
+};
+
+// Each case changes a valid message in one way into something the child never sends.
+TEST(ThreeDsWire, MessagesTheChildCannotSendAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    auto withMesh = [](const std::function<void(ThreeDsMesh&)>& change) {
+        return [change] {
+            ThreeDsMesh mesh = SampleMesh();
+            change(mesh);
+            return Encode({mesh}, {});
+        };
+    };
+    auto patched = [](const std::function<void(std::vector<uint8_t>&)>& change) {
+        return [change] {
+            std::vector<uint8_t> bytes = Encode({SampleMesh()}, {});
+            change(bytes);
+            return bytes;
+        };
+    };
+    const Damage cases[] = {
+        {"wrong magic", patched([](auto& b) { b[0] ^= 1; })},
+        {"other version", patched([](auto& b) { PutU32(b, 4, 1); })},
+        {"unknown status", patched([](auto& b) { b[8] = 3; })},
+        {"unknown record kind", patched([](auto& b) { b[kMeshRecord] = 9; })},
+        {"record longer than allowed",
+         patched([](auto& b) { PutU32(b, kMeshRecord + 1, (16u << 20) + 1); })},
+        {"record length past the payload",
+         patched([](auto& b) { PutU32(b, kMeshRecord + 1, 5000); })},
+        {"undefined position",
+         withMesh([nan](ThreeDsMesh& m) { m.vertices[1].position[2] = nan; })},
+        {"infinite texture coordinate",
+         withMesh([infinity](ThreeDsMesh& m) { m.vertices[0].uv[0] = infinity; })},
+        {"undefined normal", withMesh([nan](ThreeDsMesh& m) { m.vertices[2].normal[0] = nan; })},
+        {"zero scale", withMesh([](ThreeDsMesh& m) { m.scale = 0; })},
+        {"negative scale", withMesh([](ThreeDsMesh& m) { m.scale = -1; })},
+        {"infinite centre", withMesh([infinity](ThreeDsMesh& m) { m.centre[1] = -infinity; })},
+        {"material index past the list", withMesh([](ThreeDsMesh& m) { m.faces[0].material = 2; })},
+        {"material index without materials", withMesh([](ThreeDsMesh& m) {
+             m.materials.clear();
+             m.faces[1].material = 1;
+         })},
+        {"more materials than faces", withMesh([](ThreeDsMesh& m) { m.materials.resize(3); })},
+        {"more points than a mesh can have",
+         patched([](auto& b) { PutU32(b, kMeshCounts, 65536); })},
+        {"vertex count past the bytes", patched([](auto& b) { PutU32(b, kMeshCounts, 4); })},
+        {"face count past the bytes", patched([](auto& b) { PutU32(b, kMeshCounts + 4, 300); })},
+        {"name longer than a field", patched([](auto& b) { b[kMeshPayload] = 65; })},
+        {"name with a zero byte", patched([](auto& b) { b[kMeshPayload + 2] = 0; })},
+        {"bytes left in a record", patched([](auto& b) {
+             // One more byte before the end record, counted in the mesh record's length.
+             std::vector<uint8_t> longer(b.size() + 1, 0);
+             std::copy(b.begin(), b.end() - 13, longer.begin());
+             std::copy(b.end() - 13, b.end(), longer.end() - 13);
+             b = longer;
+             uint32_t length = b[kMeshRecord + 1] | b[kMeshRecord + 2] << 8;
+             PutU32(b, kMeshRecord + 1, length + 1);
+         })},
+        {"end record counting another number of meshes",
+         patched([](auto& b) { PutU32(b, b.size() - 8, 2); })},
+        {"end record counting nodes that never came",
+         patched([](auto& b) { PutU32(b, b.size() - 4, 1); })},
+        {"bytes after the end record", patched([](auto& b) { b.resize(b.size() + 1); })},
+        {"mesh after a node",
+         [] {
+             std::vector<uint8_t> meshFirst = Encode({SampleMesh()}, {SampleNode()});
+             std::vector<uint8_t> node = Encode({}, {SampleNode()});
+             std::vector<uint8_t> mesh = Encode({SampleMesh()}, {});
+             // header, node record, mesh record, end record counting both
+             std::vector<uint8_t> bytes(node.begin(), node.end() - 13);
+             bytes.insert(bytes.end(), mesh.begin() + 9, mesh.end() - 13);
+             bytes.insert(bytes.end(), meshFirst.end() - 13, meshFirst.end());
+             return bytes;
+         }},
+    };
+    for (const Damage& damage : cases) {
+        SCOPED_TRACE(damage.name);
+        EXPECT_FALSE(DecodeThreeDsMessage(damage.make()));
+    }
+    // The positions used above are those of a valid message.
+    std::vector<uint8_t> valid = Encode({SampleMesh()}, {});
+    PutF32(valid, kFirstVertex, -1.0f);
+    EXPECT_TRUE(DecodeThreeDsMessage(valid));
+}
+
+} // namespace
+} // namespace ardunel::test
