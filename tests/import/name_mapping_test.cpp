@@ -1,0 +1,59 @@
+#include "app/context.h"
+#include "import/name_mapping.h"
+#include "platform/scripted_user_interface.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace ardunel {
+namespace {
+
+using Names = std::map<std::string, std::string>;
+
+TEST(NameMapping, OneEntryPerLine) {
+    NameMapping mapping;
+    ParseNameMapping("Door01\tFront Door  \n"
+                     "  \t BOX   Crate\n"
+                     "OnlyAKey\n"
+                     "OnlyAKeyAndBlanks \t\n"
+                     "\n"
+                     "   \n"
+                     "Door01 Back Door\n"
+                     "Last\tline without break",
+                     mapping);
+    EXPECT_EQ(mapping.exactNames,
+              (Names{{"BOX", "Crate"}, {"Door01", "Back Door"}, {"Last", "line without break"}}));
+    EXPECT_EQ(mapping.lowerNames,
+              (Names{{"box", "Crate"}, {"door01", "Back Door"}, {"last", "line without break"}}));
+}
+
+TEST(NameMapping, MeshNamesExactlyTextureNamesInAnyCase) {
+    NameMapping mapping;
+    ParseNameMapping("wall.bmp\tstone_wall.bmp\nBox\tCrate\n", mapping);
+    EXPECT_EQ(MapTextureName(mapping, "WALL.BMP"), "stone_wall.bmp");
+    EXPECT_EQ(MapTextureName(mapping, "wall.bmp"), "stone_wall.bmp");
+    EXPECT_EQ(MapName(mapping, "Box"), "Crate");
+    EXPECT_EQ(MapName(mapping, "BOX"), "");
+    EXPECT_EQ(MapName(mapping, "WALL.BMP"), "");
+    EXPECT_EQ(MapTextureName(mapping, "other.bmp"), "");
+}
+
+TEST(NameMapping, ReadsTheFileWhenThereIsOne) {
+    ScriptedUserInterface ui;
+    AppContext ctx{ui};
+    ctx.log.SetWindowOpen(true);
+    test::TempDir dir;
+    std::string path = dir.Write("Model.names.txt", "Box\tCrate\r\nLid Top\r\n");
+    NameMapping mapping;
+    ReadNameMapping(ctx, mapping, path);
+    EXPECT_EQ(mapping.exactNames, (Names{{"Box", "Crate"}, {"Lid", "Top"}}));
+    EXPECT_EQ(ui.WindowTextPlain(), "File: \"" + path + "\"\n");
+
+    ReadNameMapping(ctx, mapping, dir.File("Other.names.txt"));
+    EXPECT_EQ(mapping.exactNames.size(), 2u);
+    EXPECT_EQ(ui.WindowTextPlain(), "File: \"" + path + "\"\n");
+    EXPECT_FALSE(ctx.problemsLogged);
+}
+
+} // namespace
+} // namespace ardunel
