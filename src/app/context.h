@@ -2,6 +2,7 @@
 
 #include "app/message_log.h"
 #include "app/settings.h"
+#include "import/import_options.h"
 #include "platform/diagnostics.h"
 #include "platform/user_interface.h"
 #include "verify/support_lists.h"
@@ -43,6 +44,8 @@ struct AppContext {
     bool problemsLogged = false;
 
     SupportLists supportLists;
+    // The import options the user last confirmed; reloaded from the settings before every import.
+    ImportOptions importOptions;
 
     // Shorthand for log.LogMessage.
     __attribute__((format(printf, 2, 3))) void LogMessage(const char* format, ...);

@@ -1,23 +1,29 @@
 #pragma once
 
-#include "scene/scene.h"
+#include <array>
 
 namespace ardunel {
 
 struct AppContext;
 
-// How imported objects enter the level. Kept in section "Import3ds" of the settings and confirmed
-// by the user before every import run.
+// How imported objects enter the level: whether they replace level objects of the same name,
+// and how far they are moved and how much they are scaled. Kept in section "Import3ds" of the
+// settings file between runs.
 struct ImportOptions {
     bool replaceInstances = false;
     bool replaceMeshes = false;
-    // When a mesh is replaced, carry the old mesh's stored import scale over to the new one.
+    // When replacing objects, use the scale stored in the object's KScript if it has one.
     bool useStoredScale = false;
-    // Store the scale used in the mesh's KScript as "ext_ImportScale".
+    // Store the scale in the KScript of new objects (ext_ImportScale).
     bool saveScale = false;
-    Vector3 offset{};
-    // At least 1e-8 once the user has confirmed it.
+    std::array<float, 3> offset{};
+    // At least 1e-8 after the dialog.
     float scaleFactor = 1.0f;
 };
+
+// Loads ctx.importOptions from the settings and lets the user confirm them in the "Import
+// Options" dialog. On OK the confirmed options are stored and the result is true; on Cancel
+// nothing is stored and the import run ends.
+bool ShowImportOptions(AppContext& ctx);
 
 } // namespace ardunel
