@@ -9,14 +9,25 @@ namespace ardunel {
 
 namespace {
 
-// A generous guess of the file's size, so that the output buffer is allocated once.
+// Bytes of the value-table records of a tree, a little more than they take.
+size_t ValueBytes(const Value& value) {
+    size_t size = 64 + value.name.size() + value.text.size() + 8 * value.children.size();
+    for (const auto& member : value.children)
+        size += ValueBytes(*member);
+    return size;
+}
+
+// A little more than the file will take, so that the output buffer is allocated once: a
+// buffer that grows midway copies everything written so far.
 size_t ExpectedSize(const SceneView& view) {
     size_t size = 4096 + view.instances.size() * 64;
     for (const Mesh* mesh : view.meshes) {
-        size += 512 + (mesh->keptGeometry.size() + mesh->keptMapping.size()) * 4;
+        size += 1024 + (mesh->keptGeometry.size() + mesh->keptMapping.size()) * 4;
         if (mesh->keptGeometry.empty())
             size += mesh->vertices.size() * 64 + mesh->faces.size() * 80;
-        size += mesh->materials.size() * 24;
+        size += mesh->materials.size() * 48;
+        if (mesh->values)
+            size += ValueBytes(*mesh->values);
     }
     return size;
 }
