@@ -120,7 +120,7 @@ inline std::vector<TestEntry> DirectoryOf(const std::vector<uint8_t>& bytes) {
     return entries;
 }
 
-inline const TestEntry& EntryOfKind(const std::vector<TestEntry>& entries, uint32_t kind,
+inline TestEntry EntryOfKind(const std::vector<TestEntry>& entries, uint32_t kind,
                                     int which = 0) {
     for (const auto& entry : entries) {
         if (entry.kind == kind && which-- == 0)
