@@ -47,6 +47,9 @@ struct AppContext {
     // The import options the user last confirmed; reloaded from the settings before every import.
     ImportOptions importOptions;
 
+    // The model name last entered for Extract Model; kept from one action cycle to the next.
+    std::string modelName;
+
     // Shorthand for log.LogMessage.
     __attribute__((format(printf, 2, 3))) void LogMessage(const char* format, ...);
 };

@@ -1,5 +1,6 @@
 #include "app/action_loop.h"
 #include "app/context.h"
+#include "extract/extract_model.h"
 
 namespace ardunel {
 
@@ -22,9 +23,7 @@ ActionTable StandardActions() {
     table.verifyLevel = [](AppContext& ctx, const LevelFiles&) {
         NotAvailableYet(ctx, "Verify Level");
     };
-    table.extractModel = [](AppContext& ctx, const LevelFiles&) {
-        NotAvailableYet(ctx, "Extract Model");
-    };
+    table.extractModel = ExtractModelAction;
     return table;
 }
 

@@ -6,6 +6,7 @@
 #include "cli/console_user_interface.h"
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
+#include "cli/extract_command.h"
 #include "cli/pid_dump_command.h"
 #include "cli/resave_command.h"
 
@@ -130,13 +131,15 @@ int main(int argc, char** argv) {
 
     if (app.get_subcommands().empty())
         return RunConsole();
-    const std::string name = app.get_subcommands().front()->get_name();
+    CLI::App* chosen = app.get_subcommands().front();
     Diagnostics diagnostics(common.verbose ? stderr : nullptr);
-    if (name == "dump" && EndsWithIgnoringCase(dump.path, ".pid"))
+    if (chosen == dumpCommand && EndsWithIgnoringCase(dump.path, ".pid"))
         return RunPidDump(dump, stdout, stderr);
-    if (name == "dump")
+    if (chosen == dumpCommand)
         return RunDumpCommand(dump, diagnostics, stdout, stderr);
-    if (name == "resave")
+    if (chosen == resaveCommand)
         return RunResaveCommand(resave, diagnostics, stderr);
-    return NotAvailableYet(name.c_str());
+    if (chosen == extractCommand)
+        return RunExtractCommand(common, extract);
+    return NotAvailableYet(chosen->get_name().c_str());
 }

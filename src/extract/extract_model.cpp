@@ -1,0 +1,188 @@
+#include "extract/extract_model.h"
+
+#include "app/context.h"
+#include "scene/container.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace ardunel {
+
+namespace {
+
+constexpr const char* kJointPrefix = "$J";
+
+// The first instance of each name, for string references.
+class InstanceIndex {
+public:
+    explicit InstanceIndex(const Scene& scene) {
+        for (const auto& instance : scene.instances)
+            first_.try_emplace(instance->name, instance.get());
+    }
+    Instance* Find(const std::string& name) const {
+        auto found = first_.find(name);
+        return found == first_.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<std::string, Instance*> first_;
+};
+
+void Collect(ModelCollection& collection, const Scene& scene, const InstanceIndex& index,
+             const Instance& start) {
+    // Depth first, as string references are followed, with an explicit stack so that a long
+    // chain of references cannot exhaust the call stack.
+    struct Frame {
+        const Instance* instance;
+        size_t nextMember;
+    };
+    std::vector<Frame> stack{{&start, 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const Value* group = frame.instance->mesh ? frame.instance->mesh->values.get() : nullptr;
+        if (group == nullptr || !group->IsGroup()) {
+            stack.pop_back();
+            continue;
+        }
+        if (frame.nextMember < group->children.size()) {
+            const Value& member = *group->children[frame.nextMember++];
+            if (member.type != ValueType::String)
+                continue;
+            Instance* named = index.Find(member.text);
+            if (named != nullptr && !collection.Contains(named)) {
+                collection.Add(named);
+                stack.push_back({named, 0});
+            }
+            continue;
+        }
+        // String references done: joints and magnets, which are not followed further.
+        const Instance& instance = *frame.instance;
+        stack.pop_back();
+        if (HasValue(group, "NumJoints")) {
+            std::string prefix = kJointPrefix + instance.mesh->name;
+            for (const auto& candidate : scene.instances) {
+                if (candidate->name.compare(0, prefix.size(), prefix) == 0 &&
+                    !collection.Contains(candidate.get()))
+                    collection.Add(candidate.get());
+            }
+        }
+        for (const auto& magnet : scene.instances) {
+            const Value* magnetValues = magnet->mesh ? magnet->mesh->values.get() : nullptr;
+            if (GetClass(magnetValues) != "CMagnet")
+                continue;
+            if ((HasString(magnetValues, "MasterObject", instance.name) ||
+                 HasString(magnetValues, "SlaveObject", instance.name)) &&
+                !collection.Contains(magnet.get()))
+                collection.Add(magnet.get());
+        }
+    }
+}
+
+Instance* FindInstance(const Scene& scene, const std::string& name) {
+    for (const auto& instance : scene.instances) {
+        if (instance->name == name)
+            return instance.get();
+    }
+    return nullptr;
+}
+
+bool Failed(AppContext& ctx, const char* boxText) {
+    ctx.ui.ShowMessageBox(BoxOwner::None, "Ardunel", boxText, BoxButtons::OkCancel);
+    ctx.LogMessage("failed.\n");
+    return false;
+}
+
+} // namespace
+
+bool ModelCollection::Contains(const Instance* instance) const {
+    return std::binary_search(sorted_.begin(), sorted_.end(), instance);
+}
+
+void ModelCollection::Add(Instance* instance) {
+    instances_.push_back(instance);
+    sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), instance), instance);
+}
+
+std::vector<Mesh*> ModelCollection::Meshes(const Scene& scene) const {
+    std::unordered_set<const Mesh*> used;
+    for (const Instance* instance : instances_)
+        used.insert(instance->mesh);
+    std::vector<Mesh*> meshes;
+    for (const auto& mesh : scene.meshes) {
+        if (used.contains(mesh.get()))
+            meshes.push_back(mesh.get());
+    }
+    return meshes;
+}
+
+void CollectSubObjects(ModelCollection& collection, const Scene& scene, const Instance& instance) {
+    Collect(collection, scene, InstanceIndex(scene), instance);
+}
+
+bool ExtractModel(AppContext& ctx, const LevelFiles& level, const std::string& modelName,
+                  const std::string& outputPath) {
+    ctx.LogMessage("Model to export: \"%s\"\n", modelName.c_str());
+    ctx.LogMessage("Loading level...\n");
+    Scene scene;
+    LoadFailure failure;
+    if (!LoadScene(scene, level.grfPath, ctx.diagnostics, &failure)) {
+        ctx.LogMessage("ERROR: Could not load \"%s\": %s\n", level.grfPath.c_str(),
+                       DescribeLoadFailure(failure).c_str());
+        ctx.LogMessage("failed.\n");
+        return false;
+    }
+
+    Instance* found = FindInstance(scene, modelName);
+    if (found == nullptr)
+        return Failed(ctx, "Could not find instance with that name.");
+    Instance* base = found->mesh ? FindInstance(scene, found->mesh->name) : nullptr;
+    if (base == nullptr)
+        return Failed(ctx, "Could not find base instance.");
+
+    ctx.LogMessage("Adding objects to output grf...\n");
+    ModelCollection collection;
+    collection.Add(base);
+    CollectSubObjects(collection, scene, *base);
+
+    SceneView output;
+    // Written in scene order, so that the same level gives the same file every time.
+    for (Mesh* mesh : collection.Meshes(scene)) {
+        if (ctx.detailedLog)
+            ctx.LogMessage("  Mesh: %s\n", mesh->name.c_str());
+        output.meshes.push_back(mesh);
+    }
+    const Vector3 origin = base->position;
+    std::vector<Instance*> instances = collection.Instances();
+    std::unordered_map<const Instance*, size_t> sceneOrder;
+    for (size_t i = 0; i < scene.instances.size(); ++i)
+        sceneOrder.emplace(scene.instances[i].get(), i);
+    std::sort(instances.begin(), instances.end(),
+              [&](const Instance* a, const Instance* b) { return sceneOrder[a] < sceneOrder[b]; });
+    for (Instance* instance : instances) {
+        if (ctx.detailedLog)
+            ctx.LogMessage("  Instance: %s\n", instance->name.c_str());
+        for (int axis = 0; axis < 3; ++axis)
+            instance->position[axis] -= origin[axis];
+        output.instances.push_back(instance);
+    }
+
+    std::string path = outputPath.empty() ? ctx.startDirectory + modelName + ".grf" : outputPath;
+    ctx.LogMessage("Writing grf to: \"%s\"\n", path.c_str());
+    if (!WriteGrf(output, path, ctx.diagnostics)) {
+        ctx.LogMessage("ERROR: Could not write \"%s\".\n", path.c_str());
+        ctx.LogMessage("failed.\n");
+        return false;
+    }
+    ctx.LogMessage("done.\n");
+    return true;
+}
+
+void ExtractModelAction(AppContext& ctx, const LevelFiles& level) {
+    std::string entered = ctx.ui.AskModelName(ctx.modelName);
+    if (!entered.empty())
+        ctx.modelName = entered;
+    ExtractModel(ctx, level, ctx.modelName, "");
+}
+
+} // namespace ardunel

@@ -1,0 +1,154 @@
+#include "app/context.h"
+#include "extract/extract_model.h"
+#include "platform/scripted_user_interface.h"
+#include "scene/container.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace ardunel {
+namespace {
+
+// A level geometry file built in the test, and the context to extract from it.
+struct ExtractFixture : testing::Test {
+    test::TempDir dir;
+    ScriptedUserInterface ui;
+    AppContext ctx{ui};
+    Scene level;
+    LevelFiles files;
+
+    void SetUp() override {
+        ctx.startDirectory = dir.Path();
+        ctx.log.SetWindowOpen(true);
+        files.grfPath = dir.File("level.grf");
+    }
+
+    Mesh* AddMesh(const std::string& name) {
+        auto mesh = CreateMesh();
+        mesh->name = name;
+        mesh->vertices.resize(3);
+        mesh->faces.push_back(Face{0, 1, 2, 0, 0});
+        mesh->materials.push_back(Material{"wood.bmp", "", ""});
+        level.meshes.push_back(std::move(mesh));
+        return level.meshes.back().get();
+    }
+    void AddString(Mesh* mesh, const std::string& name, const std::string& text) {
+        if (!mesh->values)
+            mesh->values = MakeValue(ValueType::Group, mesh->name);
+        auto value = MakeValue(ValueType::String, name);
+        value->text = text;
+        mesh->values->children.push_back(std::move(value));
+    }
+    Instance* AddInstance(const std::string& name, Mesh* mesh, Vector3 position = {}) {
+        auto instance = std::make_unique<Instance>();
+        instance->name = name;
+        instance->mesh = mesh;
+        instance->position = position;
+        level.instances.push_back(std::move(instance));
+        return level.instances.back().get();
+    }
+    void Save() { ASSERT_TRUE(WriteGrf(level, files.grfPath, ctx.diagnostics)); }
+
+    std::vector<std::string> Extracted(const std::string& path, Scene& out) {
+        Diagnostics quiet;
+        EXPECT_TRUE(LoadScene(out, path, quiet));
+        std::vector<std::string> names;
+        for (auto& instance : out.instances)
+            names.push_back(instance->name);
+        return names;
+    }
+};
+
+TEST_F(ExtractFixture, CollectsReferencesJointsAndMagnetsRelativeToTheBase) {
+    Mesh* car = AddMesh("Car");
+    Mesh* wheel = AddMesh("Wheel");
+    Mesh* joint = AddMesh("Joint");
+    Mesh* magnet = AddMesh("Magnet");
+    Mesh* otherMagnet = AddMesh("OtherMagnet");
+    AddString(car, "Wheel1", "WheelA");
+    AddString(car, "Wheel2", "WheelB");
+    auto numJoints = MakeValue(ValueType::Int, "NumJoints");
+    car->values->children.push_back(std::move(numJoints));
+    AddString(wheel, "Owner", "Car"); // a cycle back to the base
+    AddString(magnet, "Class", "CMagnet");
+    AddString(magnet, "SlaveObject", "Car");
+    AddString(otherMagnet, "Class", "cmagnet"); // class compared exactly
+    AddString(otherMagnet, "MasterObject", "Car");
+
+    AddInstance("Unrelated", wheel, {9, 9, 9});
+    AddInstance("Car", car, {10, 20, 30});
+    AddInstance("CarCopy", car, {500, 0, 0});
+    AddInstance("WheelA", wheel, {11, 20, 30});
+    AddInstance("WheelB", wheel, {9, 20, 30});
+    AddInstance("$JCar_hinge", joint, {10, 21, 30});
+    AddInstance("Magnet01", magnet, {0, 0, 0});
+    AddInstance("Magnet02", otherMagnet, {0, 0, 0});
+    Save();
+
+    // Asking for a copy extracts the base instance's model.
+    ASSERT_TRUE(ExtractModel(ctx, files, "CarCopy", ""));
+    Scene out;
+    auto names = Extracted(dir.File("CarCopy.grf"), out);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Car", "WheelA", "WheelB", "$JCar_hinge", "Magnet01"}));
+    ASSERT_EQ(out.meshes.size(), 4u); // Car, Wheel (used twice, written once), Joint, Magnet
+    EXPECT_EQ(out.instances[0]->position, (Vector3{0, 0, 0}));
+    EXPECT_EQ(out.instances[1]->position, (Vector3{1, 0, 0}));
+    EXPECT_EQ(out.instances[4]->position, (Vector3{-10, -20, -30}));
+    std::string log = ui.WindowTextPlain();
+    EXPECT_NE(log.find("Model to export: \"CarCopy\"\nLoading level...\nAdding objects to "
+                       "output grf...\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Writing grf to: \"" + dir.File("CarCopy.grf") + "\"\ndone.\n"),
+              std::string::npos);
+}
+
+TEST_F(ExtractFixture, MissingInstanceOrBaseShowsABoxAndWritesNothing) {
+    Mesh* car = AddMesh("Car");
+    AddInstance("Orphan", car);
+    Save();
+    struct Case {
+        const char* name;
+        const char* boxText;
+    } cases[] = {{"Nobody", "Could not find instance with that name."},
+                 {"Orphan", "Could not find base instance."}};
+    for (const Case& c : cases) {
+        ui.AnswerBox(BoxAnswer::Ok);
+        EXPECT_FALSE(ExtractModel(ctx, files, c.name, ""));
+        EXPECT_EQ(ui.Questions().back().text, c.boxText);
+        EXPECT_EQ(ui.Questions().back().buttons, BoxButtons::OkCancel);
+        EXPECT_FALSE(test::ReadFileBytes(dir.File(std::string(c.name) + ".grf")).size());
+    }
+    EXPECT_NE(ui.WindowTextPlain().find("failed.\n"), std::string::npos);
+}
+
+TEST_F(ExtractFixture, EmptyNameRepeatsThePreviousOne) {
+    Mesh* car = AddMesh("Car");
+    AddInstance("Car", car);
+    Save();
+    ui.AnswerModelName("Car");
+    ExtractModelAction(ctx, files);
+    ui.AnswerModelName("");
+    ExtractModelAction(ctx, files);
+    EXPECT_EQ(ctx.modelName, "Car");
+    std::string log = ui.WindowTextPlain();
+    EXPECT_NE(log.find("Model to export: \"Car\""), log.rfind("Model to export: \"Car\""));
+}
+
+TEST_F(ExtractFixture, UnreadableLevelAndUnwritableOutputAreErrorsNotDone) {
+    test::TempDir other;
+    files.grfPath = other.Write("broken.grf", std::string(64, 'x'));
+    EXPECT_FALSE(ExtractModel(ctx, files, "Car", ""));
+    EXPECT_NE(ui.WindowTextPlain().find("ERROR: Could not load \"" + files.grfPath),
+              std::string::npos);
+
+    files.grfPath = dir.File("level.grf");
+    Mesh* car = AddMesh("Car");
+    AddInstance("Car", car);
+    Save();
+    EXPECT_FALSE(ExtractModel(ctx, files, "Car", dir.File("no-such-dir/out.grf")));
+    EXPECT_EQ(ui.WindowTextPlain().find("done."), std::string::npos);
+}
+
+} // namespace
+} // namespace ardunel
