@@ -243,17 +243,30 @@ bool SceneReader::ReadUpTo(uint64_t offset, uint64_t size, std::vector<uint8_t>&
            (available == 0 || stream_.Read(bytes.data(), bytes.size()));
 }
 
-bool SceneReader::ReadSection(const DirectoryEntry& entry, std::vector<uint8_t>& bytes) {
+bool SceneReader::CountSection(const DirectoryEntry& entry) {
     uint64_t end = uint64_t{entry.offset} + entry.size;
-    if (end > fileSize_ || !ReadUpTo(entry.offset, entry.size, bytes))
+    if (end > fileSize_)
         return Damaged("a section runs past the end of the file");
+    // The sections of a sound file do not overlap, so together they are no larger than the
+    // file. Records that all name one large section would otherwise make the reader hold many
+    // copies of it.
+    sectionBytesRead_ += entry.size;
+    if (sectionBytesRead_ > fileSize_)
+        return Damaged("one section is named by more records than the file can hold");
+    return true;
+}
+
+bool SceneReader::ReadSection(const DirectoryEntry& entry, std::vector<uint8_t>& bytes) {
+    if (!CountSection(entry))
+        return false;
+    if (!ReadUpTo(entry.offset, entry.size, bytes))
+        return Damaged("a section cannot be read");
     return true;
 }
 
 bool SceneReader::ReadSectionWords(const DirectoryEntry& entry, std::vector<uint32_t>& words) {
-    uint64_t end = uint64_t{entry.offset} + entry.size;
-    if (end > fileSize_)
-        return Damaged("a section runs past the end of the file");
+    if (!CountSection(entry))
+        return false;
     if (entry.size % 4 != 0)
         return Damaged("a geometry or mapping section is not a whole number of words");
     words.resize(entry.size / 4);

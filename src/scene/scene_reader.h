@@ -51,11 +51,13 @@ public:
 
 private:
     bool ReadNameTable(uint32_t offset, uint32_t count);
+    bool CountSection(const DirectoryEntry& entry);
     bool ReadDirectory(uint32_t count);
 
     ByteStream& stream_;
     LoadFailure& failure_;
     uint64_t fileSize_ = 0;
+    uint64_t sectionBytesRead_ = 0;
     std::unordered_map<uint32_t, std::string> names_;
     std::vector<DirectoryEntry> entries_;
 };

@@ -102,6 +102,9 @@ std::optional<std::vector<std::unique_ptr<Value>>> ReadValueTable(SceneReader& r
     members.begin.resize(valueCount);
     members.end.resize(valueCount);
     const std::string noName;
+    // Every record copies its name. Names are short in practice; a table whose records all
+    // name one very long name would make the reader hold many copies of it.
+    uint64_t nameBudget = uint64_t{entry.size} * 8 + (uint64_t{1} << 20);
     for (uint32_t i = 0; i < valueCount; ++i) {
         auto value = std::make_unique<Value>();
         value->type = static_cast<ValueType>(cursor.U16());
@@ -110,6 +113,11 @@ std::optional<std::vector<std::unique_ptr<Value>>> ReadValueTable(SceneReader& r
         cursor.Skip(4);
         auto name = names.find(cursor.U32());
         value->name = name != names.end() ? name->second : noName;
+        if (value->name.size() > nameBudget) {
+            reader.Damaged("the value table's names are longer than the file can justify");
+            return std::nullopt;
+        }
+        nameBudget -= value->name.size();
         cursor.Skip(12);
         members.begin[i] = members.numbers.size();
         bool ok = ReadPayload(cursor, *value, members);

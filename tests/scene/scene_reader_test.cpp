@@ -131,6 +131,24 @@ TEST_P(LoadFailures, OneChangeToAValidFile) {
 INSTANTIATE_TEST_SUITE_P(Cases, LoadFailures, ::testing::ValuesIn(kFailures),
                          [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
+TEST(SceneReader, ManyMeshesNamingOneLargeGeometryMarkTheFileDamaged) {
+    Scene scene;
+    scene.meshes.push_back(test::MakeMesh("Big", 2, 300, 0));
+    for (int i = 0; i < 3; ++i)
+        scene.meshes.push_back(test::MakeMesh("Small" + std::to_string(i), 2, 1, 0));
+    std::vector<uint8_t> bytes = BuildGrf(SceneView(scene), kQuiet);
+    auto entries = DirectoryOf(bytes);
+    Scene loaded;
+    ASSERT_TRUE(LoadSceneFromBytes(loaded, bytes, kQuiet));
+    // Entries: header, region, then record and geometry of each mesh.
+    for (size_t mesh = 1; mesh < 4; ++mesh)
+        PutWord(bytes, entries[2 + mesh * 2].offset + 4, entries[3].self);
+    LoadFailure failure;
+    EXPECT_FALSE(LoadSceneFromBytes(loaded, bytes, kQuiet, &failure));
+    EXPECT_EQ(failure.kind, LoadFailureKind::Damaged);
+    EXPECT_TRUE(loaded.meshes.empty());
+}
+
 TEST(SceneReader, InstanceRecordsThatNameNoMeshOrNoNameAreLeftOut) {
     std::vector<uint8_t> bytes = ValidFile();
     auto entries = DirectoryOf(bytes);
