@@ -42,11 +42,11 @@ bool WriteInput(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!WriteInput(data, size))
         return 0;
-    // Small limits keep each run short: a looping lib3ds costs a second at most.
+    // Small limits keep each run short: a looping lib3ds costs half a second at most.
     ChildLimits limits;
     limits.extraAddressSpace = uint64_t{256} << 20;
     limits.cpuSeconds = 1;
-    limits.wallMilliseconds = 1000;
+    limits.wallMilliseconds = 500;
     limits.maxOutputBytes = size_t{64} << 20;
 
     std::vector<std::unique_ptr<Mesh>> meshes;

@@ -153,9 +153,9 @@ public:
         if (length > kThreeDsMaxNameBytes)
             Fail();
         auto bytes = in_.Take(length);
-        if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr)
+        if (std::find(bytes.begin(), bytes.end(), 0) != bytes.end())
             Fail();
-        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return std::string(bytes.begin(), bytes.end());
     }
 
     float Float() {

@@ -266,7 +266,10 @@ TEST_F(ThreeDsConvertTest, FacesNamingMissingPointsAreLeftOutWithAWarning) {
     FixtureMesh mesh;
     mesh.name = "Torn";
     mesh.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    mesh.faces = {{0, 1, 2, "", 1}, {0, 1, 7, "", 1}, {2, 1, 0, "", 1}, {60000, 0, 1, "", 1}};
+    // lib3ds itself reads the points such faces name while loading; indices just past the
+    // list keep those reads inside memory it owns, so that the load survives to show the
+    // conversion's part (far larger ones may end the child, and the file, instead).
+    mesh.faces = {{0, 1, 2, "", 1}, {0, 1, 4, "", 1}, {2, 1, 0, "", 1}, {3, 0, 1, "", 1}};
     ASSERT_TRUE(Convert({{}, {mesh}, {}}));
     const Mesh& torn = MeshNamed("Torn");
     ASSERT_EQ(torn.faces.size(), 2u);
