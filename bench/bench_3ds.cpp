@@ -11,6 +11,7 @@
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 
@@ -78,40 +79,45 @@ double ChildCpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-const std::string& LargeFile() {
-    static const std::string path = [] {
+// The file lives in a temporary directory for the whole run and is removed at the end.
+class LargeFile {
+public:
+    LargeFile() {
         std::string dir = (std::filesystem::temp_directory_path() / "ardunel-bench-XXXXXX");
         if (mkdtemp(dir.data()) == nullptr)
             std::abort();
-        std::string file = dir + "/large.3ds";
+        dir_ = dir;
+        path_ = dir + "/large.3ds";
         Lib3dsFile* model = lib3ds_file_new();
         AddMaterial(model, "Grass", "grass.bmp");
         AddMaterial(model, "Rock", "rock.bmp");
         for (int i = 0; i < kMeshes; ++i)
             AddGridMesh(model, i);
-        if (!lib3ds_file_save(model, file.c_str()))
+        if (!lib3ds_file_save(model, path_.c_str()))
             std::abort();
         lib3ds_file_free(model);
-        return file;
-    }();
-    return path;
-}
-
-void BM_BareLib3dsLoad(benchmark::State& state) {
-    const std::string& path = LargeFile();
-    for (auto _ : state) {
-        Lib3dsFile* file = lib3ds_file_load(path.c_str());
-        if (file == nullptr)
-            state.SkipWithError("lib3ds could not load the file");
-        benchmark::DoNotOptimize(file);
-        lib3ds_file_free(file);
+        // Writing the file went through lib3ds here; give the memory back so that the first
+        // benchmark starts as a fresh process would.
+        malloc_trim(0);
     }
-    state.counters["faces"] = kMeshes * 2 * (kGrid - 1) * (kGrid - 1);
+    ~LargeFile() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string dir_;
+    std::string path_;
+};
+
+const std::string& LargeFilePath() {
+    static const LargeFile file;
+    return file.Path();
 }
-BENCHMARK(BM_BareLib3dsLoad)->Unit(benchmark::kMillisecond);
 
 void BM_Import3ds(benchmark::State& state) {
-    const std::string& path = LargeFile();
+    const std::string& path = LargeFilePath();
     size_t faces = 0;
     double childCpuBefore = ChildCpuSeconds();
     for (auto _ : state) {
@@ -143,7 +149,25 @@ void BM_Import3ds(benchmark::State& state) {
     state.counters["child_cpu_ms"] = benchmark::Counter((ChildCpuSeconds() - childCpuBefore) * 1e3 /
                                                         static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_Import3ds)->Unit(benchmark::kMillisecond);
+
+void BM_BareLib3dsLoad(benchmark::State& state) {
+    const std::string& path = LargeFilePath();
+    for (auto _ : state) {
+        Lib3dsFile* file = lib3ds_file_load(path.c_str());
+        if (file == nullptr)
+            state.SkipWithError("lib3ds could not load the file");
+        benchmark::DoNotOptimize(file);
+        lib3ds_file_free(file);
+    }
+    state.counters["faces"] = kMeshes * 2 * (kGrid - 1) * (kGrid - 1);
+}
+
+// Benchmarks run in this order. The second import runs after the bare loads have left this
+// process with a large heap of freed memory, as a long-running program has: forking then makes
+// every page either process writes first a page to copy.
+BENCHMARK(BM_Import3ds)->Name("BM_Import3ds/fresh_process")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLib3dsLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import3ds)->Name("BM_Import3ds/after_bare_loads")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "import/three_ds_load.h"
 
 #include "import/three_ds_extract.h"
+#include "import/three_ds_memory_io.h"
 #include "import/three_ds_wire.h"
 #include "platform/file_system.h"
 #include "scene/byte_cursor.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <lib3ds/file.h>
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -24,6 +24,9 @@ constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 // backed by huge pages where the system offers them on request, which turns thousands of
 // faults into a few dozen.
 void PrepareChildHeap(uint64_t fileSize) {
+    // Memory the parent had freed would be reused first, each page copied from the parent on
+    // its first write; giving it back makes the child start on fresh memory.
+    malloc_trim(0);
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT32_MAX);
     size_t expected = static_cast<size_t>(std::min<uint64_t>(32 * fileSize, 1ull << 30));
@@ -47,7 +50,8 @@ int LoadInChild(const std::string& path, uint64_t fileSize, int outputFd) {
     PrepareChildHeap(fileSize);
     ThreeDsWireWriter writer(
         [outputFd](std::span<const uint8_t> piece) { return WriteAllToFd(outputFd, piece); });
-    Lib3dsFile* file = lib3ds_file_load(path.c_str());
+    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
+    Lib3dsFile* file = bytes ? LoadThreeDsFromMemory(*bytes) : nullptr;
     if (file == nullptr)
         return writer.Begin(ThreeDsWireStatus::NotLoadable) ? 0 : 1;
     writer.Begin(ThreeDsWireStatus::Loaded);
