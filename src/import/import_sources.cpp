@@ -1,0 +1,141 @@
+#include "import/import_sources.h"
+
+#include "app/context.h"
+#include "app/paths.h"
+#include "import/three_ds_convert.h"
+#include "import/tpm_reader.h"
+#include "scene/container.h"
+#include "values/value_file.h"
+
+#include <unordered_set>
+
+namespace ardunel {
+
+void ImportSources::LogFileOnce(const std::string& path) {
+    if (path == set_.lastFileLogged)
+        return;
+    ctx_.LogMessage("File: \"%s\"\n", path.c_str());
+    set_.lastFileLogged = path;
+}
+
+void ImportSources::AddImportedMesh(std::unique_ptr<Mesh> mesh, const std::string& path) {
+    LogFileOnce(path);
+    if (std::string mapped = MapName(mapping_, mesh->name); !mapped.empty())
+        mesh->name = mapped;
+    if (set_.meshesByName.contains(mesh->name)) {
+        ctx_.problemsLogged = true;
+        ctx_.LogMessage("      ERROR: mesh %s in file \"%s\" has already been imported from "
+                        "another file. (skipping)\n",
+                        mesh->name.c_str(), path.c_str());
+        return;
+    }
+    if (ctx_.detailedLog)
+        ctx_.LogMessage("  Mesh: %s\n", mesh->name.c_str());
+    for (Material& material : mesh->materials) {
+        for (std::string* name : {&material.texture, &material.opacity, &material.bumpmap}) {
+            if (std::string mapped = MapTextureName(mapping_, *name); !mapped.empty())
+                *name = mapped;
+        }
+    }
+    std::string name = mesh->name;
+    set_.meshesByName.emplace(std::move(name), std::move(mesh));
+}
+
+Mesh* ImportSources::AddImportedInstance(std::unique_ptr<Instance> instance,
+                                         const std::string& meshName, const std::string& path) {
+    LogFileOnce(path);
+    if (std::string mapped = MapName(mapping_, instance->name); !mapped.empty())
+        instance->name = mapped;
+    std::string wanted = MapName(mapping_, meshName);
+    if (wanted.empty())
+        wanted = meshName;
+    auto mesh = set_.meshesByName.find(wanted);
+    if (mesh == set_.meshesByName.end()) {
+        ctx_.problemsLogged = true;
+        ctx_.LogMessage("      ERROR: missing mesh %s used by instance %s in file \"%s\". "
+                        "(skipping)\n",
+                        wanted.c_str(), instance->name.c_str(), path.c_str());
+        return nullptr;
+    }
+    // Instance names are few per file; the set is searched afresh so that names taken by
+    // other model files are seen too.
+    for (const auto& existing : set_.instances) {
+        if (existing->name == instance->name) {
+            ctx_.problemsLogged = true;
+            ctx_.LogMessage("      ERROR: instance %s in file \"%s\" has already been imported "
+                            "from another file. (skipping)\n",
+                            instance->name.c_str(), path.c_str());
+            return nullptr;
+        }
+    }
+    instance->mesh = mesh->second.get();
+    if (ctx_.detailedLog)
+        ctx_.LogMessage("  Instance: %s\n", instance->name.c_str());
+    set_.instances.push_back(std::move(instance));
+    return mesh->second.get();
+}
+
+void ImportSources::AttachValueFile(const std::string& path) {
+    ValueTable table;
+    LoadValueFile(ctx_, table, path);
+    for (auto& [name, mesh] : set_.meshesByName) {
+        if (table.Find(name) == nullptr)
+            continue;
+        if (mesh->values) {
+            ctx_.problemsLogged = true;
+            ctx_.LogMessage("  NOTE: found multiple copies of values for mesh \"%s\".\n",
+                            name.c_str());
+            continue;
+        }
+        mesh->values = table.Remove(name);
+    }
+    for (const auto& [name, value] : table) {
+        ctx_.problemsLogged = true;
+        ctx_.LogMessage("      WARNING: value \"%s\" was not used.\n", name.c_str());
+    }
+}
+
+void ImportSources::Import3dsFile(const std::string& path, const ChildLimits* limits) {
+    mapping_.Clear();
+    ReadNameMapping(ctx_, mapping_, ReplaceExtension(path, ".names.txt"));
+    ThreeDsSink sink;
+    sink.addMesh = [this](std::unique_ptr<Mesh> mesh, const std::string& file) {
+        AddImportedMesh(std::move(mesh), file);
+    };
+    sink.addInstance = [this](std::unique_ptr<Instance> instance, const std::string& meshName,
+                              const std::string& file) {
+        return AddImportedInstance(std::move(instance), meshName, file);
+    };
+    sink.report = [this, &path](const std::string& line) {
+        LogFileOnce(path);
+        ctx_.problemsLogged = true;
+        ctx_.LogMessage("%s", line.c_str());
+    };
+    Convert3dsFile(path, sink, limits);
+    AttachValueFile(ReplaceExtension(path, ".values.txt"));
+    mapping_.Clear();
+}
+
+void ImportSources::ImportTpmFile(const std::string& path) {
+    ctx_.LogMessage("File: \"%s\"\n", path.c_str());
+    std::unique_ptr<Scene> scene = ReadTpmFile(ctx_, path);
+    if (scene)
+        GatherScene(ctx_, set_, std::move(*scene));
+}
+
+void ImportSources::ImportGrfFile(const std::string& path) {
+    Scene scene;
+    LoadFailure failure;
+    bool loaded = LoadScene(scene, path, ctx_.diagnostics, &failure);
+    ctx_.LogMessage("File: \"%s\"\n", path.c_str());
+    if (!loaded) {
+        // Part of a damaged file would enter the level without the rest of it; skip it whole.
+        ctx_.problemsLogged = true;
+        ctx_.LogMessage("      ERROR: could not load geometry file \"%s\": %s. (skipping)\n",
+                        path.c_str(), DescribeLoadFailure(failure).c_str());
+        return;
+    }
+    GatherScene(ctx_, set_, std::move(scene));
+}
+
+} // namespace ardunel

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "import/import_set.h"
+#include "import/name_mapping.h"
+
+#include <memory>
+#include <string>
+
+namespace ardunel {
+
+struct AppContext;
+struct ChildLimits;
+
+// Gathers the model files of one import run into an import set. Problems are logged (and set
+// problemsLogged) and the run goes on with the next object or file.
+class ImportSources {
+public:
+    ImportSources(AppContext& ctx, ImportSet& set) : ctx_(ctx), set_(set) {}
+
+    // A ".3ds" file with its ".names.txt" and ".values.txt" companions.
+    void Import3dsFile(const std::string& path, const ChildLimits* limits = nullptr);
+    // A ".tpm" text model, values included.
+    void ImportTpmFile(const std::string& path);
+    // A ".grf" geometry file, values included.
+    void ImportGrfFile(const std::string& path);
+
+    // The callbacks of the 3DS conversion: a mesh enters the set unless its (mapped) name is
+    // already there; an instance enters when its mesh is there and its name is new. The instance
+    // callback returns the mesh the instance places, or null when it was dropped.
+    void AddImportedMesh(std::unique_ptr<Mesh> mesh, const std::string& path);
+    Mesh* AddImportedInstance(std::unique_ptr<Instance> instance, const std::string& meshName,
+                              const std::string& path);
+
+private:
+    void LogFileOnce(const std::string& path);
+    void AttachValueFile(const std::string& path);
+
+    AppContext& ctx_;
+    ImportSet& set_;
+    NameMapping mapping_;
+};
+
+} // namespace ardunel

@@ -1,0 +1,144 @@
+#include "app/context.h"
+#include "import/import_sources.h"
+#include "platform/scripted_user_interface.h"
+#include "scene/container.h"
+#include "support/temp_dir.h"
+#include "three_ds_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace ardunel {
+namespace {
+
+struct SourcesFixture : testing::Test {
+    test::TempDir dir;
+    ScriptedUserInterface ui;
+    AppContext ctx{ui};
+    ImportSet set;
+    ImportSources sources{ctx, set};
+
+    void SetUp() override { ctx.log.SetWindowOpen(true); }
+
+    std::string Write3ds(const std::string& name, const test::FixtureFile& fixture) {
+        std::string path = dir.File(name);
+        EXPECT_TRUE(test::WriteThreeDsFile(fixture, path));
+        return path;
+    }
+    std::string Log() const { return ui.WindowTextPlain(); }
+    Mesh* MeshNamed(const std::string& name) {
+        auto found = set.meshesByName.find(name);
+        return found == set.meshesByName.end() ? nullptr : found->second.get();
+    }
+};
+
+TEST_F(SourcesFixture, NamesFileRenamesMeshesExactlyAndTexturesIgnoringCase) {
+    std::string path = Write3ds("model.3ds", test::SampleFixture());
+    dir.Write("model.names.txt", "Box\tBigBox\nstone.bmp  granite.bmp\nplate\tNotUsed\n");
+    dir.Write("model.values.txt", "group BigBox = { string Class = \"Crate\" }\n");
+    sources.Import3dsFile(path);
+
+    Mesh* box = MeshNamed("BigBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(MeshNamed("Plate"), nullptr); // "plate" differs in case: not mapped
+    bool granite = false;
+    for (const Material& material : box->materials)
+        granite = granite || material.texture == "granite.bmp";
+    EXPECT_TRUE(granite);
+    ASSERT_FALSE(set.instances.empty());
+    for (const auto& instance : set.instances)
+        EXPECT_NE(instance->mesh, nullptr);
+    EXPECT_EQ(GetClass(box->values.get()), "Crate");
+    EXPECT_EQ(
+        Log().rfind("File: \"" + dir.File("model.names.txt") + "\"\nFile: \"" + path + "\"\n", 0),
+        0u)
+        << Log();
+}
+
+TEST_F(SourcesFixture, ValueFileMessages) {
+    std::string path = Write3ds("model.3ds", test::SampleFixture());
+    dir.Write("model.values.txt", "group Plate = { int Height = 2 }\ngroup Ghost = { }\n");
+    sources.Import3dsFile(path);
+    EXPECT_TRUE(HasInt(MeshNamed("Plate")->values.get(), "Height", 2));
+    EXPECT_NE(Log().find("      WARNING: value \"Ghost\" was not used.\n"), std::string::npos);
+    EXPECT_TRUE(ctx.problemsLogged);
+
+    // A second file of the run offers values for a mesh that has some: noted, then unused.
+    std::string other = dir.File("other.3ds");
+    test::FixtureFile empty;
+    ASSERT_TRUE(test::WriteThreeDsFile(empty, other));
+    dir.Write("other.values.txt", "group Plate = { int Height = 3 }\n");
+    sources.Import3dsFile(other);
+    EXPECT_NE(Log().find("  NOTE: found multiple copies of values for mesh \"Plate\".\n"),
+              std::string::npos);
+    EXPECT_NE(Log().find("      WARNING: value \"Plate\" was not used.\n"), std::string::npos);
+    EXPECT_TRUE(HasInt(MeshNamed("Plate")->values.get(), "Height", 2));
+}
+
+TEST_F(SourcesFixture, MissingValueFileIsAWarning) {
+    std::string path = Write3ds("model.3ds", test::SampleFixture());
+    sources.Import3dsFile(path);
+    EXPECT_NE(Log().find("WARNING: Value file \"" + dir.File("model.values.txt") + "\" not found."),
+              std::string::npos)
+        << Log();
+    EXPECT_TRUE(ctx.problemsLogged);
+}
+
+TEST_F(SourcesFixture, SecondFileDefiningAMeshKeepsTheFirst) {
+    std::string first = Write3ds("a.3ds", test::SampleFixture());
+    test::FixtureFile second = test::SampleFixture();
+    second.nodes[0].instance = "Box02";
+    second.nodes.erase(second.nodes.begin() + 1); // no second Plate instance
+    std::string secondPath = Write3ds("b.3ds", second);
+    dir.Write("a.values.txt", "");
+    dir.Write("b.values.txt", "");
+    sources.Import3dsFile(first);
+    Mesh* box = MeshNamed("Box");
+    sources.Import3dsFile(secondPath);
+    EXPECT_EQ(MeshNamed("Box"), box);
+    EXPECT_NE(Log().find("      ERROR: mesh Box in file \"" + secondPath +
+                         "\" has already been imported from another file. (skipping)\n"),
+              std::string::npos)
+        << Log();
+    // The second file's instance places the first file's mesh.
+    EXPECT_EQ(set.instances.back()->mesh, box);
+}
+
+TEST_F(SourcesFixture, DamagedGeometryFileIsReportedAndSkipped) {
+    std::string path = dir.Write("broken.grf", std::string(100, '\x7f'));
+    sources.ImportGrfFile(path);
+    EXPECT_TRUE(set.meshesByName.empty());
+    EXPECT_NE(Log().find("File: \"" + path + "\"\n      ERROR: could not load geometry file"),
+              std::string::npos)
+        << Log();
+    EXPECT_TRUE(ctx.problemsLogged);
+}
+
+TEST_F(SourcesFixture, GeometryFileMeshesAndInstancesAreGathered) {
+    Scene model;
+    auto mesh = CreateMesh();
+    mesh->name = "Post";
+    mesh->vertices.resize(3);
+    mesh->faces.push_back(Face{0, 1, 2, 0, 0});
+    mesh->materials.push_back(Material{"post.bmp", "", ""});
+    model.meshes.push_back(std::move(mesh));
+    auto instance = std::make_unique<Instance>();
+    instance->name = "Post01";
+    instance->mesh = model.meshes[0].get();
+    model.instances.push_back(std::move(instance));
+    Diagnostics quiet;
+    ASSERT_TRUE(WriteGrf(model, dir.File("posts.grf"), quiet));
+    sources.ImportGrfFile(dir.File("posts.grf"));
+    ASSERT_NE(MeshNamed("Post"), nullptr);
+    ASSERT_EQ(set.instances.size(), 1u);
+    EXPECT_EQ(set.instances[0]->mesh, MeshNamed("Post"));
+    EXPECT_NE(Log().find("  Mesh: Post\n  Instance: Post01\n"), std::string::npos);
+}
+
+TEST_F(SourcesFixture, UnreadableTextModelLogsOnlyItsFileLine) {
+    sources.ImportTpmFile(dir.File("none.tpm"));
+    EXPECT_EQ(Log(), "File: \"" + dir.File("none.tpm") + "\"\n");
+    EXPECT_FALSE(ctx.problemsLogged);
+}
+
+} // namespace
+} // namespace ardunel
