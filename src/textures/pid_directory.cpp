@@ -33,8 +33,13 @@ bool HasTexture(const PidDirectory& directory, TextureId id) {
 }
 
 int64_t EntryExtent(const PidEntry& entry) {
-    return int64_t{entry.swpOffset} + (int64_t{entry.height} - 1) * int64_t{entry.pitch} +
-           int64_t{entry.width};
+    // Damaged fields can make the rows' span exceed 63 bits; such an entry ends "very far away".
+    constexpr uint64_t kFar = uint64_t{1} << 62;
+    int64_t rows = entry.height == 0
+                       ? -int64_t{entry.pitch}
+                       : static_cast<int64_t>(std::min<uint64_t>(
+                             uint64_t{entry.height - 1} * uint64_t{entry.pitch}, kFar));
+    return int64_t{entry.swpOffset} + rows + int64_t{entry.width};
 }
 
 bool HasPalette(const PidDirectory& directory, int32_t paletteIndex) {

@@ -59,6 +59,10 @@ PidUpdateResult SetUpTexturePackers(PidDirectory& directory, TexturePackers& pac
 
     int64_t firstStart =
         record ? int64_t{record->swpOffset} : RoundUpToBlock(directory.primaryUsed);
+    // Without an end to the primary space its packer also takes the second packer's part, so it
+    // starts where that one would: after all existing data.
+    if (unlimited && !record)
+        firstStart = RoundUpToBlock(std::max(firstStart, GreatestEntryExtent(directory)));
     packers.first = std::make_unique<PagedTexturePacker>(firstStart, primaryLimit, occupied);
 
     if (record) {

@@ -26,7 +26,8 @@ bool TexturePage::IsFree(int x, int y, int cellsWide, int cellsHigh) const {
 }
 
 std::optional<std::pair<int, int>> TexturePage::FindFree(int cellsWide, int cellsHigh) const {
-    if (cellsWide <= 0 || cellsHigh <= 0 || cellsWide > kCells || cellsHigh > kCells)
+    if (cellsWide <= 0 || cellsHigh <= 0 || cellsWide > kCells || cellsHigh > kCells ||
+        kCells * kCells - usedCells_ < cellsWide * cellsHigh)
         return std::nullopt;
     // Candidates are aligned to the image's own size, so a free area that straddles that grid
     // is not used; mip levels then fall into place without fragmenting the page.
@@ -40,7 +41,7 @@ std::optional<std::pair<int, int>> TexturePage::FindFree(int cellsWide, int cell
 void TexturePage::MarkUsed(int x, int y, int cellsWide, int cellsHigh) {
     for (int j = 0; j < cellsHigh; ++j)
         for (int i = 0; i < cellsWide; ++i)
-            cells_[Index(x + i, y + j)] = 1;
+            Take(x + i, y + j);
 }
 
 void TexturePage::MarkEntry(const PidEntry& entry) {
@@ -59,7 +60,7 @@ void TexturePage::MarkEntry(const PidEntry& entry) {
     int64_t firstJ = std::max<int64_t>(0, -y), lastJ = std::min<int64_t>(cellsHigh, kCells - y);
     for (int64_t j = firstJ; j < lastJ; ++j)
         for (int64_t i = firstI; i < lastI; ++i)
-            cells_[Index(static_cast<int>(x + i), static_cast<int>(y + j))] = 1;
+            Take(static_cast<int>(x + i), static_cast<int>(y + j));
 }
 
 PagedTexturePacker::PagedTexturePacker(int64_t start, std::optional<int64_t> limit,
@@ -114,16 +115,15 @@ std::optional<Placement> PagedTexturePacker::Allocate(int width, int height, Mip
         if (auto placement = PlaceOnPage(i, cellsWide, cellsHigh, rule))
             return placement;
     }
-    // A new pair's first page is empty and takes the image. Only entries already in the SWP that
-    // reach into the new block can prevent that; the search then goes on to the next pages.
-    for (;;) {
-        int first = AddPagePair();
-        if (first < 0)
-            return std::nullopt;
-        for (size_t i : {static_cast<size_t>(first), static_cast<size_t>(first) + 1})
-            if (auto placement = PlaceOnPage(i, cellsWide, cellsHigh, rule))
-                return placement;
-    }
+    int first = AddPagePair();
+    if (first < 0)
+        return std::nullopt;
+    // The new pair's first page is empty and takes the image, unless entries already in the
+    // SWP reach into the new block; then its second page is tried as well.
+    for (size_t i : {static_cast<size_t>(first), static_cast<size_t>(first) + 1})
+        if (auto placement = PlaceOnPage(i, cellsWide, cellsHigh, rule))
+            return placement;
+    return std::nullopt;
 }
 
 } // namespace ardunel

@@ -59,9 +59,15 @@ public:
 private:
     static size_t Index(int x, int y) { return static_cast<size_t>(y * kCells + x); }
     bool IsFree(int x, int y, int cellsWide, int cellsHigh) const;
+    void Take(int x, int y) {
+        uint8_t& cell = cells_[Index(x, y)];
+        usedCells_ += cell == 0;
+        cell = 1;
+    }
 
     int64_t baseOffset_;
-    std::array<uint8_t, kCells * kCells> cells_{};
+    std::array<uint8_t, kCells * kCells> cells_{}; // 0 free, 1 used
+    int usedCells_ = 0;                            // lets a full page be passed over at once
 };
 
 // Hands out rectangles of SWP space for new images without touching existing ones.

@@ -315,6 +315,8 @@ TEST(PidUpdate, UnlimitedPrimarySpaceUsesOnePackerForBoth) {
     ASSERT_TRUE(BeginPidUpdate(update, level.pid(), level.swp()).Ok());
     EXPECT_EQ(&update.Packer(PackerRole::First), &update.Packer(PackerRole::Second));
     EXPECT_FALSE(update.Packer(PackerRole::First).HasLimit());
+    EXPECT_EQ(update.Packer(PackerRole::First).NextBlockOffset(), 4 * kBlock)
+        << "after every entry";
     std::set<TextureId> placed;
     for (TextureId id = 10; id < 40; ++id) {
         update.MipPairs() = MipPairRule{.separateMipPairs = id % 2 == 0, .firstImagePair = -1};

@@ -1,0 +1,29 @@
+// 8-bit bitmaps: the header checks, the palette and the padded pixel rows, and the palette
+// operations the texture add runs on what the reader returns.
+#include "platform/diagnostics.h"
+#include "textures/bitmap8.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace ardunel;
+    Diagnostics silent;
+    auto bitmap = ParseBitmap8(std::span<const uint8_t>(data, size), silent);
+    auto header = ParseBitmap8Header(std::span<const uint8_t>(data, size), silent);
+    if (bitmap.has_value() != header.has_value())
+        throw std::logic_error("header and full read disagree");
+    if (!bitmap)
+        return 0;
+    if (bitmap->pixels.size() != static_cast<size_t>(bitmap->width) * bitmap->height ||
+        bitmap->palette.size() != static_cast<size_t>(bitmap->paletteCount) * 4 ||
+        bitmap->paletteCount < 1 || bitmap->paletteCount > 256)
+        throw std::logic_error("buffers do not match the header");
+    int closest = 0;
+    for (int i = 1; i < bitmap->paletteCount; ++i)
+        closest += ColourDistance(bitmap->PaletteEntry(0), bitmap->PaletteEntry(i)) & 1;
+    ReplacePixelValue(*bitmap, 0, static_cast<uint8_t>(closest));
+    return 0;
+}
