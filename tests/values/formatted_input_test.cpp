@@ -107,7 +107,8 @@ TEST(TextScanner, RunsLongerThanTheLimitFail) {
     TextScanner scanner(word);
     std::string text;
     EXPECT_EQ(scanner.ReadWord(text, 127), ScanStatus::Failed);
-    TextScanner exact(word.substr(1));
+    std::string word127 = word.substr(1);
+    TextScanner exact(word127);
     EXPECT_EQ(exact.ReadWord(text, 127), ScanStatus::Ok);
     TextScanner empty("\"");
     EXPECT_EQ(empty.ReadRun(text, "\"", 127), ScanStatus::Failed);
