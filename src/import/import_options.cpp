@@ -64,13 +64,16 @@ bool AcceptForm(AppContext& ctx, std::vector<SwitchOption>& switches,
         option.state = form.*option.checkBox;
         options.*option.field = option.state;
     }
-    options.scaleFactor = std::fabs(options.scaleFactor);
-    if (options.scaleFactor < kSmallestScale)
-        options.scaleFactor = 1.0f;
+    options.scaleFactor = UsableScaleFactor(options.scaleFactor);
     return true;
 }
 
 } // namespace
+
+float UsableScaleFactor(float entered) {
+    float size = std::fabs(entered);
+    return std::isfinite(size) && size >= kSmallestScale ? size : 1.0f;
+}
 
 bool ShowImportOptions(AppContext& ctx) {
     std::vector<SwitchOption> switches = BuildSwitchTable();

@@ -26,4 +26,8 @@ struct ImportOptions {
 // nothing is stored and the import run ends.
 bool ShowImportOptions(AppContext& ctx);
 
+// The scale factor an entered one stands for: its size, and 1.0 for a size below 1e-8 (or NaN),
+// so that an import never scales an object to nothing.
+float UsableScaleFactor(float entered);
+
 } // namespace ardunel

@@ -5,7 +5,8 @@ namespace ardunel {
 template <typename T> const T* ScriptedUserInterface::Take(Question question) {
     question.questionPending = QuestionPending();
     questions_.push_back(question);
-    if (!answers_.empty() && std::holds_alternative<T>(answers_.front())) {
+    bool refusing = refuseAfterUnscripted_ && !unscripted_.empty();
+    if (!refusing && !answers_.empty() && std::holds_alternative<T>(answers_.front())) {
         current_ = std::move(answers_.front());
         answers_.pop_front();
         return &std::get<T>(current_);
@@ -18,6 +19,13 @@ template <typename T> const T* ScriptedUserInterface::Take(Question question) {
 
 BoxAnswer ScriptedUserInterface::ShowMessageBox(BoxOwner owner, std::string_view title,
                                                 std::string_view text, BoxButtons buttons) {
+    bool refusing = refuseAfterUnscripted_ && !unscripted_.empty();
+    if (auto titled = titledAnswers_.find(std::string(title));
+        titled != titledAnswers_.end() && !refusing) {
+        questions_.push_back({Kind::MessageBox, std::string(title), std::string(text), buttons,
+                              owner, QuestionPending()});
+        return titled->second;
+    }
     bool answerQueued = !answers_.empty() && std::holds_alternative<BoxAnswer>(answers_.front());
     if (buttons == BoxButtons::Ok && onNotice_ && !answerQueued) {
         Question notice{Kind::MessageBox, std::string(title), std::string(text), buttons, owner,

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -38,6 +39,15 @@ public:
     void AnswerFile(std::string path) { answers_.push_back(FileAnswer{std::move(path)}); }
     void AnswerImportOptions(ImportOptionsAnswer answer) { answers_.push_back(std::move(answer)); }
     void AnswerModelName(std::string name) { answers_.push_back(NameAnswer{std::move(name)}); }
+
+    // Answers every message box of this title, whenever it comes, before the queue is looked at.
+    void AnswerBoxesTitled(std::string title, BoxAnswer answer) {
+        titledAnswers_[std::move(title)] = answer;
+    }
+
+    // Once a question went unanswered, refuse every later one too, even those with an answer:
+    // the command line must not go on to save after a question nobody answered.
+    void RefuseAfterUnscripted() { refuseAfterUnscripted_ = true; }
 
     // Message boxes with only an OK button are notices: when this is set and no answer is queued
     // for one, it is acknowledged and passed to `handler` (the command line prints it) instead of
@@ -97,6 +107,8 @@ private:
     template <typename T> const T* Take(Question question);
 
     std::deque<Answer> answers_;
+    std::map<std::string, BoxAnswer> titledAnswers_;
+    bool refuseAfterUnscripted_ = false;
     Answer current_;
     std::vector<Question> questions_;
     std::vector<Question> unscripted_;
