@@ -1,7 +1,9 @@
 #include "import/three_ds_extract.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <lib3ds/file.h>
 #include <lib3ds/material.h>
@@ -10,7 +12,11 @@
 #include <lib3ds/node.h>
 #include <lib3ds/vector.h>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -197,10 +203,91 @@ ThreeDsNode ConvertNode(Lib3dsNode& node) {
 
 } // namespace
 
-void ExtractThreeDsModel(Lib3dsFile& file, const std::function<void(ThreeDsMesh&&)>& onMesh,
-                         const std::function<void(ThreeDsNode&&)>& onNode) {
+namespace {
+
+// Converts meshes on several threads and hands them over in file order. lib3ds's normals cost
+// more than its parsing; meshes are independent of each other, and the file's material list is
+// only read. The thread that hands over also converts whatever no one has taken yet.
+class MeshPipeline {
+public:
+    MeshPipeline(Lib3dsFile& file, std::vector<Lib3dsMesh*> meshes)
+        : file_(file), meshes_(std::move(meshes)), done_(meshes_.size()) {}
+
+    // Takes meshes until none is left.
+    void Work() {
+        for (size_t index = next_.fetch_add(1); index < meshes_.size();
+             index = next_.fetch_add(1)) {
+            ThreeDsMesh mesh = ExtractThreeDsMesh(file_, *meshes_[index]);
+            {
+                std::lock_guard lock(mutex_);
+                done_[index] = std::move(mesh);
+            }
+            ready_.notify_all();
+        }
+    }
+
+    // The mesh at `index`, converting others meanwhile while there are any to take.
+    ThreeDsMesh Take(size_t index) {
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                if (done_[index])
+                    return Release(index);
+                if (next_.load() >= meshes_.size()) {
+                    ready_.wait(lock, [&] { return done_[index].has_value(); });
+                    return Release(index);
+                }
+            }
+            size_t claimed = next_.fetch_add(1);
+            if (claimed < meshes_.size()) {
+                ThreeDsMesh mesh = ExtractThreeDsMesh(file_, *meshes_[claimed]);
+                std::lock_guard lock(mutex_);
+                done_[claimed] = std::move(mesh);
+            }
+        }
+    }
+
+private:
+    ThreeDsMesh Release(size_t index) {
+        ThreeDsMesh mesh = std::move(*done_[index]);
+        done_[index].reset();
+        return mesh;
+    }
+
+    Lib3dsFile& file_;
+    std::vector<Lib3dsMesh*> meshes_;
+    std::vector<std::optional<ThreeDsMesh>> done_;
+    std::atomic<size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable ready_;
+};
+
+void ExtractMeshes(Lib3dsFile& file, const std::function<void(ThreeDsMesh&&)>& onMesh,
+                   unsigned threads) {
+    std::vector<Lib3dsMesh*> meshes;
     for (Lib3dsMesh* mesh = file.meshes; mesh != nullptr; mesh = mesh->next)
-        onMesh(ExtractThreeDsMesh(file, *mesh));
+        meshes.push_back(mesh);
+    size_t count = meshes.size();
+    MeshPipeline pipeline(file, std::move(meshes));
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads && i < count; ++i) {
+        try {
+            helpers.emplace_back([&pipeline] { pipeline.Work(); });
+        } catch (const std::system_error&) {
+            break; // no more threads to be had; the others do the work
+        }
+    }
+    for (size_t index = 0; index < count; ++index)
+        onMesh(pipeline.Take(index));
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+} // namespace
+
+void ExtractThreeDsModel(Lib3dsFile& file, const std::function<void(ThreeDsMesh&&)>& onMesh,
+                         const std::function<void(ThreeDsNode&&)>& onNode, unsigned threads) {
+    ExtractMeshes(file, onMesh, std::max(threads, 1u));
     for (Lib3dsNode* node = file.nodes; node != nullptr; node = node->next) {
         if (node->type != LIB3DS_OBJECT_NODE || FieldText(node->name) == kDummyNode)
             continue;

@@ -16,9 +16,10 @@ namespace ardunel {
 //
 // Runs in the child process, on data lib3ds has not checked. Faces naming points past the
 // point list are kept (the parent reports them) but take no part in the normals, since lib3ds
-// would index its point tables with them.
+// would index its point tables with them. Meshes are converted on up to `threads` threads;
+// `onMesh` is always called on the calling thread, in order.
 void ExtractThreeDsModel(Lib3dsFile& file, const std::function<void(ThreeDsMesh&&)>& onMesh,
-                         const std::function<void(ThreeDsNode&&)>& onNode);
+                         const std::function<void(ThreeDsNode&&)>& onNode, unsigned threads = 1);
 
 // One mesh of that conversion, for tests.
 ThreeDsMesh ExtractThreeDsMesh(Lib3dsFile& file, Lib3dsMesh& mesh);

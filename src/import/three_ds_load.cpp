@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
 
 namespace ardunel {
 
@@ -18,20 +20,38 @@ namespace {
 
 constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 
+// Takes the heap inherited from the parent out of use for the child's lifetime: its holes and
+// its free top. A long-running parent has freed much memory, and memory the parent touched
+// cannot take huge pages; reused by the child it would be faulted in a page at a time. Each
+// block that does not end below the inherited end of the heap comes from new memory and is
+// given back. Holes smaller than the smallest block stay, which costs little.
+void OccupyInheritedHeap() {
+    char* inheritedEnd = static_cast<char*>(sbrk(0));
+    for (size_t size = 64 * kMegabyte; size >= 64 * 1024; size /= 2) {
+        for (int taken = 0; taken < 1024; ++taken) {
+            auto* block = static_cast<char*>(std::malloc(size));
+            if (block == nullptr)
+                break;
+            if (block + size > inheritedEnd) {
+                std::free(block);
+                break;
+            }
+        }
+    }
+}
+
 // A fresh process pays a page fault for every page it touches, and lib3ds and the conversion
-// touch dozens of bytes per byte of the file; on virtual machines those faults cost more than
-// the work itself. So the child keeps all allocations on one heap that is never given back,
-// backed by huge pages where the system offers them on request, which turns thousands of
-// faults into a few dozen.
+// touch about six bytes of heap per byte of the file; on virtual machines those faults cost
+// more than the work itself. So the child keeps all allocations on one heap that is never
+// given back, past everything inherited, backed by huge pages where the system offers them on
+// request, and has the part it is expected to use mapped in one call.
 void PrepareChildHeap(uint64_t fileSize) {
-    // Memory the parent had freed would be reused first, each page copied from the parent on
-    // its first write; giving it back makes the child start on fresh memory.
-    malloc_trim(0);
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, INT32_MAX);
     size_t expected = static_cast<size_t>(std::min<uint64_t>(32 * fileSize, 1ull << 30));
     if (expected < 4 * kMegabyte)
         return;
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+    OccupyInheritedHeap();
     mallopt(M_TOP_PAD, static_cast<int>(std::min<size_t>(expected, 64 * kMegabyte)));
     void* block = std::malloc(expected);
     if (block == nullptr)
@@ -39,9 +59,19 @@ void PrepareChildHeap(uint64_t fileSize) {
     constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
     auto begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
     auto end = (reinterpret_cast<uintptr_t>(block) + expected) & ~(kHugePage - 1);
-    if (end > begin)
+    if (end > begin) {
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        uintptr_t expectedUse = (8 * fileSize + kHugePage - 1) & ~(kHugePage - 1);
+        madvise(reinterpret_cast<void*>(begin), std::min(end - begin, expectedUse),
+                MADV_POPULATE_WRITE);
+    }
     std::free(block);
+}
+
+// Threads for converting meshes in the child: lib3ds's normals take longer than its parsing,
+// and meshes are independent. A few are plenty; the parent decodes meanwhile.
+unsigned ConversionThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
 // Runs in the child: load, convert and send one piece at a time. The lib3ds file is not
@@ -57,7 +87,7 @@ int LoadInChild(const std::string& path, uint64_t fileSize, int outputFd) {
     writer.Begin(ThreeDsWireStatus::Loaded);
     ExtractThreeDsModel(
         *file, [&writer](ThreeDsMesh&& mesh) { writer.AddMesh(mesh); },
-        [&writer](ThreeDsNode&& node) { writer.AddNode(node); });
+        [&writer](ThreeDsNode&& node) { writer.AddNode(node); }, ConversionThreads());
     return writer.End() ? 0 : 1;
 }
 

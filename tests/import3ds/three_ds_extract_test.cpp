@@ -114,3 +114,29 @@ TEST(ThreeDsExtract, ExtremeCoordinatesGiveFiniteNumbers) {
 
 } // namespace
 } // namespace ardunel::test
+
+namespace ardunel::test {
+namespace {
+
+TEST(ThreeDsExtract, MeshesConvertedOnSeveralThreadsArriveInFileOrder) {
+    FilePtr file(lib3ds_file_new());
+    for (int i = 0; i < 9; ++i) {
+        std::string name = "Mesh" + std::to_string(i);
+        Lib3dsMesh* mesh = AddMesh(file.get(), name.c_str(), {{0, 1, 2}, {2, 1, 0}});
+        mesh->pointL[1].pos[0] = static_cast<float>(i + 1);
+    }
+    auto names = [&](unsigned threads) {
+        std::vector<std::pair<std::string, float>> seen;
+        ExtractThreeDsModel(
+            *file, [&](ThreeDsMesh&& mesh) { seen.emplace_back(mesh.name, mesh.scale); },
+            [](ThreeDsNode&&) {}, threads);
+        return seen;
+    };
+    auto single = names(1);
+    ASSERT_EQ(single.size(), 9u);
+    EXPECT_EQ(single.front().first, "Mesh0");
+    EXPECT_EQ(names(4), single);
+}
+
+} // namespace
+} // namespace ardunel::test
