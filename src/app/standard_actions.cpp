@@ -1,6 +1,7 @@
 #include "app/action_loop.h"
 #include "app/context.h"
 #include "extract/extract_model.h"
+#include "verify/verify_level.h"
 
 namespace ardunel {
 
@@ -20,9 +21,7 @@ ActionTable StandardActions() {
     table.updateSwp = [](AppContext& ctx, const LevelFiles&) {
         NotAvailableYet(ctx, "Update SWP");
     };
-    table.verifyLevel = [](AppContext& ctx, const LevelFiles&) {
-        NotAvailableYet(ctx, "Verify Level");
-    };
+    table.verifyLevel = [](AppContext& ctx, const LevelFiles& files) { VerifyLevel(ctx, files); };
     table.extractModel = ExtractModelAction;
     return table;
 }

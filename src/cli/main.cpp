@@ -9,6 +9,7 @@
 #include "cli/extract_command.h"
 #include "cli/pid_dump_command.h"
 #include "cli/resave_command.h"
+#include "cli/verify_command.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -141,5 +142,7 @@ int main(int argc, char** argv) {
         return RunResaveCommand(resave, diagnostics, stderr);
     if (chosen == extractCommand)
         return RunExtractCommand(common, extract);
+    if (chosen == verifyCommand)
+        return RunVerifyCommand(common, verify);
     return NotAvailableYet(chosen->get_name().c_str());
 }

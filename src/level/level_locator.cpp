@@ -152,7 +152,12 @@ bool LocateLevel(AppContext& ctx, LevelFiles& files, bool forWriting) {
 
 bool LocateLevelAt(AppContext& ctx, const std::string& scenePath, LevelFiles& files,
                    bool forWriting) {
-    return FillLevelFiles(ctx, ReadGameSettings(ctx.settings), scenePath, files, forWriting);
+    // A bare file name has no directory to take the level's other files from: it names a file
+    // of the current directory.
+    std::string path = SplitPath(scenePath).first.empty()
+                           ? std::string(".") + kPathSeparator + scenePath
+                           : scenePath;
+    return FillLevelFiles(ctx, ReadGameSettings(ctx.settings), path, files, forWriting);
 }
 
 } // namespace ardunel

@@ -1,0 +1,161 @@
+#include "verify/level_checks.h"
+
+#include "scene/scene.h"
+#include "verify/verification_state.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace ardunel {
+
+namespace {
+
+// More vertices or faces than this in one mesh is more than the game handles well.
+constexpr size_t kMaxMeshElements = 5000;
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
+    if (text.size() < ending.size())
+        return false;
+    std::string_view tail = text.substr(text.size() - ending.size());
+    for (size_t i = 0; i < ending.size(); ++i) {
+        auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        if (lower(tail[i]) != lower(ending[i]))
+            return false;
+    }
+    return true;
+}
+
+// A mesh whose only texture is the occluder texture is an invisible occluder, even in Type1
+// geometry. A texture named exactly like the file (without a directory) does not count.
+bool IsOccluder(const Mesh& mesh) {
+    constexpr std::string_view kOccluderTexture = "SOccludet2.bmp";
+    return mesh.materials.size() == 1 &&
+           mesh.materials[0].texture.size() > kOccluderTexture.size() &&
+           EndsWithIgnoringCase(mesh.materials[0].texture, kOccluderTexture);
+}
+
+void CheckType1Visibility(VerificationState& state, const Mesh& mesh,
+                          const std::string& className) {
+    if (className != "CInstance" && className != "CGun" && !className.empty())
+        return;
+    if (mesh.geometryType != 1 || mesh.name.starts_with("$"))
+        return;
+    const Value* values = mesh.values.get();
+    if (HasBool(values, "Visible", false) || HasValue(values, "Mesh") || IsOccluder(mesh))
+        return;
+    state.Report("ERROR: Type1 geometry \"%s\" can't be visible (make it a '$' object or set "
+                 "\"bool Visible = false\")\n",
+                 mesh.name.c_str());
+}
+
+void CheckTerrainTextures(VerificationState& state, const Mesh& mesh,
+                          const std::string& className) {
+    if (className != "CTerrainObj")
+        return;
+    bool missing = mesh.materials.empty();
+    for (const Material& material : mesh.materials)
+        missing = missing || material.texture.empty();
+    if (missing)
+        state.Report("WARNING: CTerrainObj \"%s\" is missing some textures\n", mesh.name.c_str());
+}
+
+} // namespace
+
+void UsedMeshes::Add(const Mesh* mesh) {
+    if (set_.insert(mesh).second)
+        inOrder_.push_back(mesh);
+}
+
+std::string_view InstanceBaseName(std::string_view instanceName) {
+    size_t end = instanceName.size();
+    while (end > 0 && instanceName[end - 1] >= '0' && instanceName[end - 1] <= '9')
+        --end;
+    if (end > 0 && instanceName[end - 1] == '-')
+        return instanceName.substr(0, end - 1);
+    return instanceName;
+}
+
+void CheckInstances(VerificationState& state, UsedMeshes& used) {
+    state.Report("  Verifying instances...\n");
+    // How often each mesh appears in the mesh list, counted once instead of per instance.
+    std::unordered_map<const Mesh*, int> copies;
+    copies.reserve(state.scene.meshes.size());
+    for (const auto& mesh : state.scene.meshes)
+        ++copies[mesh.get()];
+
+    for (const auto& instance : state.scene.instances) {
+        const char* name = instance->name.c_str();
+        if (instance->name.empty())
+            state.Report("ERROR: Instance has no name\n");
+        const Mesh* mesh = instance->mesh;
+        if (mesh == nullptr) {
+            state.Report("Instance %s has no mesh\n", name);
+            continue;
+        }
+        if (!mesh->name.starts_with(InstanceBaseName(instance->name)))
+            state.Report("Instance name %s does not match its mesh name %s\n", name,
+                         mesh->name.c_str());
+        used.Add(mesh);
+        auto found = copies.find(mesh);
+        int count = found == copies.end() ? 0 : found->second;
+        if (count == 0)
+            state.Report("Mesh of instance %s is not in meshes\n", name);
+        else if (count > 1)
+            state.Report("Mesh %s has multiple copies in meshes\n", mesh->name.c_str());
+    }
+}
+
+void CheckMeshes(VerificationState& state, const UsedMeshes& used) {
+    state.Report("  Verifying meshes...\n");
+    for (const auto& mesh : state.scene.meshes) {
+        const char* name = mesh->name.c_str();
+        if (!used.Contains(mesh.get()))
+            state.Report("Mesh %s is not used\n", name);
+        if (mesh->name.empty())
+            state.Report("ERROR: Mesh has no name\n");
+        if (mesh->values && mesh->values->name != mesh->name)
+            state.Report("NOTE: By convention, mesh name \"%s\" should match it's value name "
+                         "\"%s\"\n",
+                         name, mesh->values->name.c_str());
+        std::string className = GetClass(mesh->values.get());
+        CheckType1Visibility(state, *mesh, className);
+        CheckTerrainTextures(state, *mesh, className);
+        CheckMeshGeometry(state, *mesh);
+    }
+}
+
+void CheckMeshGeometry(VerificationState& state, const Mesh& mesh) {
+    std::string label = "mesh " + mesh.name;
+    size_t vertexCount = mesh.vertices.size();
+    size_t faceCount = mesh.faces.size();
+    // No faces or too many gives the same message as the vertices, with the face count.
+    if (vertexCount == 0 || vertexCount > kMaxMeshElements)
+        state.Report("WARNING: %d vertices in %s\n", static_cast<int>(vertexCount), label.c_str());
+    if (faceCount == 0 || faceCount > kMaxMeshElements)
+        state.Report("WARNING: %d vertices in %s\n", static_cast<int>(faceCount), label.c_str());
+
+    // Indices are read as unsigned: a negative index is a huge one, invalid either way.
+    size_t materialCount = mesh.materials.size();
+    int badVertices = 0;
+    int degenerate = 0;
+    int badMaterials = 0;
+    for (const Face& face : mesh.faces) {
+        if (face.a >= vertexCount || face.b >= vertexCount || face.c >= vertexCount)
+            ++badVertices;
+        if (face.a == face.b || face.a == face.c || face.b == face.c)
+            ++degenerate;
+        // A mesh without materials uses material 0, the default.
+        if (materialCount == 0 ? face.material != 0 : face.material >= materialCount)
+            ++badMaterials;
+    }
+    if (badVertices > 0)
+        state.Report("ERROR: %d invalid vertex indices in %s\n", badVertices, label.c_str());
+    if (degenerate > 0)
+        state.Report("ERROR: %d degenerate triangles in %s\n", degenerate, label.c_str());
+    if (badMaterials > 0)
+        state.Report("ERROR: %d invalid material indices in %s\n", badMaterials, label.c_str());
+}
+
+} // namespace ardunel

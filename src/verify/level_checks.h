@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace ardunel {
+
+struct Mesh;
+class VerificationState;
+
+// The meshes that at least one instance shows, each once, in the order instances first use them.
+class UsedMeshes {
+public:
+    void Add(const Mesh* mesh);
+    bool Contains(const Mesh* mesh) const { return set_.contains(mesh); }
+    const std::vector<const Mesh*>& InOrder() const { return inOrder_; }
+
+private:
+    std::vector<const Mesh*> inOrder_;
+    std::unordered_set<const Mesh*> set_;
+};
+
+// The name an instance shares with its mesh: the instance name without a trailing hyphen and the
+// digits after it ("house-12" gives "house"). A name not ending that way is its own base.
+std::string_view InstanceBaseName(std::string_view instanceName);
+
+// Checks each instance's name and mesh, and collects the meshes the instances use.
+void CheckInstances(VerificationState& state, UsedMeshes& used);
+
+// Checks each mesh of the scene: use, name, Type1 visibility, terrain textures and geometry.
+void CheckMeshes(VerificationState& state, const UsedMeshes& used);
+
+// Warns about a mesh with no or too many vertices or faces, and counts faces with bad vertex or
+// material indices and degenerate faces.
+void CheckMeshGeometry(VerificationState& state, const Mesh& mesh);
+
+} // namespace ardunel

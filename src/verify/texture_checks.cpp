@@ -1,0 +1,112 @@
+#include "verify/texture_checks.h"
+
+#include "level/level_files.h"
+#include "platform/file_system.h"
+#include "scene/scene.h"
+#include "textures/pid_directory.h"
+#include "textures/swp_file.h"
+#include "textures/texture_id.h"
+#include "verify/verification_state.h"
+
+#include <optional>
+
+namespace ardunel {
+
+namespace {
+
+// The only occlusion values the game knows: none, and an occluding texture.
+constexpr uint32_t kOccluding = 0x02000000;
+
+constexpr double kBytesToMegabytes = 0.000001;
+
+void CheckMaterialTextures(VerificationState& state) {
+    for (const auto& mesh : state.scene.meshes) {
+        for (const Material& material : mesh->materials) {
+            if (material.texture.empty() || state.PidHasTexture(MaterialTextureId(*mesh, material)))
+                continue;
+            if (state.ignoreTextures.contains(material.texture)) {
+                if (!state.ignoreNoteLogged)
+                    state.Report("NOTE: Some textures known to cause verification problems were "
+                                 "ignored. (see file \"Ardunel.ignoretextures.txt\")\n");
+                state.ignoreNoteLogged = true;
+            } else if (material.bumpmap.empty()) {
+                state.Report("WARNING: PID might be missing texture \"%s\" in mesh %s\n",
+                             material.texture.c_str(), mesh->name.c_str());
+            } else {
+                state.Report("WARNING: PID might be missing texture \"%s\" (bumpmap \"%s\") in "
+                             "mesh %s\n",
+                             material.texture.c_str(), material.bumpmap.c_str(),
+                             mesh->name.c_str());
+            }
+        }
+    }
+}
+
+} // namespace
+
+void CheckPid(VerificationState& state, const PidDirectory& pid) {
+    state.Report("  Verifying PID...\n");
+    state.Report("    Used %.1fMB of %.1fMB available primary texture space\n",
+                 pid.primaryUsed * kBytesToMegabytes, pid.primarySize * kBytesToMegabytes);
+    state.Report("    Used %d of %d available palettes\n", static_cast<int>(pid.palettes.size()),
+                 kPidPaletteRoom);
+    for (size_t i = 0; i < pid.entries.size(); ++i) {
+        uint32_t occlusion = pid.entries[i].occlusion;
+        if (occlusion != 0 && occlusion != kOccluding)
+            state.Report("WARNING: Unexpected PID occlusion value in entry %d.\n",
+                         static_cast<int>(i));
+    }
+    CheckMaterialTextures(state);
+}
+
+bool EntryEndsPast(const PidEntry& entry, uint64_t limit) {
+    uint64_t start = entry.swpOffset;
+    uint64_t rowBytes = uint64_t{entry.bitsPerPixel / 8} * entry.width;
+    if (entry.height == 0) {
+        // No rows: the extent ends one pitch before the end of a first row.
+        uint64_t end = start + rowBytes;
+        return end > entry.pitch && end - entry.pitch > limit;
+    }
+    uint64_t rows = uint64_t{entry.height - 1} * entry.pitch;
+    // Each term is checked before the sum, so that the sum cannot overflow.
+    return rows > limit || start + rows + rowBytes > limit;
+}
+
+void CheckTexturePages(VerificationState& state, const LevelFiles& files, const PidDirectory* pid) {
+    state.Report("  Verifying SWP and SPZ...\n");
+    bool spzInUse = !files.spzPath.empty() && CanOpen(files.spzPath, "rb");
+    std::optional<uint64_t> swpSize;
+    if (CanOpen(files.swpPath, "rb"))
+        swpSize = FileSize(files.swpPath);
+    if (!swpSize)
+        return;
+
+    uint64_t limit = *swpSize;
+    bool limitFromSpz = false;
+    if (spzInUse) {
+        std::optional<uint32_t> recorded = ReadSpzSwpLength(files.spzPath);
+        if (!recorded) {
+            state.Report("WARNING: SPZ file is shorter than 4 bytes and records no SWP size.\n"
+                         "         (PID entries are checked against the size of the SWP file)\n");
+        } else {
+            if (*recorded != *swpSize)
+                state.Report("WARNING: SWP file will be overwritten.\n"
+                             "         (Size at beginning of SPZ does not match size of SWP "
+                             "file)\n");
+            limit = *recorded;
+            limitFromSpz = true;
+        }
+    }
+    if (limit == 0 || pid == nullptr)
+        return;
+    int pastEnd = 0;
+    for (const PidEntry& entry : pid->entries) {
+        if (EntryEndsPast(entry, limit))
+            ++pastEnd;
+    }
+    if (pastEnd > 0)
+        state.Report("ERROR: %d PID entries extended past end of %s\n", pastEnd,
+                     limitFromSpz ? "SPZ" : "SWP");
+}
+
+} // namespace ardunel

@@ -1,0 +1,65 @@
+#include "verify/verification_state.h"
+
+#include "app/message_log.h"
+#include "scene/scene.h"
+
+#include <cstdarg>
+
+namespace ardunel {
+
+namespace {
+
+// Whether a message is an error, judged by its format so that names in it cannot make it one.
+bool IsErrorFormat(std::string_view format) {
+    size_t first = format.find_first_not_of("\n ");
+    return first != std::string_view::npos && format.substr(first).starts_with("ERROR");
+}
+
+} // namespace
+
+VerificationState::VerificationState(const Scene& verifiedScene, ReportFunction report)
+    : scene(verifiedScene), report_(std::move(report)) {
+    meshNames_.reserve(scene.meshes.size());
+    for (const auto& mesh : scene.meshes)
+        meshNames_.insert(mesh->name);
+    instanceNames_.reserve(scene.instances.size());
+    for (const auto& instance : scene.instances)
+        instanceNames_.insert(instance->name);
+}
+
+void VerificationState::UseSupportLists(const SupportLists& lists) {
+    knownValues = lists.knownValues;
+    ignoreTextures = lists.ignoreTextures;
+    knownValuePatterns.clear();
+    for (const std::string& name : knownValues) {
+        if (name.find('%') != std::string::npos)
+            knownValuePatterns.push_back(name);
+    }
+}
+
+void VerificationState::SetPid(const PidDirectory* pid) {
+    pid_ = pid;
+    pidIds_.clear();
+    if (pid == nullptr)
+        return;
+    pidIds_.reserve(pid->entries.size());
+    for (const PidEntry& entry : pid->entries)
+        pidIds_.insert(entry.id);
+}
+
+bool VerificationState::PidHasTexture(TextureId id) const {
+    return pid_ != nullptr && pidIds_.contains(id);
+}
+
+void VerificationState::Report(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatCut(format, args);
+    va_end(args);
+    if (IsErrorFormat(format))
+        ++errorLines_;
+    if (report_)
+        report_(text);
+}
+
+} // namespace ardunel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "textures/pid_directory.h"
+#include "textures/texture_id.h"
+#include "verify/support_lists.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace ardunel {
+
+class Scene;
+
+// What one verification run sets up before the value checks and what they update. Meshes and
+// instances are looked up by name through indexes built once, so that a run costs time in
+// proportion to the level. The scene must not change while the state exists.
+class VerificationState {
+public:
+    // Receives every message of the run, one formatted text at a time.
+    using ReportFunction = std::function<void(const std::string& text)>;
+
+    VerificationState(const Scene& scene, ReportFunction report);
+
+    const Scene& scene;
+    // The level's base name; texture paths of the value rules are built with it.
+    std::string levelName;
+
+    // Groups of used meshes counted by class.
+    int cskyCount = 0;
+    int terrainPlacementCount = 0;
+    int playerCount = 0;
+
+    // The known value names; an empty set switches the unknown-value check off.
+    NameSet knownValues;
+    // Every known name holding a number field, in list order, as written.
+    std::vector<std::string> knownValuePatterns;
+    // Texture names known to give false alarms.
+    NameSet ignoreTextures;
+    bool ignoreNoteLogged = false;
+
+    // Takes the known values and the ignore list of the support lists.
+    void UseSupportLists(const SupportLists& lists);
+
+    // The level's texture directory, or none when it could not be read.
+    void SetPid(const PidDirectory* pid);
+    const PidDirectory* Pid() const { return pid_; }
+    // Whether some entry of the texture directory carries the id; false without one.
+    bool PidHasTexture(TextureId id) const;
+
+    bool HasMesh(std::string_view name) const { return meshNames_.contains(name); }
+    bool HasInstance(std::string_view name) const { return instanceNames_.contains(name); }
+
+    // Formats a message and hands it to the report function.
+    __attribute__((format(printf, 2, 3))) void Report(const char* format, ...);
+    // How many ERROR messages were reported.
+    int ErrorLines() const { return errorLines_; }
+
+private:
+    ReportFunction report_;
+    const PidDirectory* pid_ = nullptr;
+    std::unordered_set<TextureId> pidIds_;
+    std::unordered_set<std::string_view> meshNames_;
+    std::unordered_set<std::string_view> instanceNames_;
+    int errorLines_ = 0;
+};
+
+} // namespace ardunel

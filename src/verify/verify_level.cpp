@@ -1,0 +1,112 @@
+#include "verify/verify_level.h"
+
+#include "app/context.h"
+#include "level/level_files.h"
+#include "level/level_locator.h"
+#include "platform/file_system.h"
+#include "scene/container.h"
+#include "textures/pid_reader.h"
+#include "verify/class_rules.h"
+#include "verify/instance_references.h"
+#include "verify/level_checks.h"
+#include "verify/texture_checks.h"
+#include "verify/verification_state.h"
+
+namespace ardunel {
+
+namespace {
+
+void ReportPaths(VerificationState& state, const LevelFiles& files) {
+    state.Report("\nVerifying level...\n");
+    state.Report("    Name: \"%s\"\n", files.name.c_str());
+    state.Report("    SCN: \"%s\"\n", files.scnPath.c_str());
+    state.Report("    GRF: \"%s\"\n", files.grfPath.c_str());
+    state.Report("    PID: \"%s\"\n", files.pidPath.c_str());
+    state.Report("    SWP: \"%s\"\n", files.swpPath.c_str());
+    state.Report("    SPZ: \"%s\"\n", files.spzPath.c_str());
+}
+
+bool Missing(const std::string& path) {
+    return !path.empty() && !CanOpen(path, "r");
+}
+
+// Reports the level files that cannot be opened, and a geometry file that could not be read.
+// False when the geometry file is missing: nothing else can be checked then.
+bool CheckFiles(VerificationState& state, const LevelFiles& files, bool loaded,
+                const LoadFailure& failure) {
+    if (Missing(files.scnPath))
+        state.Report("ERROR: SCN not found at \"%s\"\n", files.scnPath.c_str());
+    if (Missing(files.grfPath)) {
+        state.Report("ERROR: GRF not found at \"%s\"\n", files.grfPath.c_str());
+        return false;
+    }
+    if (!loaded)
+        state.Report("ERROR: Could not load GRF \"%s\": %s\n", files.grfPath.c_str(),
+                     DescribeLoadFailure(failure).c_str());
+    if (Missing(files.pidPath))
+        state.Report("ERROR: PID not found at \"%s\"\n", files.pidPath.c_str());
+    if (Missing(files.swpPath))
+        state.Report("ERROR: SWP not found at \"%s\"\n", files.swpPath.c_str());
+    return true;
+}
+
+void CheckNames(VerificationState& state, const LevelFiles& files) {
+    std::string swpName = LevelNameOf(files.swpPath);
+    bool differ = LevelNameOf(files.grfPath) != files.name ||
+                  (!swpName.empty() && swpName != files.name) ||
+                  LevelNameOf(files.pidPath) != files.name;
+    if (differ)
+        state.Report("ERROR: GRF, PID and SWP names don't match.\n");
+}
+
+void CheckValues(VerificationState& state, const UsedMeshes& used, const LevelFiles& files,
+                 PidDirectory& pid) {
+    state.Report("  Verifying values...\n");
+    for (const Mesh* mesh : used.InOrder()) {
+        if (mesh->values)
+            CheckInstanceReferences(state, *mesh->values, "");
+    }
+    state.cskyCount = state.terrainPlacementCount = state.playerCount = 0;
+    if (ReadPid(pid, files.pidPath)) {
+        state.SetPid(&pid);
+        state.levelName = files.name;
+    }
+    for (const Mesh* mesh : used.InOrder()) {
+        if (mesh->values)
+            CheckClassRules(state, *mesh->values);
+    }
+    ReportClassCounts(state);
+}
+
+} // namespace
+
+VerificationSummary VerifyLevel(AppContext& ctx, const LevelFiles& files) {
+    ctx.LogMessage("\nLoading level for verification...");
+    Scene scene;
+    LoadFailure failure;
+    bool loaded = LoadScene(scene, files.grfPath, ctx.diagnostics, &failure);
+    VerificationState state(
+        scene, [&ctx](const std::string& text) { ctx.LogMessage("%s", text.c_str()); });
+    state.UseSupportLists(ctx.supportLists);
+
+    ReportPaths(state, files);
+    if (!CheckFiles(state, files, loaded, failure))
+        return {state.ErrorLines()};
+    CheckNames(state, files);
+
+    UsedMeshes used;
+    CheckInstances(state, used);
+    CheckMeshes(state, used);
+
+    PidDirectory pid;
+    CheckValues(state, used, files, pid);
+    if (state.Pid() != nullptr)
+        CheckPid(state, pid);
+    if (!files.swpPath.empty())
+        CheckTexturePages(state, files, state.Pid());
+
+    state.Report("Finished verification.\n");
+    return {state.ErrorLines()};
+}
+
+} // namespace ardunel
