@@ -27,3 +27,6 @@ target_compile_definitions(ardunel_simpleini INTERFACE SI_NO_CONVERSION)
 find_path(CLI11_INCLUDE_DIR CLI/CLI.hpp REQUIRED)
 add_library(ardunel_cli11 INTERFACE)
 target_include_directories(ardunel_cli11 SYSTEM INTERFACE ${CLI11_INCLUDE_DIR})
+
+# The desktop program: widgets only (no QML), and Qt Test for its tests.
+find_package(Qt6 REQUIRED COMPONENTS Widgets Test)

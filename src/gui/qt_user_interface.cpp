@@ -1,0 +1,221 @@
+#include "gui/qt_user_interface.h"
+
+#include "app/paths.h"
+#include "gui/action_chooser.h"
+#include "gui/import_options_dialog.h"
+#include "gui/message_box.h"
+#include "gui/message_window.h"
+#include "gui/model_name_dialog.h"
+#include "gui/qt_text.h"
+#include "gui/window_placement.h"
+#include "platform/file_system.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <utility>
+
+namespace ardunel {
+
+// Notes a request to quit the application (QEvent::Quit, which the window system or session
+// sends, or QCoreApplication::quit) so that the next PumpMessages reports it. The event is
+// consumed: left alone it would end every running event loop, modal dialogs included, in the
+// middle of an action.
+class QtUserInterface::QuitWatcher : public QObject {
+public:
+    explicit QuitWatcher(bool& quitRequested) : quitRequested_(quitRequested) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+            quitRequested_ = true;
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool& quitRequested_;
+};
+
+namespace {
+
+// Sets the dialog that owns message boxes for as long as it is shown.
+class DialogScope {
+public:
+    DialogScope(QPointer<QWidget>& current, QWidget* dialog)
+        : current_(current), previous_(current) {
+        current_ = dialog;
+    }
+    ~DialogScope() { current_ = previous_; }
+    DialogScope(const DialogScope&) = delete;
+    DialogScope& operator=(const DialogScope&) = delete;
+
+private:
+    QPointer<QWidget>& current_;
+    QPointer<QWidget> previous_;
+};
+
+// A name filter for the file dialog: "description (patterns)". The core separates patterns with
+// semicolons; Qt wants blanks. Each pattern also matches its ending in any letter case, since
+// game data copied from Windows media often has upper-case names.
+QString NameFilter(const FileFilter& filter) {
+    QStringList patterns;
+    for (const QString& pattern :
+         TextFromBytes(filter.pattern).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QString anyCase;
+        for (QChar c : pattern.trimmed()) {
+            if (c.isLetter() && c.toLower() != c.toUpper())
+                anyCase += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+            else
+                anyCase += c;
+        }
+        patterns << anyCase;
+    }
+    return TextFromBytes(filter.description) + QStringLiteral(" (") +
+           patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+// The directory the file dialog starts in: the given one where it exists (found ignoring letter
+// case, as the core lower-cases directories), else the current directory.
+QString StartDirectory(const std::string& directory) {
+    if (!directory.empty()) {
+        QString resolved = PathFromBytes(ResolvePath(directory));
+        if (QFileInfo(resolved).isDir())
+            return resolved;
+    }
+    return QDir::currentPath();
+}
+
+// The window copy of a log line ends its lines with CR LF; the text area wants plain line feeds.
+QString WindowLines(std::string_view text) {
+    QString lines = TextFromBytes(text);
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return lines;
+}
+
+} // namespace
+
+QtUserInterface::QtUserInterface() : quitWatcher_(std::make_unique<QuitWatcher>(quitRequested_)) {
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(quitWatcher_.get());
+}
+
+QtUserInterface::~QtUserInterface() {
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(quitWatcher_.get());
+}
+
+QWidget* QtUserInterface::OwnerFor(BoxOwner owner) const {
+    switch (owner) {
+    case BoxOwner::None:
+        return nullptr;
+    case BoxOwner::Dialog:
+        if (currentDialog_)
+            return currentDialog_;
+        [[fallthrough]];
+    case BoxOwner::MessageWindow:
+        if (messageWindow_ && messageWindow_->isVisible())
+            return messageWindow_.get();
+        return nullptr;
+    }
+    return nullptr;
+}
+
+BoxAnswer QtUserInterface::ShowMessageBox(BoxOwner owner, std::string_view title,
+                                          std::string_view text, BoxButtons buttons) {
+    return ShowMessageBoxOver(OwnerFor(owner), title, text, buttons);
+}
+
+int QtUserInterface::ChooseAction() {
+    ActionChooser chooser([this](const QWidget& window) {
+        SaveWindowPosition(window, settings_, kActionChooserPlace);
+    });
+    RestoreWindowPosition(chooser, settings_, kActionChooserPlace);
+    DialogScope scope(currentDialog_, &chooser);
+    return chooser.exec();
+}
+
+std::string QtUserInterface::ChooseFile(const FileChoice& choice) {
+    QFileDialog dialog(OwnerFor(BoxOwner::MessageWindow), TextFromBytes(choice.title),
+                       StartDirectory(choice.initialDirectory));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // The description already names the endings; the case-blind patterns would only clutter it.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(NameFilter(choice.filter));
+    if (!choice.initialFile.empty())
+        dialog.selectFile(PathFromBytes(choice.initialFile));
+    DialogScope scope(currentDialog_, &dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || !QFileInfo(chosen.front()).isFile())
+        return {};
+    return PathToBytes(chosen.front());
+}
+
+bool QtUserInterface::EditImportOptions(ImportOptionsForm& form,
+                                        const ImportOptionsAcceptor& accept) {
+    ImportOptionsDialog dialog(form, accept, OwnerFor(BoxOwner::MessageWindow));
+    DialogScope scope(currentDialog_, &dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    form = dialog.Confirmed();
+    return true;
+}
+
+std::string QtUserInterface::AskModelName(std::string_view previousName) {
+    ModelNameDialog dialog(TextFromBytes(previousName), OwnerFor(BoxOwner::MessageWindow));
+    DialogScope scope(currentDialog_, &dialog);
+    dialog.exec();
+    return TextToBytes(dialog.NameField().text());
+}
+
+void QtUserInterface::OpenMessageWindow() {
+    MessageWindow::Hooks hooks;
+    hooks.questionPending = [this] { return QuestionPending(); };
+    hooks.closedByUser = [this](const QWidget& window) {
+        SaveWindowPosition(window, settings_, kMessageWindowPlace);
+        MarkCloseRequested();
+    };
+    messageWindow_ = std::make_unique<MessageWindow>(std::move(hooks));
+    RestoreWindowPosition(*messageWindow_, settings_, kMessageWindowPlace);
+    messageWindow_->show();
+    messageWindow_->raise();
+    messageWindow_->activateWindow();
+}
+
+void QtUserInterface::AppendToMessageWindow(std::string_view text) {
+    if (messageWindow_)
+        messageWindow_->Append(WindowLines(text));
+}
+
+void QtUserInterface::EnableMessageWindowClose() {
+    if (messageWindow_)
+        messageWindow_->EnableClose();
+}
+
+void QtUserInterface::WaitForMessageWindowClose() {
+    if (!messageWindow_ || !messageWindow_->isVisible()) {
+        // Nothing is left that the user could close; waiting would never end.
+        MarkCloseRequested();
+        return;
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (std::exchange(quitRequested_, false))
+        MarkCloseRequested();
+}
+
+void QtUserInterface::CloseMessageWindow() {
+    messageWindow_.reset();
+}
+
+bool QtUserInterface::PumpMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return std::exchange(quitRequested_, false);
+}
+
+} // namespace ardunel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/user_interface.h"
+
+#include <QPointer>
+#include <memory>
+
+class QObject;
+class QWidget;
+
+namespace ardunel {
+
+class MessageWindow;
+class Settings;
+
+// The desktop program's user interface: real windows and dialogs of Qt Widgets. It needs a
+// QApplication, and runs entirely on its thread. The action loop drives it; between the loop's
+// calls the windows stay alive because every logged line pumps the event queue.
+class QtUserInterface : public UserInterface {
+public:
+    QtUserInterface();
+    ~QtUserInterface() override;
+    QtUserInterface(const QtUserInterface&) = delete;
+    QtUserInterface& operator=(const QtUserInterface&) = delete;
+
+    // Where the action chooser and the message window remember their places. The settings
+    // object must outlive this interface; its store may change underneath (start-up attaches the
+    // settings file).
+    void SetSettings(Settings* settings) { settings_ = settings; }
+
+    BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view title, std::string_view text,
+                             BoxButtons buttons) override;
+    int ChooseAction() override;
+    std::string ChooseFile(const FileChoice& choice) override;
+    bool EditImportOptions(ImportOptionsForm& form, const ImportOptionsAcceptor& accept) override;
+    std::string AskModelName(std::string_view previousName) override;
+    void OpenMessageWindow() override;
+    void AppendToMessageWindow(std::string_view text) override;
+    void EnableMessageWindowClose() override;
+    void WaitForMessageWindowClose() override;
+    void CloseMessageWindow() override;
+    bool PumpMessages() override;
+
+    // The message window of the current action cycle, or null.
+    MessageWindow* CurrentMessageWindow() const { return messageWindow_.get(); }
+
+private:
+    class QuitWatcher;
+
+    QWidget* OwnerFor(BoxOwner owner) const;
+
+    Settings* settings_ = nullptr;
+    std::unique_ptr<MessageWindow> messageWindow_;
+    // The modal dialog being shown, which owns the message boxes its buttons raise.
+    QPointer<QWidget> currentDialog_;
+    std::unique_ptr<QuitWatcher> quitWatcher_;
+    bool quitRequested_ = false;
+};
+
+} // namespace ardunel

@@ -1,0 +1,442 @@
+#include "app/settings.h"
+#include "gui/import_options_dialog.h"
+#include "gui/message_window.h"
+#include "gui/model_name_dialog.h"
+#include "gui/qt_text.h"
+#include "gui/qt_user_interface.h"
+#include "gui_robot.h"
+#include "support/temp_dir.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace ardunel {
+namespace {
+
+using test::ActiveModal;
+using test::GuiRobot;
+using test::Plain;
+
+QStringList LabelTexts(QWidget& widget) {
+    QStringList texts;
+    for (QLabel* label : widget.findChildren<QLabel*>())
+        texts << Plain(label->text());
+    return texts;
+}
+
+QPushButton* DialogButton(QWidget& dialog, QDialogButtonBox::StandardButton which) {
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    return box != nullptr ? box->button(which) : nullptr;
+}
+
+ImportOptionsForm SampleForm() {
+    ImportOptionsForm form;
+    form.replaceMeshes = true;
+    form.saveScale = true;
+    form.xOffset = "0";
+    form.yOffset = "1.5";
+    form.zOffset = "-2";
+    form.scale = "1";
+    return form;
+}
+
+// What a box with the given buttons does when the user ends it in a given way.
+struct BoxCase {
+    const char* name;
+    BoxButtons buttons;
+    const char* press; // a button's text, or "enter", "escape", "close"
+    BoxAnswer answer;
+};
+
+constexpr BoxCase kBoxCases[] = {
+    {"OK: OK", BoxButtons::Ok, "OK", BoxAnswer::Ok},
+    {"OK: Enter", BoxButtons::Ok, "enter", BoxAnswer::Ok},
+    {"OK: Escape", BoxButtons::Ok, "escape", BoxAnswer::Ok},
+    {"OK/Cancel: OK", BoxButtons::OkCancel, "OK", BoxAnswer::Ok},
+    {"OK/Cancel: Enter", BoxButtons::OkCancel, "enter", BoxAnswer::Ok},
+    {"OK/Cancel: Cancel", BoxButtons::OkCancel, "Cancel", BoxAnswer::Cancel},
+    {"OK/Cancel: Escape", BoxButtons::OkCancel, "escape", BoxAnswer::Cancel},
+    {"OK/Cancel: title bar", BoxButtons::OkCancel, "close", BoxAnswer::Cancel},
+    {"Yes/No: Yes", BoxButtons::YesNo, "Yes", BoxAnswer::Yes},
+    {"Yes/No: Enter", BoxButtons::YesNo, "enter", BoxAnswer::Yes},
+    {"Yes/No: No", BoxButtons::YesNo, "No", BoxAnswer::No},
+    {"Yes/No: Escape", BoxButtons::YesNo, "escape", BoxAnswer::No},
+    {"Yes/No, default No: Enter", BoxButtons::YesNoDefaultNo, "enter", BoxAnswer::No},
+    {"Yes/No, default No: Yes", BoxButtons::YesNoDefaultNo, "Yes", BoxAnswer::Yes},
+};
+
+void EndBox(QMessageBox& box, const QString& press) {
+    if (press == QLatin1String("enter"))
+        QTest::keyClick(&box, Qt::Key_Return);
+    else if (press == QLatin1String("escape"))
+        QTest::keyClick(&box, Qt::Key_Escape);
+    else if (press == QLatin1String("close"))
+        box.close();
+    else {
+        for (QAbstractButton* button : box.buttons()) {
+            if (Plain(button->text()) == press)
+                button->click();
+        }
+    }
+}
+
+// The names the file dialog lists in `directory`, once its model has read the directory.
+std::optional<QStringList> ListedNames(QFileDialog& dialog, const QString& directory) {
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (model == nullptr)
+        return std::nullopt;
+    QModelIndex parent = model->index(directory);
+    if (model->canFetchMore(parent))
+        model->fetchMore(parent);
+    QStringList names;
+    for (int row = 0; row < model->rowCount(parent); ++row)
+        names << model->index(row, 0, parent).data().toString();
+    if (names.size() < 3)
+        return std::nullopt;
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void importOptionsShowsTheFormAndCancelLeavesIt_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << QStringLiteral("cancel");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+    }
+
+    void importOptionsShowsTheFormAndCancelLeavesIt() {
+        QFETCH(QString, how);
+        QtUserInterface ui;
+        ImportOptionsForm form = SampleForm();
+        int acceptorCalls = 0;
+        GuiRobot robot;
+        robot.Then("the import options", [&] {
+            auto* dialog = ActiveModal<ImportOptionsDialog>();
+            if (dialog == nullptr)
+                return false;
+            if (dialog->windowTitle() != QLatin1String("Import Options") ||
+                dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint))
+                robot.Fail("title or close box");
+            const QStringList labels = LabelTexts(*dialog);
+            for (const char* label : {"Amount to offset imported object positions by:", "X:", "Y:",
+                                      "Z:", "Scale factor:"}) {
+                if (!labels.contains(QString::fromLatin1(label)))
+                    robot.Fail(std::string("label missing: ") + label);
+            }
+            const std::pair<QCheckBox*, std::pair<const char*, bool>> switches[] = {
+                {&dialog->ReplaceInstances(), {"Replace existing instances", false}},
+                {&dialog->ReplaceMeshes(), {"Replace existing meshes", true}},
+                {&dialog->UseStoredScale(),
+                 {"When replacing objects, use the stored scale factor if it exists", false}},
+                {&dialog->SaveScale(),
+                 {"Save scale factor to new object KScript (ext_ImportScale)", true}},
+            };
+            for (const auto& [box, expected] : switches) {
+                if (box->text() != QLatin1String(expected.first) ||
+                    box->isChecked() != expected.second)
+                    robot.Fail(std::string("check box: ") + expected.first);
+            }
+            const QStringList fields = {dialog->XOffset().text(), dialog->YOffset().text(),
+                                        dialog->ZOffset().text(), dialog->Scale().text()};
+            if (fields != QStringList{"0", "1.5", "-2", "1"})
+                robot.Fail("numbers: " + fields.join(QLatin1Char(' ')).toStdString());
+            if (!DialogButton(*dialog, QDialogButtonBox::Ok)->isDefault())
+                robot.Fail("OK is not the default button");
+
+            dialog->XOffset().setText(QStringLiteral("7"));
+            dialog->ReplaceInstances().setChecked(true);
+            if (how == QLatin1String("cancel"))
+                DialogButton(*dialog, QDialogButtonBox::Cancel)->click();
+            else
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            return true;
+        });
+        robot.Start();
+        const bool confirmed = ui.EditImportOptions(form, [&](const ImportOptionsForm&) {
+            ++acceptorCalls;
+            return true;
+        });
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QVERIFY(!confirmed);
+        QCOMPARE(acceptorCalls, 0);
+        QCOMPARE(form.xOffset, std::string("0"));
+        QVERIFY(!form.replaceInstances);
+    }
+
+    // OK hands the form to the acceptor; a refusal (with the acceptor's own message box, owned by
+    // the dialog) leaves the dialog open with what the user typed, and the next OK may pass.
+    void importOptionsOkClosesOnlyWhenTheAcceptorAgrees() {
+        QtUserInterface ui;
+        ImportOptionsForm form = SampleForm();
+        std::vector<ImportOptionsForm> offered;
+        ImportOptionsAcceptor accept = [&](const ImportOptionsForm& edited) {
+            offered.push_back(edited);
+            for (const std::string* text :
+                 {&edited.xOffset, &edited.yOffset, &edited.zOffset, &edited.scale}) {
+                if (!ParseLeadingFloat(*text)) {
+                    ui.ShowMessageBox(BoxOwner::Dialog, "Ardunel", "Please enter numeric values",
+                                      BoxButtons::Ok);
+                    return false;
+                }
+            }
+            return true;
+        };
+
+        QPointer<ImportOptionsDialog> shown;
+        GuiRobot robot;
+        robot.Then("the import options", [&] {
+            shown = ActiveModal<ImportOptionsDialog>();
+            if (!shown)
+                return false;
+            shown->XOffset().setText(QStringLiteral("abc"));
+            shown->YOffset().setText(QStringLiteral("2"));
+            shown->ReplaceInstances().setChecked(true);
+            shown->UseStoredScale().setChecked(true);
+            shown->SaveScale().setChecked(false);
+            DialogButton(*shown, QDialogButtonBox::Ok)->click();
+            return true;
+        });
+        robot.Then("the numeric-values message over the dialog", [&] {
+            auto* box = ActiveModal<QMessageBox>();
+            if (box == nullptr)
+                return false;
+            if (box->parentWidget() != shown.data() || box->windowTitle() != "Ardunel" ||
+                box->text() != "Please enter numeric values")
+                robot.Fail("message box owner, title or text");
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        });
+        robot.Then("the import options again", [&] {
+            auto* dialog = ActiveModal<ImportOptionsDialog>();
+            if (dialog == nullptr)
+                return false;
+            if (dialog != shown.data() || dialog->YOffset().text() != "2")
+                robot.Fail("the dialog did not stay as the user left it");
+            dialog->XOffset().setText(QStringLiteral("12abc"));
+            QTest::keyClick(dialog, Qt::Key_Return);
+            return true;
+        });
+        robot.Start();
+        const bool confirmed = ui.EditImportOptions(form, accept);
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QVERIFY(confirmed);
+        QCOMPARE(offered.size(), size_t(2));
+        QCOMPARE(offered[0].xOffset, std::string("abc"));
+        QCOMPARE(form.xOffset, std::string("12abc"));
+        QCOMPARE(form.yOffset, std::string("2"));
+        QCOMPARE(form.zOffset, std::string("-2"));
+        QCOMPARE(form.scale, std::string("1"));
+        QVERIFY(form.replaceInstances);
+        QVERIFY(form.replaceMeshes);
+        QVERIFY(form.useStoredScale);
+        QVERIFY(!form.saveScale);
+    }
+
+    // Only OK ends the model-name dialog; an empty field comes back empty (the core then keeps
+    // the previous name, which the field shows greyed).
+    void modelNameEndsOnlyWithOk_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a name") << QStringLiteral("Crate01");
+        QTest::newRow("nothing") << QString();
+    }
+
+    void modelNameEndsOnlyWithOk() {
+        QFETCH(QString, typed);
+        QtUserInterface ui;
+        GuiRobot robot;
+        robot.Then("the model-name dialog", [&] {
+            auto* dialog = ActiveModal<ModelNameDialog>();
+            if (dialog == nullptr || !dialog->isVisible())
+                return false;
+            if (dialog->windowTitle() != "Ardunel" ||
+                !LabelTexts(*dialog).contains("Enter name of model to extract:") ||
+                dialog->NameField().placeholderText() != "Tower" ||
+                dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint))
+                robot.Fail("title, label, previous name or close box");
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            dialog->close();
+            if (!dialog->isVisible())
+                robot.Fail("Escape or the title bar ended the dialog");
+            QTest::keyClicks(&dialog->NameField(), typed);
+            DialogButton(*dialog, QDialogButtonBox::Ok)->click();
+            return true;
+        });
+        robot.Start();
+        const std::string name = ui.AskModelName("Tower");
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QCOMPARE(QString::fromStdString(name), typed);
+    }
+
+    void messageBoxAnswers_data() {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<int>("answer");
+        for (const BoxCase& box : kBoxCases)
+            QTest::newRow(box.name)
+                << int(box.buttons) << QString::fromLatin1(box.press) << int(box.answer);
+    }
+
+    void messageBoxAnswers() {
+        QFETCH(int, buttons);
+        QFETCH(QString, press);
+        QFETCH(int, answer);
+        // Texts are shown as they are, never read as markup.
+        const std::string text = "The KScript for a mesh in <filename>.3ds\n - must be <b>here</b>";
+        QtUserInterface ui;
+        GuiRobot robot;
+        robot.Then("the message box", [&] {
+            auto* box = ActiveModal<QMessageBox>();
+            if (box == nullptr || !box->isVisible())
+                return false;
+            if (box->windowTitle() != "Question" || box->text() != QString::fromStdString(text) ||
+                box->textFormat() != Qt::PlainText)
+                robot.Fail("title or text");
+            EndBox(*box, press);
+            return true;
+        });
+        robot.Start();
+        const BoxAnswer given =
+            ui.ShowMessageBox(BoxOwner::None, "Question", text, static_cast<BoxButtons>(buttons));
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QCOMPARE(int(given), answer);
+    }
+
+    // A box belongs to the window the caller names; one for a dialog while no dialog is up
+    // belongs to the message window.
+    void messageBoxOwner_data() {
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<bool>("ownedByMessageWindow");
+        QTest::newRow("none") << int(BoxOwner::None) << false;
+        QTest::newRow("message window") << int(BoxOwner::MessageWindow) << true;
+        QTest::newRow("dialog, none up") << int(BoxOwner::Dialog) << true;
+    }
+
+    void messageBoxOwner() {
+        QFETCH(int, owner);
+        QFETCH(bool, ownedByMessageWindow);
+        QtUserInterface ui;
+        ui.OpenMessageWindow();
+        QWidget* expected = ownedByMessageWindow ? ui.CurrentMessageWindow() : nullptr;
+        GuiRobot robot;
+        robot.Then("the message box", [&] {
+            auto* box = ActiveModal<QMessageBox>();
+            if (box == nullptr)
+                return false;
+            if (box->parentWidget() != expected)
+                robot.Fail("wrong owner");
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        });
+        robot.Start();
+        ui.ShowMessageBox(static_cast<BoxOwner>(owner), "Ardunel", "text", BoxButtons::Ok);
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        ui.CloseMessageWindow();
+    }
+
+    // The file chooser starts in the given directory (found whatever its letter case), with the
+    // given file name and title, lists only the filter's files whatever the case of their
+    // ending, and gives back the chosen existing file, or nothing on Cancel.
+    void fileChooser_data() {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("choose") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void fileChooser() {
+        QFETCH(bool, choose);
+        test::TempDir dir;
+        dir.Write("Levels/BE.SCN", "x");
+        dir.Write("Levels/other.scn", "x");
+        dir.Write("Levels/notes.txt", "x");
+        dir.Write("Levels/Sub/keep", "x");
+        const QString levels = PathFromBytes(dir.Path()) + "Levels";
+
+        QtUserInterface ui;
+        ui.OpenMessageWindow();
+        FileChoice choice{dir.Path() + "levels/",
+                          "BE.SCN",
+                          "Select Level",
+                          {"Kestrune Scene files (.scn)", "*.scn"}};
+        GuiRobot robot;
+        robot.Then("the file chooser", [&] {
+            auto* dialog = ActiveModal<QFileDialog>();
+            if (dialog == nullptr)
+                return false;
+            if (dialog->windowTitle() != "Select Level" ||
+                dialog->directory().absolutePath() != levels ||
+                dialog->selectedNameFilter().left(27) != "Kestrune Scene files (.scn)" ||
+                dialog->parentWidget() != ui.CurrentMessageWindow() ||
+                dialog->fileMode() != QFileDialog::ExistingFile)
+                robot.Fail("title, directory, filter, owner or mode");
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            if (name == nullptr || name->text() != "BE.SCN")
+                robot.Fail("initial file name");
+            return true;
+        });
+        robot.Then("the listing", [&] {
+            auto* dialog = ActiveModal<QFileDialog>();
+            std::optional<QStringList> names = ListedNames(*dialog, levels);
+            if (!names)
+                return false;
+            if (*names != QStringList{"BE.SCN", "Sub", "other.scn"})
+                robot.Fail("listed: " + names->join(' ').toStdString());
+            if (choose)
+                static_cast<QDialog*>(dialog)->accept();
+            else
+                dialog->reject();
+            return true;
+        });
+        robot.Start();
+        const std::string chosen = ui.ChooseFile(choice);
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QCOMPARE(QString::fromStdString(chosen), choose ? levels + "/BE.SCN" : QString());
+        ui.CloseMessageWindow();
+    }
+
+    void fileChooserStartsHereWhenTheDirectoryIsGone() {
+        QtUserInterface ui;
+        QString shownDirectory;
+        GuiRobot robot;
+        robot.Then("the file chooser", [&] {
+            auto* dialog = ActiveModal<QFileDialog>();
+            if (dialog == nullptr)
+                return false;
+            shownDirectory = dialog->directory().absolutePath();
+            dialog->reject();
+            return true;
+        });
+        robot.Start();
+        ui.ChooseFile(
+            {"/no/such/directory/", "", "Select Level", {"Kestrune Scene files (.scn)", "*.scn"}});
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QCOMPARE(shownDirectory, QDir::currentPath());
+    }
+};
+
+} // namespace ardunel
+
+int RunDialogTests(int argc, char** argv) {
+    ardunel::DialogsTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "dialogs_test.moc"

@@ -1,0 +1,110 @@
+#include "gui_robot.h"
+
+#include "gui/action_chooser.h"
+#include "gui/model_name_dialog.h"
+#include "platform/user_interface.h"
+
+#include <QDateTime>
+#include <QDialog>
+
+namespace ardunel::test {
+
+namespace {
+
+constexpr int kTickMs = 10;
+
+qint64 NowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+GuiRobot::GuiRobot(int stepTimeoutMs) : stepTimeoutMs_(stepTimeoutMs) {
+    timer_.setInterval(kTickMs);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+}
+
+GuiRobot::~GuiRobot() {
+    Stop();
+}
+
+GuiRobot& GuiRobot::Then(std::string description, Step step) {
+    steps_.emplace_back(std::move(description), std::move(step));
+    return *this;
+}
+
+void GuiRobot::Start() {
+    stepStartedMs_ = NowMs();
+    timer_.start();
+}
+
+void GuiRobot::Stop() {
+    timer_.stop();
+}
+
+void GuiRobot::Fail(const std::string& what) {
+    if (failure_.empty())
+        failure_ = what;
+}
+
+void GuiRobot::Tick() {
+    // A step may block: a click that opens a nested modal dialog returns only when that dialog
+    // ends. Qt does not fire a timer again while its own handler runs, so the step runs from a
+    // one-shot timer of its own, and this timer keeps ticking inside the nested event loop.
+    if (stepQueued_)
+        return;
+    stepQueued_ = true;
+    QTimer::singleShot(0, &timer_, [this] {
+        stepQueued_ = false;
+        RunStep();
+    });
+}
+
+void GuiRobot::RunStep() {
+    if (!failure_.empty()) {
+        DismissEverything();
+        return;
+    }
+    if (steps_.empty()) {
+        // Every step is done: a dialog that comes up now is one the test did not expect, and
+        // nobody would answer it.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->isVisible())
+            Fail("unexpected window: " + modal->windowTitle().toStdString());
+        return;
+    }
+    // The step leaves the queue while it runs, so that the next one can play inside a dialog
+    // this one opens.
+    auto [description, step] = std::move(steps_.front());
+    steps_.pop_front();
+    const qint64 startedMs = stepStartedMs_;
+    stepStartedMs_ = NowMs();
+    if (step())
+        return;
+    steps_.emplace_front(std::move(description), std::move(step));
+    stepStartedMs_ = startedMs;
+    if (failure_.empty() && NowMs() - stepStartedMs_ > stepTimeoutMs_)
+        Fail("timed out waiting for: " + steps_.front().first);
+}
+
+void GuiRobot::DismissEverything() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* chooser = dynamic_cast<ActionChooser*>(modal))
+            chooser->done(kActionExit);
+        else if (auto* name = dynamic_cast<ModelNameDialog*>(modal))
+            name->accept();
+        else if (auto* dialog = dynamic_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return;
+    }
+    if (dismiss_)
+        dismiss_();
+}
+
+QString Plain(QString text) {
+    return text.remove(QLatin1Char('&'));
+}
+
+} // namespace ardunel::test

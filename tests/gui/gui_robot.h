@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace ardunel::test {
+
+// Plays the user while the code under test blocks in a modal dialog or in the action loop: a
+// timer runs the next step whenever it finds the window that step waits for. A step returns
+// false while its window is not there yet. When a step waits too long, the robot records the
+// failure and gives up: from then on it dismisses every dialog and window it finds, so that the
+// program under test ends instead of hanging the test run.
+class GuiRobot {
+public:
+    using Step = std::function<bool()>;
+    // Closes whatever window keeps the program from ending; used once the robot has given up.
+    using Dismiss = std::function<void()>;
+
+    explicit GuiRobot(int stepTimeoutMs = 20000);
+    ~GuiRobot();
+    GuiRobot(const GuiRobot&) = delete;
+    GuiRobot& operator=(const GuiRobot&) = delete;
+
+    GuiRobot& Then(std::string description, Step step);
+    // Extra dismissal for windows the robot cannot find by itself (the modeless message window).
+    void OnGiveUp(Dismiss dismiss) { dismiss_ = std::move(dismiss); }
+
+    void Start();
+    void Stop();
+
+    bool Done() const { return steps_.empty() && failure_.empty(); }
+    // Empty while nothing went wrong; otherwise what the robot waited for or what a step found.
+    const std::string& Failure() const { return failure_; }
+    // A step reports what it found wrong; the robot then gives up.
+    void Fail(const std::string& what);
+
+private:
+    void Tick();
+    void RunStep();
+    void DismissEverything();
+
+    std::deque<std::pair<std::string, Step>> steps_;
+    QTimer timer_;
+    int stepTimeoutMs_;
+    qint64 stepStartedMs_ = 0;
+    std::string failure_;
+    bool stepQueued_ = false;
+    Dismiss dismiss_;
+};
+
+// The top modal dialog when it is of type T.
+template <typename T> T* ActiveModal() {
+    return dynamic_cast<T*>(QApplication::activeModalWidget());
+}
+
+// The label text of a widget without its mnemonic marker.
+QString Plain(QString text);
+
+} // namespace ardunel::test

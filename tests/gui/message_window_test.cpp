@@ -1,0 +1,221 @@
+#include "app/settings.h"
+#include "gui/message_window.h"
+#include "gui/qt_user_interface.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace ardunel {
+namespace {
+
+constexpr int kLines = 200;
+
+// A line long enough to need the horizontal scroll bar.
+QString LogLine(int number) {
+    return QStringLiteral("line %1 ").arg(number, 3) + QString(200, QLatin1Char('.')) +
+           QLatin1Char('\n');
+}
+
+int StartOfLine(QPlainTextEdit& text, int line) {
+    return text.document()->findBlockByNumber(line).position();
+}
+
+int EndOfText(QPlainTextEdit& text) {
+    return text.document()->characterCount() - 1;
+}
+
+} // namespace
+
+class MessageWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // What the user looks at decides whether new lines pull the view along: a caret or selection
+    // that ends at the end of the text, with the last line in view, follows; anything else stays
+    // where the user put it, selection included. -1 stands for the end of the text, or for the
+    // view scrolled to the bottom.
+    void appendKeepsOrFollowsTheUsersView_data() {
+        QTest::addColumn<int>("anchorLine");
+        QTest::addColumn<int>("caretLine");
+        QTest::addColumn<int>("firstVisibleLine");
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("caret at the end") << -1 << -1 << -1 << true;
+        QTest::newRow("selection up to the end") << 190 << -1 << -1 << true;
+        QTest::newRow("scrolled up, caret at the end") << -1 << -1 << 20 << false;
+        QTest::newRow("caret in the middle, view at the bottom") << 100 << 100 << -1 << false;
+        QTest::newRow("selection in the middle, scrolled to it") << 50 << 53 << 45 << false;
+        QTest::newRow("selection made backwards") << 60 << 57 << 52 << false;
+    }
+
+    void appendKeepsOrFollowsTheUsersView() {
+        QFETCH(int, anchorLine);
+        QFETCH(int, caretLine);
+        QFETCH(int, firstVisibleLine);
+        QFETCH(bool, follows);
+
+        MessageWindow window({});
+        window.resize(640, 360);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPlainTextEdit& text = window.TextArea();
+        for (int line = 0; line < kLines; ++line)
+            window.Append(LogLine(line));
+        QScrollBar& vertical = *text.verticalScrollBar();
+        QScrollBar& horizontal = *text.horizontalScrollBar();
+        QCOMPARE(vertical.value(), vertical.maximum());
+
+        // The user's doing: a caret or selection, then the scroll bars.
+        const int oldEnd = EndOfText(text);
+        QTextCursor cursor(text.document());
+        cursor.setPosition(anchorLine < 0 ? oldEnd : StartOfLine(text, anchorLine));
+        cursor.setPosition(caretLine < 0 ? oldEnd : StartOfLine(text, caretLine),
+                           QTextCursor::KeepAnchor);
+        text.setTextCursor(cursor);
+        vertical.setValue(firstVisibleLine < 0 ? vertical.maximum() : firstVisibleLine);
+        if (!follows)
+            horizontal.setValue(40);
+        const int viewBefore = vertical.value();
+        const QString selectedBefore = text.textCursor().selectedText();
+
+        for (int line = kLines; line < kLines + 5; ++line)
+            window.Append(LogLine(line));
+
+        QTextCursor after = text.textCursor();
+        if (follows) {
+            QCOMPARE(after.position(), EndOfText(text));
+            QVERIFY(!after.hasSelection());
+            QCOMPARE(vertical.value(), vertical.maximum());
+            QCOMPARE(horizontal.value(), 0);
+        } else {
+            QCOMPARE(vertical.value(), viewBefore);
+            QCOMPARE(horizontal.value(), 40);
+            QCOMPARE(after.selectedText(), selectedBefore);
+            if (caretLine < 0) {
+                // The caret stays at the end, so scrolling down again resumes following.
+                QCOMPARE(after.position(), EndOfText(text));
+            } else {
+                QCOMPARE(after.anchor(), cursor.anchor());
+                QCOMPARE(after.position(), cursor.position());
+            }
+        }
+    }
+
+    // The window copy of a line ends in CR LF; the window shows one line break for it. Bytes
+    // that are not UTF-8 are shown as Latin-1 rather than dropped.
+    void showsLogTextAsItWasWritten_data() {
+        QTest::addColumn<QByteArray>("appended");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringLiteral("a\nb\n");
+        QTest::newRow("percent signs")
+            << QByteArray("100% of \"C:\\%s\"\r\n") << QStringLiteral("100% of \"C:\\%s\"\n");
+        QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9\r\n") << QStringLiteral("caf\u00e9\n");
+        QTest::newRow("Latin-1") << QByteArray("caf\xe9\r\n") << QStringLiteral("caf\u00e9\n");
+        QTest::newRow("no line break") << QByteArray("Load") << QStringLiteral("Load");
+    }
+
+    void showsLogTextAsItWasWritten() {
+        QFETCH(QByteArray, appended);
+        QFETCH(QString, shown);
+        QtUserInterface ui;
+        ui.OpenMessageWindow();
+        ui.AppendToMessageWindow(std::string_view(appended.constData(), appended.size()));
+        QCOMPARE(ui.CurrentMessageWindow()->TextArea().toPlainText(), shown);
+        ui.CloseMessageWindow();
+    }
+
+    void looksLikeTheLogWindow() {
+        QtUserInterface ui;
+        ui.OpenMessageWindow();
+        MessageWindow& window = *ui.CurrentMessageWindow();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Ardunel v0.04"));
+        QPlainTextEdit& text = window.TextArea();
+        QVERIFY(text.isReadOnly());
+        QCOMPARE(text.lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(text.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(text.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(QFontInfo(text.font()).fixedPitch());
+        QCOMPARE(window.CloseButton().text(), QStringLiteral("Close"));
+        ui.CloseMessageWindow();
+    }
+
+    // Close is refused in every form while the action runs and while a question waits for its
+    // answer; once the action has ended it takes the focus, and closing saves the place.
+    void closesOnlyWhenTheActionHasEndedAndNoQuestionWaits_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Close button") << QStringLiteral("click");
+        QTest::newRow("title bar") << QStringLiteral("close");
+        QTest::newRow("Enter") << QStringLiteral("enter");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+    }
+
+    void closesOnlyWhenTheActionHasEndedAndNoQuestionWaits() {
+        QFETCH(QString, how);
+        Settings settings;
+        QtUserInterface ui;
+        ui.SetSettings(&settings);
+        bool closeRequested = false;
+        bool questionPending = false;
+        ui.AttachFlags(&closeRequested, &questionPending);
+        ui.OpenMessageWindow();
+        MessageWindow& window = *ui.CurrentMessageWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        auto tryToClose = [&](const QString& way) {
+            if (way == QLatin1String("click"))
+                QTest::mouseClick(&window.CloseButton(), Qt::LeftButton);
+            else if (way == QLatin1String("close"))
+                window.close();
+            else if (way == QLatin1String("enter"))
+                QTest::keyClick(&window, Qt::Key_Return);
+            else
+                QTest::keyClick(&window, Qt::Key_Escape);
+        };
+
+        QVERIFY(!window.CloseButton().isEnabled());
+        for (const char* way : {"click", "close", "enter", "escape"})
+            tryToClose(QString::fromLatin1(way));
+        QVERIFY(window.isVisible());
+        QVERIFY(!closeRequested);
+
+        ui.EnableMessageWindowClose();
+        QVERIFY(window.CloseButton().isEnabled());
+        QVERIFY(window.CloseButton().hasFocus());
+
+        questionPending = true;
+        tryToClose(how);
+        QVERIFY(window.isVisible());
+        QVERIFY(!closeRequested);
+        QVERIFY(!settings.ReadWindowPosition("MainWindow").has_value());
+
+        questionPending = false;
+        tryToClose(how);
+        QVERIFY(!window.isVisible());
+        QVERIFY(closeRequested);
+        QVERIFY(settings.ReadWindowPosition("MainWindow").has_value());
+        ui.CloseMessageWindow();
+        ui.AttachFlags(nullptr, nullptr);
+    }
+
+    void opensWhereItWasLeft() {
+        Settings settings;
+        settings.WriteWindowPosition("MainWindow", {150, 70});
+        QtUserInterface ui;
+        ui.SetSettings(&settings);
+        ui.OpenMessageWindow();
+        QCOMPARE(ui.CurrentMessageWindow()->pos(), QPoint(150, 70));
+        ui.CloseMessageWindow();
+    }
+};
+
+} // namespace ardunel
+
+int RunMessageWindowTests(int argc, char** argv) {
+    ardunel::MessageWindowTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "message_window_test.moc"

@@ -1,0 +1,256 @@
+#include "app/action_loop.h"
+#include "app/context.h"
+#include "gui/action_chooser.h"
+#include "gui/message_window.h"
+#include "gui/qt_text.h"
+#include "gui/qt_user_interface.h"
+#include "gui_robot.h"
+#include "support/temp_dir.h"
+
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <unistd.h>
+
+namespace ardunel {
+namespace {
+
+using test::ActiveModal;
+using test::GuiRobot;
+
+constexpr const char* kWelcome =
+    "Welcome to Ardunel.\nPlease select level and file or directory to import.\n\n";
+
+// What the verify action saw of the window while it ran.
+struct SeenDuringAction {
+    bool ran = false;
+    bool windowShown = false;
+    bool closeDisabled = false;
+    bool otherDialogUp = true;
+    bool survivedCloseAttempts = false;
+    std::string levelName;
+};
+
+} // namespace
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempDir> dir_;
+    std::string previousDirectory_;
+
+    // The user's answers to the start-up warning and one pass through the chooser.
+    static void ConfirmWarning(GuiRobot& robot, QMessageBox::StandardButton answer) {
+        robot.Then("the start-up warning", [&robot, answer] {
+            auto* box = ActiveModal<QMessageBox>();
+            if (box == nullptr || !box->isVisible())
+                return false;
+            if (box->windowTitle() != "Ardunel Technology Preview" ||
+                !box->text().startsWith("IMPORTANT NOTES:\n - Back up the level data files") ||
+                !box->text().endsWith("   not have installed the full patch.") ||
+                box->standardButtons() != (QMessageBox::Ok | QMessageBox::Cancel))
+                robot.Fail("start-up warning title, text or buttons");
+            box->button(answer)->click();
+            return true;
+        });
+    }
+
+    static void ChooseAction(GuiRobot& robot, int id) {
+        robot.Then("the action chooser", [id] {
+            auto* chooser = ActiveModal<ActionChooser>();
+            if (chooser == nullptr || !chooser->isVisible())
+                return false;
+            chooser->Buttons().button(id)->click();
+            return true;
+        });
+    }
+
+    // Picks `path` in the level chooser, or cancels it when empty.
+    static void AnswerLevelChooser(GuiRobot& robot, QString path) {
+        robot.Then("the level chooser", [&robot, path] {
+            auto* dialog = ActiveModal<QFileDialog>();
+            if (dialog == nullptr || !dialog->isVisible())
+                return false;
+            if (dialog->windowTitle() != "Select Level")
+                robot.Fail("level chooser title");
+            if (path.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(path);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+            return true;
+        });
+    }
+
+    // Waits until the action has ended, checks the text shown and closes the window.
+    static void ReviewAndClose(GuiRobot& robot, QtUserInterface& ui, QString expectedText) {
+        robot.Then("the message window after the action", [&robot, &ui, expectedText] {
+            MessageWindow* window = ui.CurrentMessageWindow();
+            if (window == nullptr || !window->CloseButton().isEnabled())
+                return false;
+            if (!window->isVisible() || QApplication::activeModalWidget() != nullptr)
+                robot.Fail("message window hidden or a dialog over it");
+            if (window->focusWidget() != &window->CloseButton())
+                robot.Fail("Close has no focus");
+            const QString shown = window->TextArea().toPlainText();
+            if (shown != expectedText)
+                robot.Fail("message window shows:\n" + shown.toStdString());
+            window->CloseButton().click();
+            return true;
+        });
+    }
+
+    static void GiveUpThroughTheMessageWindow(GuiRobot& robot, QtUserInterface& ui) {
+        robot.OnGiveUp([&ui] {
+            if (MessageWindow* window = ui.CurrentMessageWindow(); window && window->isVisible()) {
+                window->EnableClose();
+                window->CloseButton().click();
+            }
+        });
+    }
+
+    ActionTable VerifyingActions(AppContext& ctx, QtUserInterface& ui, SeenDuringAction& seen) {
+        ActionTable table = StandardActions();
+        table.verifyLevel = [&ctx, &ui, &seen](AppContext&, const LevelFiles& files) {
+            seen.ran = true;
+            seen.levelName = files.name;
+            ctx.LogMessage("Verifying level \"%s\"\n", files.name.c_str());
+            MessageWindow* window = ui.CurrentMessageWindow();
+            seen.windowShown = window != nullptr && window->isVisible();
+            if (!seen.windowShown)
+                return;
+            seen.closeDisabled = !window->CloseButton().isEnabled();
+            seen.otherDialogUp = QApplication::activeModalWidget() != nullptr;
+            // The user tries every way out while the action runs.
+            window->close();
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTest::keyClick(window, Qt::Key_Return);
+            QTest::mouseClick(&window->CloseButton(), Qt::LeftButton);
+            ctx.LogMessage("  WARNING: Mesh \"Crate\" has no value group\n");
+            seen.survivedCloseAttempts = window->isVisible() && !ctx.closeRequested;
+            ctx.LogMessage("done.\n");
+        };
+        return table;
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<test::TempDir>();
+        char buffer[4096];
+        previousDirectory_ = getcwd(buffer, sizeof buffer);
+        QVERIFY(chdir(dir_->Path().c_str()) == 0);
+        dir_->Write("Ardunel.knownvalues.txt", "Class\n");
+        dir_->Write("Ardunel.ignoretextures.txt", "sky.bmp\n");
+        for (const char* file : {"be.scn", "be.grf", "be-130.pid", "be-130.swp"})
+            dir_->Write(std::string("level/") + file, std::string(16, 'x'));
+    }
+
+    void cleanup() {
+        QVERIFY(chdir(previousDirectory_.c_str()) == 0);
+        dir_.reset();
+    }
+
+    // One whole cycle through the real widgets: warning, chooser, level chooser, the action
+    // logging into the message window while the user cannot close it, review, Close, Exit.
+    void verifyCycleThroughTheWindows() {
+        QtUserInterface ui;
+        AppContext ctx(ui);
+        ui.SetSettings(&ctx.settings);
+        SeenDuringAction seen;
+        GuiRobot robot;
+        GiveUpThroughTheMessageWindow(robot, ui);
+        ConfirmWarning(robot, QMessageBox::Ok);
+        ChooseAction(robot, kActionVerifyLevel);
+        AnswerLevelChooser(robot, PathFromBytes(dir_->File("level/be.scn")));
+        ReviewAndClose(robot, ui,
+                       QString::fromLatin1(kWelcome) +
+                           "Verifying level \"be\"\n"
+                           "  WARNING: Mesh \"Crate\" has no value group\n"
+                           "done.\n");
+        ChooseAction(robot, kActionExit);
+        robot.Start();
+        const int exitCode = RunArdunel(ctx, VerifyingActions(ctx, ui, seen), StartupOptions{});
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QCOMPARE(exitCode, 0);
+
+        QVERIFY(seen.ran);
+        QCOMPARE(seen.levelName, std::string("be"));
+        QVERIFY(seen.windowShown);
+        QVERIFY(seen.closeDisabled);
+        QVERIFY(!seen.otherDialogUp);
+        QVERIFY(seen.survivedCloseAttempts);
+
+        const std::string log = test::ReadFileText(dir_->File("Ardunel_log.txt"));
+        QVERIFY(log.find(std::string(kWelcome) + "Verifying level \"be\"\n") != std::string::npos);
+        const std::string ini = test::ReadFileText(dir_->File("Ardunel.ini"));
+        QVERIFY2(ini.find("StartupWindow") != std::string::npos, ini.c_str());
+        QVERIFY2(ini.find("MainWindow") != std::string::npos, ini.c_str());
+        QVERIFY(!ui.CurrentMessageWindow());
+    }
+
+    // A cancelled level choice still leaves the cycle in review: the window says so and waits.
+    void cancelledLevelChoiceIsReviewedToo() {
+        QtUserInterface ui;
+        AppContext ctx(ui);
+        ui.SetSettings(&ctx.settings);
+        SeenDuringAction seen;
+        GuiRobot robot;
+        GiveUpThroughTheMessageWindow(robot, ui);
+        ConfirmWarning(robot, QMessageBox::Ok);
+        ChooseAction(robot, kActionVerifyLevel);
+        AnswerLevelChooser(robot, QString());
+        ReviewAndClose(robot, ui, QString::fromLatin1(kWelcome) + "Load aborted.\n");
+        ChooseAction(robot, kActionExit);
+        robot.Start();
+        RunArdunel(ctx, VerifyingActions(ctx, ui, seen), StartupOptions{});
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QVERIFY(!seen.ran);
+    }
+
+    void declinedWarningEndsTheProgram() {
+        QtUserInterface ui;
+        AppContext ctx(ui);
+        ui.SetSettings(&ctx.settings);
+        SeenDuringAction seen;
+        GuiRobot robot;
+        ConfirmWarning(robot, QMessageBox::Cancel);
+        robot.Start();
+        QCOMPARE(RunArdunel(ctx, VerifyingActions(ctx, ui, seen), StartupOptions{}), 0);
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+    }
+
+    // A request to quit reaches the core once, through the next event pump; while the program
+    // waits for the user to close the message window, it ends the wait.
+    void quitRequestIsReportedOnce() {
+        QtUserInterface ui;
+        bool closeRequested = false;
+        bool questionPending = false;
+        ui.AttachFlags(&closeRequested, &questionPending);
+        QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+        QVERIFY(ui.PumpMessages());
+        QVERIFY(!ui.PumpMessages());
+
+        ui.OpenMessageWindow();
+        QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+        while (!closeRequested)
+            ui.WaitForMessageWindowClose();
+        ui.CloseMessageWindow();
+        ui.AttachFlags(nullptr, nullptr);
+    }
+};
+
+} // namespace ardunel
+
+int RunProgramTests(int argc, char** argv) {
+    ardunel::ProgramTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "program_test.moc"

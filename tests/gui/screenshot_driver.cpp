@@ -1,0 +1,209 @@
+// Plays one session of the desktop program on a real display and saves what the user sees as
+// PNG files: the start-up warning, the action chooser, the level chooser, the message window
+// after Verify Level, the import options and the model-name dialog. scripts/screenshots runs it
+// under Xvfb.
+//
+//   gui_screenshot_driver OUT_DIR [LEVEL.scn]
+//
+// Without a level it verifies a made-up level of placeholder files. It works in a temporary start
+// directory, so the user's own settings and log stay untouched.
+#include "app/action_loop.h"
+#include "app/context.h"
+#include "gui/action_chooser.h"
+#include "gui/import_options_dialog.h"
+#include "gui/message_window.h"
+#include "gui/model_name_dialog.h"
+#include "gui/qt_text.h"
+#include "gui/qt_user_interface.h"
+#include "gui_robot.h"
+#include "support/temp_dir.h"
+
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+using namespace ardunel;
+using test::ActiveModal;
+using test::GuiRobot;
+
+// Time for a window that has just come up to be drawn before it is photographed.
+constexpr qint64 kSettleMs = 400;
+
+class Photographer {
+public:
+    explicit Photographer(QString directory) : directory_(std::move(directory)) {}
+
+    // True once the window has been up long enough and its picture is saved.
+    bool Shoot(QWidget& window, const QString& name) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (&window != waitingFor_) {
+            waitingFor_ = &window;
+            seenAt_ = now;
+        }
+        if (now - seenAt_ < kSettleMs)
+            return false;
+        waitingFor_ = nullptr;
+        const QRect frame = window.frameGeometry();
+        QPixmap picture =
+            window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        if (picture.isNull())
+            picture = window.grab();
+        const QString path = directory_ + QLatin1Char('/') + name;
+        if (!picture.save(path)) {
+            failed_ = true;
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        } else {
+            std::printf("%s\n", qPrintable(path));
+        }
+        return true;
+    }
+
+    bool Failed() const { return failed_; }
+
+private:
+    QString directory_;
+    QWidget* waitingFor_ = nullptr;
+    qint64 seenAt_ = 0;
+    bool failed_ = false;
+};
+
+template <typename T> T* VisibleModal() {
+    T* widget = ActiveModal<T>();
+    return widget != nullptr && widget->isVisible() ? widget : nullptr;
+}
+
+void PlayVerifyCycle(GuiRobot& robot, Photographer& camera, QtUserInterface& ui,
+                     const QString& level) {
+    robot.Then("the start-up warning", [&] {
+        auto* box = VisibleModal<QMessageBox>();
+        if (box == nullptr || !camera.Shoot(*box, "startup-warning.png"))
+            return false;
+        box->button(QMessageBox::Ok)->click();
+        return true;
+    });
+    robot.Then("the action chooser", [&] {
+        auto* chooser = VisibleModal<ActionChooser>();
+        if (chooser == nullptr || !camera.Shoot(*chooser, "action-chooser.png"))
+            return false;
+        chooser->Buttons().button(kActionVerifyLevel)->click();
+        return true;
+    });
+    robot.Then("the level chooser", [&, level] {
+        auto* dialog = VisibleModal<QFileDialog>();
+        if (dialog == nullptr)
+            return false;
+        dialog->selectFile(level);
+        if (!camera.Shoot(*dialog, "select-level.png"))
+            return false;
+        static_cast<QDialog*>(dialog)->accept();
+        return true;
+    });
+    robot.Then("the message window after Verify Level", [&] {
+        MessageWindow* window = ui.CurrentMessageWindow();
+        if (window == nullptr || !window->CloseButton().isEnabled() ||
+            !camera.Shoot(*window, "message-window.png"))
+            return false;
+        window->CloseButton().click();
+        return true;
+    });
+    robot.Then("the action chooser again", [&] {
+        auto* chooser = VisibleModal<ActionChooser>();
+        if (chooser == nullptr)
+            return false;
+        chooser->Buttons().button(kActionExit)->click();
+        return true;
+    });
+}
+
+void PlayDialogs(GuiRobot& robot, Photographer& camera) {
+    robot.Then("the import options", [&] {
+        auto* dialog = VisibleModal<ImportOptionsDialog>();
+        if (dialog == nullptr || !camera.Shoot(*dialog, "import-options.png"))
+            return false;
+        dialog->reject();
+        return true;
+    });
+    robot.Then("the model-name dialog", [&] {
+        auto* dialog = VisibleModal<ModelNameDialog>();
+        if (dialog == nullptr)
+            return false;
+        if (dialog->NameField().text().isEmpty())
+            QTest::keyClicks(&dialog->NameField(), QStringLiteral("Crate01"));
+        if (!camera.Shoot(*dialog, "model-name.png"))
+            return false;
+        static_cast<QDialog*>(dialog)->accept();
+        return true;
+    });
+}
+
+// A level of placeholder files, for when no real level is given.
+std::string MakePlaceholderLevel(const test::TempDir& dir) {
+    for (const char* file : {"be.grf", "be-130.pid", "be-130.swp"})
+        dir.Write(std::string("level/") + file, std::string(64, '\0'));
+    return dir.Write("level/be.scn", std::string(64, '\0'));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s OUT_DIR [LEVEL.scn]\n", argv[0]);
+        return 2;
+    }
+    const QString outDirectory = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(outDirectory);
+
+    test::TempDir startDirectory;
+    const std::string level =
+        argc == 3 ? std::string(argv[2]) : MakePlaceholderLevel(startDirectory);
+    const QString levelPath = QFileInfo(PathFromBytes(level)).absoluteFilePath();
+    if (chdir(startDirectory.Path().c_str()) != 0)
+        return 1;
+
+    QtUserInterface ui;
+    AppContext ctx(ui);
+    ui.SetSettings(&ctx.settings);
+    StartupOptions options;
+    options.supportListDirectories = {test::SourceDir() + "/data"};
+
+    Photographer camera(outDirectory);
+    GuiRobot robot(60000);
+    robot.OnGiveUp([&ui] {
+        if (MessageWindow* window = ui.CurrentMessageWindow(); window && window->isVisible()) {
+            window->EnableClose();
+            window->CloseButton().click();
+        }
+    });
+    PlayVerifyCycle(robot, camera, ui, levelPath);
+    robot.Start();
+    RunArdunel(ctx, StandardActions(), options);
+
+    PlayDialogs(robot, camera);
+    ImportOptionsForm form;
+    form.xOffset = "0";
+    form.yOffset = "0";
+    form.zOffset = "0";
+    form.scale = "1";
+    ui.EditImportOptions(form, {});
+    ui.AskModelName("Crate01");
+    robot.Stop();
+
+    if (!robot.Failure().empty()) {
+        std::fprintf(stderr, "screenshots: %s\n", robot.Failure().c_str());
+        return 1;
+    }
+    return camera.Failed() ? 1 : 0;
+}
