@@ -1,3 +1,4 @@
+#include "app/context.h"
 #include "app/settings.h"
 #include "gui/import_options_dialog.h"
 #include "gui/message_window.h"
@@ -5,6 +6,7 @@
 #include "gui/qt_text.h"
 #include "gui/qt_user_interface.h"
 #include "gui_robot.h"
+#include "import/import_options.h"
 #include "support/temp_dir.h"
 
 #include <QCheckBox>
@@ -36,15 +38,13 @@ QPushButton* DialogButton(QWidget& dialog, QDialogButtonBox::StandardButton whic
     return box != nullptr ? box->button(which) : nullptr;
 }
 
-ImportOptionsForm SampleForm() {
-    ImportOptionsForm form;
-    form.replaceMeshes = true;
-    form.saveScale = true;
-    form.xOffset = "0";
-    form.yOffset = "1.5";
-    form.zOffset = "-2";
-    form.scale = "1";
-    return form;
+// Options as an earlier run left them, one of them damaged.
+void StoreSampleOptions(Settings& settings) {
+    SettingsStore& store = settings.Store();
+    store.Write("Import3ds", "XOffset", "0.5");
+    store.Write("Import3ds", "Scale", "abc");
+    store.Write("Import3ds", "ReplaceMeshes", "5");
+    store.Write("Import3ds", "AddExtImportScale", "1");
 }
 
 // What a box with the given buttons does when the user ends it in a given way.
@@ -110,17 +110,18 @@ class DialogsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void importOptionsShowsTheFormAndCancelLeavesIt_data() {
+    // The dialog shows the stored options; Cancel (or Escape) stores nothing of what was typed.
+    void importOptionsShowsTheStoredOptionsAndCancelStoresNothing_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("Cancel") << QStringLiteral("cancel");
         QTest::newRow("Escape") << QStringLiteral("escape");
     }
 
-    void importOptionsShowsTheFormAndCancelLeavesIt() {
+    void importOptionsShowsTheStoredOptionsAndCancelStoresNothing() {
         QFETCH(QString, how);
         QtUserInterface ui;
-        ImportOptionsForm form = SampleForm();
-        int acceptorCalls = 0;
+        AppContext ctx(ui);
+        StoreSampleOptions(ctx.settings);
         GuiRobot robot;
         robot.Then("the import options", [&] {
             auto* dialog = ActiveModal<ImportOptionsDialog>();
@@ -150,7 +151,7 @@ private slots:
             }
             const QStringList fields = {dialog->XOffset().text(), dialog->YOffset().text(),
                                         dialog->ZOffset().text(), dialog->Scale().text()};
-            if (fields != QStringList{"0", "1.5", "-2", "1"})
+            if (fields != QStringList{"0.5", "0", "0", "1"})
                 robot.Fail("numbers: " + fields.join(QLatin1Char(' ')).toStdString());
             if (!DialogButton(*dialog, QDialogButtonBox::Ok)->isDefault())
                 robot.Fail("OK is not the default button");
@@ -164,37 +165,23 @@ private slots:
             return true;
         });
         robot.Start();
-        const bool confirmed = ui.EditImportOptions(form, [&](const ImportOptionsForm&) {
-            ++acceptorCalls;
-            return true;
-        });
+        const bool confirmed = ShowImportOptions(ctx);
         robot.Stop();
         QVERIFY2(robot.Done(), robot.Failure().c_str());
         QVERIFY(!confirmed);
-        QCOMPARE(acceptorCalls, 0);
-        QCOMPARE(form.xOffset, std::string("0"));
-        QVERIFY(!form.replaceInstances);
+        SettingsStore& store = ctx.settings.Store();
+        QCOMPARE(store.Read("Import3ds", "XOffset"), std::optional<std::string>("0.5"));
+        QCOMPARE(store.Read("Import3ds", "Scale"), std::optional<std::string>("abc"));
+        QVERIFY(!store.Read("Import3ds", "ReplaceInstances"));
     }
 
-    // OK hands the form to the acceptor; a refusal (with the acceptor's own message box, owned by
-    // the dialog) leaves the dialog open with what the user typed, and the next OK may pass.
-    void importOptionsOkClosesOnlyWhenTheAcceptorAgrees() {
+    // OK with a box that holds no number shows the message over the dialog, which stays open as
+    // the user left it; the next OK takes the numbers at the start of the texts, the scale's size
+    // and every check box, and stores them.
+    void importOptionsOkChecksTheNumbersAndStoresThem() {
         QtUserInterface ui;
-        ImportOptionsForm form = SampleForm();
-        std::vector<ImportOptionsForm> offered;
-        ImportOptionsAcceptor accept = [&](const ImportOptionsForm& edited) {
-            offered.push_back(edited);
-            for (const std::string* text :
-                 {&edited.xOffset, &edited.yOffset, &edited.zOffset, &edited.scale}) {
-                if (!ParseLeadingFloat(*text)) {
-                    ui.ShowMessageBox(BoxOwner::Dialog, "Ardunel", "Please enter numeric values",
-                                      BoxButtons::Ok);
-                    return false;
-                }
-            }
-            return true;
-        };
-
+        AppContext ctx(ui);
+        StoreSampleOptions(ctx.settings);
         QPointer<ImportOptionsDialog> shown;
         GuiRobot robot;
         robot.Then("the import options", [&] {
@@ -204,7 +191,6 @@ private slots:
             shown->XOffset().setText(QStringLiteral("abc"));
             shown->YOffset().setText(QStringLiteral("2"));
             shown->ReplaceInstances().setChecked(true);
-            shown->UseStoredScale().setChecked(true);
             shown->SaveScale().setChecked(false);
             DialogButton(*shown, QDialogButtonBox::Ok)->click();
             return true;
@@ -223,27 +209,32 @@ private slots:
             auto* dialog = ActiveModal<ImportOptionsDialog>();
             if (dialog == nullptr)
                 return false;
-            if (dialog != shown.data() || dialog->YOffset().text() != "2")
+            if (dialog != shown.data() || dialog->YOffset().text() != "2" ||
+                !dialog->ReplaceInstances().isChecked())
                 robot.Fail("the dialog did not stay as the user left it");
             dialog->XOffset().setText(QStringLiteral("12abc"));
+            dialog->Scale().setText(QStringLiteral("-2"));
             QTest::keyClick(dialog, Qt::Key_Return);
             return true;
         });
         robot.Start();
-        const bool confirmed = ui.EditImportOptions(form, accept);
+        const bool confirmed = ShowImportOptions(ctx);
         robot.Stop();
         QVERIFY2(robot.Done(), robot.Failure().c_str());
         QVERIFY(confirmed);
-        QCOMPARE(offered.size(), size_t(2));
-        QCOMPARE(offered[0].xOffset, std::string("abc"));
-        QCOMPARE(form.xOffset, std::string("12abc"));
-        QCOMPARE(form.yOffset, std::string("2"));
-        QCOMPARE(form.zOffset, std::string("-2"));
-        QCOMPARE(form.scale, std::string("1"));
-        QVERIFY(form.replaceInstances);
-        QVERIFY(form.replaceMeshes);
-        QVERIFY(form.useStoredScale);
-        QVERIFY(!form.saveScale);
+        const std::pair<const char*, const char*> stored[] = {
+            {"XOffset", "12"},          {"YOffset", "2"},
+            {"ZOffset", "0"},           {"Scale", "2"},
+            {"ReplaceInstances", "1"},  {"ReplaceMeshes", "1"},
+            {"UseExtImportScale", "0"}, {"AddExtImportScale", "0"},
+        };
+        for (const auto& [key, value] : stored)
+            QCOMPARE(ctx.settings.Store().Read("Import3ds", key),
+                     std::optional<std::string>(value));
+        QCOMPARE(ctx.importOptions.offset[0], 12.0f);
+        QCOMPARE(ctx.importOptions.scaleFactor, 2.0f);
+        QVERIFY(ctx.importOptions.replaceInstances);
+        QVERIFY(!ctx.importOptions.saveScale);
     }
 
     // Only OK ends the model-name dialog; an empty field comes back empty (the core then keeps

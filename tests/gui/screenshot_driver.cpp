@@ -16,6 +16,7 @@
 #include "gui/qt_text.h"
 #include "gui/qt_user_interface.h"
 #include "gui_robot.h"
+#include "import/import_options.h"
 #include "support/temp_dir.h"
 
 #include <QButtonGroup>
@@ -192,12 +193,7 @@ int main(int argc, char** argv) {
     RunArdunel(ctx, StandardActions(), options);
 
     PlayDialogs(robot, camera);
-    ImportOptionsForm form;
-    form.xOffset = "0";
-    form.yOffset = "0";
-    form.zOffset = "0";
-    form.scale = "1";
-    ui.EditImportOptions(form, {});
+    ShowImportOptions(ctx);
     ui.AskModelName("Crate01");
     robot.Stop();
 
