@@ -61,7 +61,9 @@ json VectorToJson(const Vector3& v) {
     return json::array({v[0], v[1], v[2]});
 }
 
-json SceneToJson(const Scene& scene, const std::string& path) {
+} // namespace
+
+json SceneToJson(const Scene& scene, const std::string& path, bool importFields) {
     json meshes = json::array();
     for (const auto& mesh : scene.meshes) {
         json materials = json::array();
@@ -75,6 +77,10 @@ json SceneToJson(const Scene& scene, const std::string& path) {
                           {"faces", mesh->faces.size()},
                           {"materials", std::move(materials)},
                           {"values", mesh->values ? ValueToJson(*mesh->values) : json()}});
+        if (importFields) {
+            meshes.back()["scale"] = mesh->scale;
+            meshes.back()["centre"] = VectorToJson(mesh->centre);
+        }
     }
     json instances = json::array();
     for (const auto& instance : scene.instances)
@@ -85,6 +91,8 @@ json SceneToJson(const Scene& scene, const std::string& path) {
                              {"scale", instance->scale}});
     return {{"file", path}, {"meshes", std::move(meshes)}, {"instances", std::move(instances)}};
 }
+
+namespace {
 
 void PrintValue(std::FILE* out, const Value& value, int depth) {
     std::string indent(static_cast<size_t>(6 + 2 * depth), ' ');
@@ -122,13 +130,20 @@ void PrintVector(std::FILE* out, const char* label, const Vector3& v) {
                  static_cast<double>(v[1]), static_cast<double>(v[2]));
 }
 
-void PrintScene(std::FILE* out, const Scene& scene, const std::string& path) {
+} // namespace
+
+void PrintScene(std::FILE* out, const Scene& scene, const std::string& path, bool importFields) {
     std::fprintf(out, "File: %s\n", path.c_str());
     std::fprintf(out, "Meshes: %zu\n", scene.meshes.size());
     for (const auto& mesh : scene.meshes) {
         std::fprintf(out, "  Mesh %s: format %d, %zu vertices, %zu faces, %zu materials\n",
                      mesh->name.c_str(), mesh->geometryType == 1 ? 1 : 2, mesh->vertices.size(),
                      mesh->faces.size(), mesh->materials.size());
+        if (importFields) {
+            std::fprintf(out, "    Import scale %g,", static_cast<double>(mesh->scale));
+            PrintVector(out, " centre", mesh->centre);
+            std::fprintf(out, "\n");
+        }
         for (size_t i = 0; i < mesh->materials.size(); ++i) {
             const Material& material = mesh->materials[i];
             std::fprintf(out, "    Material %zu: texture \"%s\", opacity \"%s\", bumpmap \"%s\"\n",
@@ -150,8 +165,6 @@ void PrintScene(std::FILE* out, const Scene& scene, const std::string& path) {
     }
 }
 
-} // namespace
-
 int RunDumpCommand(const DumpOptions& options, const Diagnostics& diagnostics, std::FILE* out,
                    std::FILE* err) {
     Scene scene;
@@ -163,11 +176,11 @@ int RunDumpCommand(const DumpOptions& options, const Diagnostics& diagnostics, s
     }
     if (options.json) {
         // Names are byte strings from the file; bytes that are not UTF-8 are replaced.
-        std::string text =
-            SceneToJson(scene, options.path).dump(2, ' ', false, json::error_handler_t::replace);
+        std::string text = SceneToJson(scene, options.path, false)
+                               .dump(2, ' ', false, json::error_handler_t::replace);
         std::fprintf(out, "%s\n", text.c_str());
     } else {
-        PrintScene(out, scene, options.path);
+        PrintScene(out, scene, options.path, false);
     }
     return kExitOk;
 }

@@ -7,6 +7,7 @@
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
 #include "cli/extract_command.h"
+#include "cli/model_dump_command.h"
 #include "cli/pid_dump_command.h"
 #include "cli/resave_command.h"
 #include "cli/verify_command.h"
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
         return RunConsole();
     CLI::App* chosen = app.get_subcommands().front();
     Diagnostics diagnostics(common.verbose ? stderr : nullptr);
+    if (chosen == dumpCommand && IsModelDumpFile(dump.path))
+        return RunModelDump(common, dump);
     if (chosen == dumpCommand && EndsWithIgnoringCase(dump.path, ".pid"))
         return RunPidDump(dump, stdout, stderr);
     if (chosen == dumpCommand)
