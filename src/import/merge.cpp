@@ -17,7 +17,8 @@ constexpr const char* kImportScaleValue = "ext_ImportScale";
 // appended (a replacement keeps its place and its name).
 template <typename T> class FirstByName {
 public:
-    explicit FirstByName(const std::vector<std::unique_ptr<T>>& list) {
+    FirstByName(const std::vector<std::unique_ptr<T>>& list, size_t expectedAdditions) {
+        index_.reserve(list.size() + expectedAdditions);
         for (size_t i = 0; i < list.size(); ++i)
             index_.try_emplace(list[i]->name, i);
     }
@@ -38,6 +39,7 @@ using InstancesByMesh = std::unordered_map<const Mesh*, std::vector<Instance*>>;
 
 InstancesByMesh GroupByMesh(const std::vector<std::unique_ptr<Instance>>& instances) {
     InstancesByMesh groups;
+    groups.reserve(instances.size());
     for (const auto& instance : instances)
         groups[instance->mesh].push_back(instance.get());
     return groups;
@@ -81,7 +83,7 @@ const char* ValuesNote(const Mesh& mesh) {
 
 bool MergeImportSet(AppContext& ctx, ImportSet& set, Scene& level, const ImportOptions& options) {
     bool changed = false;
-    FirstByName<Mesh> levelMeshes(level.meshes);
+    FirstByName<Mesh> levelMeshes(level.meshes, set.meshesByName.size());
     InstancesByMesh levelPlacements = GroupByMesh(level.instances);
     InstancesByMesh gatheredPlacements = GroupByMesh(set.instances);
     std::vector<std::unique_ptr<Mesh>> putAside;
@@ -127,10 +129,11 @@ bool MergeImportSet(AppContext& ctx, ImportSet& set, Scene& level, const ImportO
 
     // Every instance that goes into the level must place a mesh the level holds.
     std::unordered_set<const Mesh*> levelMeshSet;
+    levelMeshSet.reserve(level.meshes.size());
     for (const auto& mesh : level.meshes)
         levelMeshSet.insert(mesh.get());
 
-    FirstByName<Instance> levelInstances(level.instances);
+    FirstByName<Instance> levelInstances(level.instances, set.instances.size());
     ctx.LogMessage("\nImporting instances...\n");
     for (std::unique_ptr<Instance>& instance : set.instances) {
         std::optional<size_t> existing = levelInstances.Find(instance->name);
