@@ -57,10 +57,6 @@ TEST_F(MergeFixture, KeptMeshIsUsedByImportedInstancesWhenNotReplacing) {
 }
 
 TEST_F(MergeFixture, ReplacedMeshTakesTheOldPlaceAndItsInstances) {
-    AddMesh(level, "Barrel");
-    Mesh* oldCrate = AddMesh(level, "Crate");
-    SetObjectFloat(*oldCrate, "ext_ImportScale", 2.5f);
-    AddInstance(level.instances, "Crate01", oldCrate);
     for (bool useStored : {false, true}) {
         Scene lvl;
         AddMesh(lvl, "Barrel");
@@ -79,8 +75,9 @@ TEST_F(MergeFixture, ReplacedMeshTakesTheOldPlaceAndItsInstances) {
         EXPECT_EQ(lvl.meshes[1].get(), fresh);
         EXPECT_EQ(lvl.instances[0]->mesh, fresh);
         EXPECT_EQ(HasValue(fresh->values.get(), "ext_ImportScale", ValueType::Float), useStored);
-        if (useStored)
+        if (useStored) {
             EXPECT_EQ(GetFloat(fresh->values.get(), "ext_ImportScale", 0), 2.5f);
+        }
         EXPECT_EQ(s.mergedMeshes, std::vector<Mesh*>{fresh});
     }
 }
