@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cstring>
 #include <unistd.h>
 
 namespace ardunel {
@@ -191,6 +192,39 @@ private slots:
         QVERIFY2(ini.find("StartupWindow") != std::string::npos, ini.c_str());
         QVERIFY2(ini.find("MainWindow") != std::string::npos, ini.c_str());
         QVERIFY(!ui.CurrentMessageWindow());
+    }
+
+    // The program's own Verify Level, run from the widgets: the window shows exactly what went
+    // into the log file for the cycle, line breaks and all.
+    void verifyLevelShowsWhatItLogs() {
+        QtUserInterface ui;
+        AppContext ctx(ui);
+        ui.SetSettings(&ctx.settings);
+        QString shown;
+        GuiRobot robot;
+        GiveUpThroughTheMessageWindow(robot, ui);
+        ConfirmWarning(robot, QMessageBox::Ok);
+        ChooseAction(robot, kActionVerifyLevel);
+        AnswerLevelChooser(robot, PathFromBytes(dir_->File("level/be.scn")));
+        robot.Then("the message window after the action", [&] {
+            MessageWindow* window = ui.CurrentMessageWindow();
+            if (window == nullptr || !window->CloseButton().isEnabled())
+                return false;
+            shown = window->TextArea().toPlainText();
+            window->CloseButton().click();
+            return true;
+        });
+        ChooseAction(robot, kActionExit);
+        robot.Start();
+        RunArdunel(ctx, StandardActions(), StartupOptions{});
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+
+        const std::string log = test::ReadFileText(dir_->File("Ardunel_log.txt"));
+        const size_t cycle = log.find(kWelcome);
+        QVERIFY(cycle != std::string::npos);
+        QCOMPARE(shown, TextFromBytes(log.substr(cycle)));
+        QVERIFY(shown.size() > qsizetype(std::strlen(kWelcome)));
     }
 
     // A cancelled level choice still leaves the cycle in review: the window says so and waits.
