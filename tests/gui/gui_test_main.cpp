@@ -2,6 +2,7 @@
 // suite runs; a first argument that names a suite runs that one alone (ctest runs each apart).
 // The remaining arguments go to Qt Test.
 #include <QApplication>
+#include <clocale>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // As in the program: numbers are read and written with the decimal point.
+    std::setlocale(LC_NUMERIC, "C");
 
     std::vector<char*> arguments(argv, argv + argc);
     const char* only = nullptr;

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <clocale>
 #include <cstdio>
 #include <unistd.h>
 
@@ -160,6 +161,8 @@ std::string MakePlaceholderLevel(const test::TempDir& dir) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // As in the program: numbers are read and written with the decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: %s OUT_DIR [LEVEL.scn]\n", argv[0]);
         return 2;
