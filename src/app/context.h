@@ -5,6 +5,7 @@
 #include "import/import_options.h"
 #include "platform/diagnostics.h"
 #include "platform/user_interface.h"
+#include "textures/pending_texture.h"
 #include "verify/support_lists.h"
 
 #include <memory>
@@ -46,6 +47,12 @@ struct AppContext {
     SupportLists supportLists;
     // The import options the user last confirmed; reloaded from the settings before every import.
     ImportOptions importOptions;
+
+    // The textures the last texture scan queued; kept until the next scan.
+    PendingTextures pendingTextures;
+    // Set when saving textures ran out of texture space; the front end then ends the program
+    // with its own exit code. No level file was changed.
+    bool outOfTextureSpace = false;
 
     // The model name last entered for Extract Model; kept from one action cycle to the next.
     std::string modelName;

@@ -1,0 +1,211 @@
+#include "app/context.h"
+#include "level/level_files.h"
+#include "platform/file_system.h"
+#include "textures/bitmap8.h"
+#include "textures/texture_add.h"
+#include "textures/texture_image.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace ardunel {
+
+namespace {
+
+// Levels smaller than this on either side end a mip chain.
+constexpr int kSmallestHalvedSide = 16;
+
+struct ImageLevel {
+    int width;
+    int height;
+    const std::vector<uint8_t>& pixels;
+    int paletteIndex;
+    uint32_t mipInfo;
+};
+
+// The larger levels of mip-mapped textures go beyond all existing data; small images, 16 x 16
+// images and textures without mip levels fill the primary texture space.
+PackerRole PackerFor(int width, int height, bool mipmaps) {
+    bool large = width > 15 && height > 15 && !(width == 16 && height == 16);
+    return large && mipmaps ? PackerRole::Second : PackerRole::First;
+}
+
+bool AddTextureLevel(PidUpdate& update, TextureId id, const PendingTexture& texture,
+                     const ImageLevel& level, PackerRole& role) {
+    role = PackerFor(level.width, level.height, texture.mipmaps);
+    if (role == PackerRole::First)
+        update.MipPairs().separateMipPairs = false;
+    auto placement = update.PlaceImage(role, level.width, level.height, level.pixels);
+    if (!placement)
+        return false;
+    PidEntry entry;
+    entry.transparency = texture.opacityPath.empty() ? 0 : pid::kTransparentEntryZero;
+    entry.occlusion = texture.occlusion ? pid::kOccluding : 0;
+    entry.swpOffset = static_cast<uint32_t>(placement->offset);
+    entry.pitch = static_cast<uint32_t>(placement->pitch);
+    entry.width = static_cast<uint32_t>(level.width);
+    entry.height = static_cast<uint32_t>(level.height);
+    entry.bitsPerPixel = pid::kBitsPerPixel;
+    entry.paletteIndex = level.paletteIndex;
+    entry.id = id;
+    entry.mipInfo = level.mipInfo;
+    update.Directory().entries.push_back(entry);
+    return true;
+}
+
+uint32_t SmallerLevelMipInfo(const PidDirectory& directory, int paletteIndex, int width,
+                             int height) {
+    uint32_t tag = 0;
+    if (HasPalette(directory, paletteIndex))
+        tag = directory.palettes[static_cast<size_t>(paletteIndex)].tag.value_or(0);
+    return (tag << 20) | ((static_cast<uint32_t>(height) << 10) & 0x000FFF00u) |
+           (static_cast<uint32_t>(width) & 0xFFu);
+}
+
+// The per-texture lines of a save. They say what happened to the level, so they are logged only
+// once the files are written; problem lines are logged whatever the outcome.
+class SaveReport {
+public:
+    explicit SaveReport(AppContext& ctx) : ctx_(ctx) {}
+
+    __attribute__((format(printf, 3, 4))) void Add(bool problem, const char* format, ...) {
+        char buffer[4096];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+        va_end(args);
+        lines_.push_back({problem, buffer});
+    }
+
+    void Log(bool problemsOnly) {
+        for (const auto& [problem, text] : lines_) {
+            if (problem || !problemsOnly)
+                ctx_.LogMessage("%s", text.c_str());
+        }
+        lines_.clear();
+    }
+
+private:
+    AppContext& ctx_;
+    std::vector<std::pair<bool, std::string>> lines_;
+};
+
+void ReportAdded(AppContext& ctx, SaveReport& report, const PendingTexture& texture) {
+    if (!ctx.detailedLog)
+        return;
+    report.Add(false, texture.replaced ? "  Replaced Texture: %s" : "  Added Texture: %s",
+               texture.path.c_str());
+    report.Add(false, "%s %s\n", texture.mipmaps ? "" : "[Mipmaps=false]",
+               texture.occlusion ? "[Occlusion=true]" : "");
+    if (texture.opacityPath.empty())
+        return;
+    if (CanOpen(texture.opacityPath, "r"))
+        report.Add(false, "  Used Opacity Map: %s\n", texture.opacityPath.c_str());
+    else
+        report.Add(false, "  Used transparent palette entry zero (Opacity map was not found)\n");
+}
+
+const char* PackerName(PackerRole role) {
+    return role == PackerRole::First ? "firstPacker" : "secondPacker";
+}
+
+TextureSaveResult RanOutOfSpace(AppContext& ctx, PidUpdate& update, PackerRole role) {
+    update.Abandon();
+    ctx.outOfTextureSpace = true;
+    ctx.LogMessage("ERROR: Ran out of texture space (%s); the texture directory and pages were "
+                   "left as they were.\n",
+                   PackerName(role));
+    std::string text = std::string("Ran out of texture space (") + PackerName(role) +
+                       ").\nPlease start again with original copies of swp and pid,\n"
+                       "and run the SWP Update option";
+    ctx.ui.ShowMessageBox(BoxOwner::None, "ERROR", text, BoxButtons::Ok);
+    return TextureSaveResult::OutOfTextureSpace;
+}
+
+} // namespace
+
+AddTextureResult AddTexture(PidUpdate& update, TextureId id, const PendingTexture& texture,
+                            Diagnostics& diagnostics) {
+    auto bitmap = LoadBitmap8(texture.path, diagnostics);
+    if (!bitmap)
+        return {AddTextureResult::Kind::BitmapUnreadable};
+    if (!texture.opacityPath.empty()) {
+        // A missing or unreadable opacity map leaves the image as it is; its entries still
+        // declare palette entry 0 transparent.
+        if (auto opacity = LoadBitmap8(texture.opacityPath, diagnostics))
+            ApplyOpacityMap(*bitmap, *opacity);
+    }
+
+    PidDirectory& directory = update.Directory();
+    // A replaced texture loses all its old levels; their space in the pages stays taken.
+    RemoveEntriesWithId(directory, id);
+    const int paletteIndex =
+        bitmap->paletteCount >= 1 ? FindOrAddPalette(directory, bitmap->palette) : -1;
+
+    update.MipPairs() = MipPairRule{.separateMipPairs = true, .firstImagePair = -1};
+    AddTextureResult result;
+    int width = bitmap->width;
+    int height = bitmap->height;
+    std::vector<uint8_t> pixels = std::move(bitmap->pixels);
+    for (bool first = true;; first = false) {
+        uint32_t mipInfo = first ? 0 : SmallerLevelMipInfo(directory, paletteIndex, width, height);
+        if (!AddTextureLevel(update, id, texture, {width, height, pixels, paletteIndex, mipInfo},
+                             result.packer)) {
+            result.kind = AddTextureResult::Kind::OutOfSpace;
+            break;
+        }
+        if (width < kSmallestHalvedSide || height < kSmallestHalvedSide || !texture.mipmaps)
+            break;
+        pixels = HalveByPointSampling(pixels, width, height);
+        width /= 2;
+        height /= 2;
+    }
+    update.MipPairs() = MipPairRule{};
+    return result;
+}
+
+TextureSaveResult SaveLevelTextures(AppContext& ctx, const LevelFiles& level) {
+    if (ctx.pendingTextures.empty()) {
+        ctx.LogMessage("\nNo new textures, no need to save PID and SWP.\n");
+        return TextureSaveResult::NothingToSave;
+    }
+    ctx.LogMessage("\nSaving PID and SWP...\n");
+    PidUpdate update;
+    PidUpdateResult begun = BeginPidUpdate(update, level.pidPath, level.swpPath);
+    if (!begun.Ok()) {
+        ctx.LogMessage("FATAL ERROR: could not open pid & swp for writing (BeginPidUpdate): %s.\n",
+                       begun.detail.c_str());
+        return TextureSaveResult::Failed;
+    }
+
+    // Every image is placed (and held in memory) before the files are touched.
+    SaveReport report(ctx);
+    for (const auto& [id, texture] : ctx.pendingTextures) {
+        AddTextureResult added = AddTexture(update, id, texture, ctx.diagnostics);
+        if (added.kind == AddTextureResult::Kind::OutOfSpace) {
+            report.Log(/*problemsOnly=*/true);
+            return RanOutOfSpace(ctx, update, added.packer);
+        }
+        if (added.kind == AddTextureResult::Kind::BitmapUnreadable) {
+            ctx.problemsLogged = true;
+            if (ctx.detailedLog)
+                report.Add(true, "      ERROR: failed to add texture: %s\n", texture.path.c_str());
+            continue;
+        }
+        ReportAdded(ctx, report, texture);
+    }
+
+    PidUpdateResult ended = EndPidUpdate(update, level.spzPath);
+    if (!ended.Ok()) {
+        report.Log(/*problemsOnly=*/true);
+        const char* what = ended.status == PidUpdateStatus::SpzUnwritable
+                               ? "could not open spz"
+                               : "could not write pid & swp";
+        ctx.LogMessage("FATAL ERROR: %s (EndPidUpdate): %s.\n", what, ended.detail.c_str());
+        return TextureSaveResult::Failed;
+    }
+    report.Log(/*problemsOnly=*/false);
+    return TextureSaveResult::Saved;
+}
+
+} // namespace ardunel

@@ -1,0 +1,172 @@
+#include "app/context.h"
+#include "level/level_files.h"
+#include "platform/file_system.h"
+#include "scene/scene.h"
+#include "textures/bitmap8.h"
+#include "textures/pid_reader.h"
+#include "textures/texture_add.h"
+#include "textures/texture_packer.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace ardunel {
+
+namespace {
+
+constexpr const char* kOccluderFileName = "soccludet2.bmp";
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+std::unordered_set<TextureId> LevelTextureIds(const std::string& pidPath) {
+    PidDirectory directory;
+    // A directory that cannot be read holds no textures: every texture counts as new.
+    ReadPid(directory, pidPath);
+    std::unordered_set<TextureId> ids;
+    for (const PidEntry& entry : directory.entries)
+        ids.insert(entry.id);
+    return ids;
+}
+
+const char* Flag(bool shown, const char* text) {
+    return shown ? text : "";
+}
+
+// One pass over the materials, with what it learnt so far.
+class TextureScan {
+public:
+    TextureScan(AppContext& ctx, const std::string& pidPath, const std::string& textureDirectory,
+                ReplaceMode replace)
+        : ctx_(ctx), levelIds_(LevelTextureIds(pidPath)), textureDirectory_(textureDirectory),
+          replace_(replace) {}
+
+    void Visit(const Mesh& mesh, Material& material);
+
+private:
+    // Logs the end of a line about a texture that cannot be used. A texture the level already
+    // holds keeps its names; a new one is dropped from the material.
+    void DropUnusable(Material& material, bool exists) {
+        if (!exists) {
+            ctx_.LogMessage(", texture set to empty");
+            material = Material{};
+        }
+        ctx_.LogMessage(".\n");
+    }
+    bool Usable(Material& material, const std::string& path, bool exists);
+
+    AppContext& ctx_;
+    std::unordered_set<TextureId> levelIds_;
+    const std::string& textureDirectory_;
+    ReplaceMode replace_;
+    bool ignoredNoteShown_ = false;
+};
+
+// False (after saying why) when the material's bitmap cannot be queued.
+bool TextureScan::Usable(Material& material, const std::string& path, bool exists) {
+    if (!CanOpen(path, "r")) {
+        if (ctx_.supportLists.ignoreTextures.contains(material.texture)) {
+            if (!ignoredNoteShown_)
+                ctx_.LogMessage("NOTE: Some textures known to cause verification problems were "
+                                "ignored. (see file \"Ardunel.ignoretextures.txt\")\n");
+            ignoredNoteShown_ = true;
+            return false;
+        }
+        ctx_.problemsLogged = true;
+        ctx_.LogMessage("      WARNING: could not find \"%s\" in texture path \"%s\"",
+                        material.texture.c_str(), textureDirectory_.c_str());
+        DropUnusable(material, exists);
+        return false;
+    }
+    if (!IsValid8BitBmp(path)) {
+        ctx_.problemsLogged = true;
+        ctx_.LogMessage("      ERROR: \"%s\" is not a valid 8bit palette BMP file",
+                        material.texture.c_str());
+        DropUnusable(material, exists);
+        return false;
+    }
+    // An image larger than a page fits no packer; refusing it now keeps the save from running
+    // out of space over it. A header that cannot be read is reported when the image is loaded.
+    auto header = ReadBitmap8Header(path, ctx_.diagnostics);
+    if (header && (header->width > kPageSize || header->height > kPageSize)) {
+        ctx_.problemsLogged = true;
+        ctx_.LogMessage("      ERROR: \"%s\" is %dx%d pixels, larger than a texture page "
+                        "(%dx%d)",
+                        material.texture.c_str(), header->width, header->height, kPageSize,
+                        kPageSize);
+        DropUnusable(material, exists);
+        return false;
+    }
+    return true;
+}
+
+void TextureScan::Visit(const Mesh& mesh, Material& material) {
+    if (material.texture.empty())
+        return;
+    const TextureId id = MaterialTextureId(mesh, material);
+    const bool exists = levelIds_.contains(id);
+    if (exists && replace_ == ReplaceMode::Ask) {
+        BoxAnswer answer = ctx_.ui.ShowMessageBox(
+            BoxOwner::MessageWindow, "Ardunel",
+            "Some textures already exist in level, replace them?", BoxButtons::YesNoDefaultNo);
+        replace_ = answer == BoxAnswer::Yes ? ReplaceMode::Always : ReplaceMode::Never;
+    }
+
+    const std::string_view textureFile = FileNamePart(material.texture);
+    PendingTexture pending;
+    pending.path = textureDirectory_ + std::string(textureFile);
+    if (!material.opacity.empty())
+        pending.opacityPath = textureDirectory_ + std::string(FileNamePart(material.opacity));
+    pending.replaced = exists;
+    pending.occlusion = EqualsIgnoringCase(textureFile, kOccluderFileName);
+
+    if (exists && replace_ == ReplaceMode::Never) {
+        if (ctx_.detailedLog)
+            ctx_.LogMessage("  Skipped existing texture: %s\n", std::string(textureFile).c_str());
+        return;
+    }
+    if (!Usable(material, pending.path, exists))
+        return;
+
+    if (ctx_.detailedLog) {
+        ctx_.LogMessage("  Texture: %s %s %s\n", pending.path.c_str(),
+                        Flag(!pending.mipmaps, "[Mipmaps=false]"),
+                        Flag(pending.occlusion, "[Occlusion=true]"));
+        if (!pending.opacityPath.empty()) {
+            ctx_.LogMessage(CanOpen(pending.opacityPath, "r") ? "  Opacity: %s\n"
+                                                              : "  Opacity (file not found): %s\n",
+                            pending.opacityPath.c_str());
+        }
+    }
+    // A later material with the same texture wins.
+    ctx_.pendingTextures[id] = std::move(pending);
+}
+
+} // namespace
+
+std::string_view FileNamePart(std::string_view name) {
+    size_t cut = name.rfind('\\');
+    if (cut == std::string_view::npos)
+        cut = name.rfind('/');
+    return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+void CollectLevelTextures(AppContext& ctx, const LevelFiles& level,
+                          const std::string& textureDirectory, ReplaceMode replace,
+                          const std::vector<Mesh*>& meshes) {
+    ctx.LogMessage("\nLoading textures...\n");
+    TextureScan scan(ctx, level.pidPath, textureDirectory, replace);
+    ctx.pendingTextures.clear();
+    for (Mesh* mesh : meshes) {
+        if (mesh == nullptr)
+            continue;
+        for (Material& material : mesh->materials)
+            scan.Visit(*mesh, material);
+    }
+}
+
+} // namespace ardunel

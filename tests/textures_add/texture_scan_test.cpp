@@ -1,0 +1,276 @@
+#include "app/context.h"
+#include "platform/scripted_user_interface.h"
+#include "support/texture_level.h"
+#include "textures/texture_add.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace ardunel {
+namespace {
+
+using test::PatternBitmap;
+using test::TestBitmap;
+using test::TexturedMesh;
+
+TextureId IdOf(const std::string& texture, const std::string& bump = "", float diffuse = 1.0f) {
+    return MakeTextureId(diffuse, texture, bump);
+}
+
+PidEntry EntryWithId(TextureId id, uint32_t offset) {
+    PidEntry entry;
+    entry.swpOffset = offset;
+    entry.width = entry.height = 8;
+    entry.pitch = 512;
+    entry.bitsPerPixel = 8;
+    entry.id = id;
+    return entry;
+}
+
+// A level whose texture directory holds "textures\old.bmp" and "textures\old2.bmp", with the
+// bitmaps of the tests in its texture directory.
+struct ScanTest : testing::Test {
+    ScriptedUserInterface ui;
+    AppContext ctx{ui};
+    std::unique_ptr<test::TextureLevel> level;
+    std::vector<std::unique_ptr<Mesh>> meshes;
+
+    void SetUp() override {
+        ctx.log.SetWindowOpen(true);
+        ui.OnUnscripted([](const ScriptedUserInterface::Question& question) {
+            ADD_FAILURE() << "unexpected question: " << question.title << ": " << question.text;
+        });
+        test::TextureLevel::Options options;
+        options.directory.primarySize = 0x100000;
+        options.directory.entries = {EntryWithId(IdOf("textures\\old.bmp"), 0),
+                                     EntryWithId(IdOf("textures\\old2.bmp"), 8)};
+        level = std::make_unique<test::TextureLevel>(std::vector<std::unique_ptr<Mesh>>{}, options);
+        for (const char* name :
+             {"old.bmp", "old2.bmp", "new.bmp", "new2.bmp", "SOCCLUDET2.BMP", "mask.bmp"})
+            level->WriteBitmap(name, PatternBitmap(16, 16, 1));
+    }
+
+    Mesh& AddMesh(const std::string& name, std::vector<Material> materials,
+                  std::optional<float> diffuse = std::nullopt) {
+        meshes.push_back(TexturedMesh(name, std::move(materials), diffuse));
+        return *meshes.back();
+    }
+
+    void Scan(ReplaceMode mode) {
+        std::vector<Mesh*> list;
+        for (auto& mesh : meshes)
+            list.push_back(mesh.get());
+        CollectLevelTextures(ctx, level->Files(), level->TextureDir(), mode, list);
+    }
+
+    std::string Log() const { return ui.WindowTextPlain(); }
+    std::string Dir() const { return level->TextureDir(); }
+};
+
+TEST_F(ScanTest, NothingInTheLevelAsksNothingAndQueuesEveryTexture) {
+    AddMesh("a", {{"textures\\new.bmp", "", ""}, {"new2.bmp", "", ""}});
+    Scan(ReplaceMode::Ask);
+
+    EXPECT_TRUE(ui.Questions().empty());
+    ASSERT_EQ(ctx.pendingTextures.size(), 2u);
+    const PendingTexture& first = ctx.pendingTextures.at(IdOf("textures\\new.bmp"));
+    EXPECT_EQ(first.path, Dir() + "new.bmp");
+    EXPECT_FALSE(first.replaced);
+    EXPECT_TRUE(first.mipmaps);
+    EXPECT_FALSE(first.occlusion);
+    EXPECT_EQ(Log(), "\nLoading textures...\n"
+                     "  Texture: " +
+                         Dir() +
+                         "new.bmp  \n"
+                         "  Texture: " +
+                         Dir() + "new2.bmp  \n");
+    EXPECT_FALSE(ctx.problemsLogged);
+}
+
+TEST_F(ScanTest, TexturesInTheLevelAskOnceAndTheAnswerHoldsForTheScan) {
+    struct Case {
+        BoxAnswer answer;
+        size_t queued;
+        bool skippedLines;
+    };
+    for (const Case& c : {Case{BoxAnswer::Yes, 3, false}, Case{BoxAnswer::No, 1, true}}) {
+        SCOPED_TRACE(c.answer == BoxAnswer::Yes ? "yes" : "no");
+        ScriptedUserInterface freshUi;
+        AppContext fresh(freshUi);
+        fresh.log.SetWindowOpen(true);
+        freshUi.AnswerBox(c.answer);
+        meshes.clear();
+        AddMesh("a", {{"textures\\old.bmp", "", ""}, {"new.bmp", "", ""}});
+        AddMesh("b", {{"textures\\old2.bmp", "", ""}});
+        std::vector<Mesh*> list{meshes[0].get(), meshes[1].get()};
+        CollectLevelTextures(fresh, level->Files(), Dir(), ReplaceMode::Ask, list);
+
+        ASSERT_EQ(freshUi.Questions().size(), 1u);
+        const auto& question = freshUi.Questions()[0];
+        EXPECT_EQ(question.title, "Ardunel");
+        EXPECT_EQ(question.text, "Some textures already exist in level, replace them?");
+        EXPECT_EQ(question.owner, BoxOwner::MessageWindow);
+        EXPECT_EQ(question.buttons, BoxButtons::YesNoDefaultNo);
+        EXPECT_EQ(fresh.pendingTextures.size(), c.queued);
+        if (c.answer == BoxAnswer::Yes) {
+            EXPECT_TRUE(fresh.pendingTextures.at(IdOf("textures\\old2.bmp")).replaced);
+        }
+        std::string log = freshUi.WindowTextPlain();
+        EXPECT_EQ(log.find("  Skipped existing texture: old.bmp\n") != std::string::npos,
+                  c.skippedLines);
+        EXPECT_EQ(log.find("  Skipped existing texture: old2.bmp\n") != std::string::npos,
+                  c.skippedLines);
+    }
+}
+
+TEST_F(ScanTest, NeverAndAlwaysDoNotAsk) {
+    AddMesh("a", {{"textures\\old.bmp", "", ""}});
+    Scan(ReplaceMode::Never);
+    EXPECT_TRUE(ctx.pendingTextures.empty());
+    Scan(ReplaceMode::Always);
+    ASSERT_EQ(ctx.pendingTextures.size(), 1u);
+    EXPECT_TRUE(ctx.pendingTextures.begin()->second.replaced);
+    EXPECT_TRUE(ui.Questions().empty());
+}
+
+TEST_F(ScanTest, TwoMaterialsWithOneTextureAreQueuedOnceWithTheLaterPaths) {
+    // Case and slash form do not change the id; the opacity map does not enter it.
+    AddMesh("a", {{"Textures\\NEW.bmp", "mask.bmp", ""}});
+    AddMesh("b", {{"textures/new.bmp", "other.bmp", ""}});
+    Scan(ReplaceMode::Ask);
+
+    ASSERT_EQ(ctx.pendingTextures.size(), 1u);
+    const PendingTexture& queued = ctx.pendingTextures.begin()->second;
+    EXPECT_EQ(queued.path, Dir() + "new.bmp");
+    EXPECT_EQ(queued.opacityPath, Dir() + "other.bmp");
+    EXPECT_NE(Log().find("  Opacity: " + Dir() + "mask.bmp\n"), std::string::npos);
+    EXPECT_NE(Log().find("  Opacity (file not found): " + Dir() + "other.bmp\n"),
+              std::string::npos);
+}
+
+TEST_F(ScanTest, ADifferentDiffuseOrBumpMapMakesAnotherTexture) {
+    AddMesh("a", {{"new.bmp", "", ""}});
+    AddMesh("b", {{"new.bmp", "", ""}}, 0.5f);
+    AddMesh("c", {{"new.bmp", "", "bump.bmp"}});
+    Scan(ReplaceMode::Ask);
+    EXPECT_EQ(ctx.pendingTextures.size(), 3u);
+    EXPECT_TRUE(ctx.pendingTextures.contains(IdOf("new.bmp", "", 0.5f)));
+    EXPECT_TRUE(ctx.pendingTextures.contains(IdOf("new.bmp", "bump.bmp")));
+}
+
+TEST_F(ScanTest, UnusableBitmapsAreReportedAndNewTexturesDropped) {
+    TestBitmap wide = PatternBitmap(264, 8, 2);
+    level->WriteBitmap("wide.bmp", wide);
+    level->Dir().Write("textures/deep.bmp",
+                       std::vector<uint8_t>{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0,
+                                            0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 24, 0});
+    struct Case {
+        const char* texture;
+        std::string line;
+    };
+    const std::string dir = Dir();
+    const Case cases[] = {
+        {"textures\\missing.bmp",
+         "      WARNING: could not find \"textures\\missing.bmp\" in texture path \"" + dir + "\""},
+        {"deep.bmp", "      ERROR: \"deep.bmp\" is not a valid 8bit palette BMP file"},
+        {"wide.bmp", "      ERROR: \"wide.bmp\" is 264x8 pixels, larger than a texture page "
+                     "(256x256)"},
+    };
+    for (const Case& c : cases) {
+        for (bool inLevel : {false, true}) {
+            SCOPED_TRACE(std::string(c.texture) + (inLevel ? " in the level" : " new"));
+            ScriptedUserInterface freshUi;
+            AppContext fresh(freshUi);
+            fresh.log.SetWindowOpen(true);
+            // The level's directory holds "textures\old.bmp"; name the bitmap under that id.
+            // A bump map would change the id; the level's texture has none.
+            Material material{inLevel ? "textures\\old.bmp" : c.texture, "mask.bmp",
+                              inLevel ? "" : "b.bmp"};
+            std::string line = c.line;
+            if (inLevel) {
+                // Same bitmap, but under a name whose id the level holds.
+                std::string source = dir + std::string(FileNamePart(c.texture));
+                if (std::filesystem::exists(source))
+                    std::filesystem::copy_file(source, dir + "old.bmp",
+                                               std::filesystem::copy_options::overwrite_existing);
+                else
+                    std::filesystem::remove(dir + "old.bmp");
+                std::string quoted = "\"" + std::string(c.texture) + "\"";
+                line.replace(line.find(quoted), quoted.size(), "\"textures\\old.bmp\"");
+            }
+            meshes.clear();
+            Mesh& mesh = AddMesh("a", {material});
+            std::vector<Mesh*> list{&mesh};
+            CollectLevelTextures(fresh, level->Files(), dir, ReplaceMode::Always, list);
+
+            EXPECT_TRUE(fresh.problemsLogged);
+            EXPECT_TRUE(fresh.pendingTextures.empty());
+            std::string expectedEnd = inLevel ? line + ".\n" : line + ", texture set to empty.\n";
+            EXPECT_NE(freshUi.WindowTextPlain().find(expectedEnd), std::string::npos)
+                << freshUi.WindowTextPlain();
+            EXPECT_EQ(mesh.materials[0], inLevel ? material : Material{});
+            level->WriteBitmap("old.bmp", PatternBitmap(16, 16, 1));
+        }
+    }
+}
+
+TEST_F(ScanTest, MissingTexturesOnTheIgnoreListGiveOneNote) {
+    ctx.supportLists.ignoreTextures = {"textures\\skip1.bmp", "textures\\skip2.bmp"};
+    Material first{"textures\\skip1.bmp", "", ""};
+    Material second{"textures\\skip2.bmp", "", ""};
+    AddMesh("a", {first, second});
+    // The list holds names exactly as written: another spelling is not on it.
+    AddMesh("b", {{"Textures\\skip1.bmp", "", ""}});
+    Scan(ReplaceMode::Ask);
+
+    const std::string note = "NOTE: Some textures known to cause verification problems were "
+                             "ignored. (see file \"Ardunel.ignoretextures.txt\")\n";
+    std::string log = Log();
+    ASSERT_NE(log.find(note), std::string::npos);
+    EXPECT_EQ(log.find(note, log.find(note) + 1), std::string::npos);
+    EXPECT_EQ(meshes[0]->materials[0], first);
+    EXPECT_EQ(meshes[0]->materials[1], second);
+    EXPECT_TRUE(meshes[1]->materials[0].texture.empty());
+    // Only the texture that is not on the list counts as a problem.
+    EXPECT_NE(log.find("WARNING: could not find \"Textures\\skip1.bmp\""), std::string::npos);
+}
+
+TEST_F(ScanTest, TheOccluderTextureIsQueuedWithOcclusion) {
+    AddMesh("a", {{"textures\\SOCCLUDET2.BMP", "", ""}, {"textures\\new.bmp", "", ""}});
+    Scan(ReplaceMode::Ask);
+    const PendingTexture& occluder = ctx.pendingTextures.at(IdOf("textures\\SOCCLUDET2.BMP"));
+    EXPECT_TRUE(occluder.occlusion);
+    EXPECT_EQ(occluder.path, Dir() + "SOCCLUDET2.BMP");
+    EXPECT_FALSE(ctx.pendingTextures.at(IdOf("textures\\new.bmp")).occlusion);
+    EXPECT_NE(Log().find("  Texture: " + Dir() + "SOCCLUDET2.BMP  [Occlusion=true]\n"),
+              std::string::npos);
+}
+
+TEST_F(ScanTest, WithoutDetailedLogOnlyProblemsAreLogged) {
+    ctx.detailedLog = false;
+    AddMesh("a",
+            {{"textures\\old.bmp", "", ""}, {"new.bmp", "mask.bmp", ""}, {"gone.bmp", "", ""}});
+    Scan(ReplaceMode::Never);
+    EXPECT_EQ(Log(), "\nLoading textures...\n      WARNING: could not find \"gone.bmp\" in "
+                     "texture path \"" +
+                         Dir() + "\", texture set to empty.\n");
+    EXPECT_EQ(ctx.pendingTextures.size(), 1u);
+}
+
+TEST_F(ScanTest, AnUnreadableTextureDirectoryMakesEveryTextureNew) {
+    level->Dir().Write("level-130.pid", std::string("not a texture directory"));
+    AddMesh("a", {{"textures\\old.bmp", "", ""}});
+    Scan(ReplaceMode::Ask);
+    ASSERT_EQ(ctx.pendingTextures.size(), 1u);
+    EXPECT_FALSE(ctx.pendingTextures.begin()->second.replaced);
+}
+
+TEST_F(ScanTest, EachScanStartsWithAnEmptyQueue) {
+    ctx.pendingTextures[1] = PendingTexture{"left over", "", false, true, false};
+    AddMesh("a", {{"", "", ""}});
+    Scan(ReplaceMode::Ask);
+    EXPECT_TRUE(ctx.pendingTextures.empty());
+}
+
+} // namespace
+} // namespace ardunel
