@@ -121,6 +121,9 @@ void RunActionLoop(AppContext& ctx, const ActionTable& actions) {
         if (actionId == kActionExit)
             return;
         RunActionCycle(ctx, actions, actionId);
+        // The texture store is full: the user must start again with other files.
+        if (ctx.outOfTextureSpace)
+            return;
     }
 }
 
@@ -128,7 +131,7 @@ int RunArdunel(AppContext& ctx, const ActionTable& actions, const StartupOptions
     if (StartUp(ctx, options))
         RunActionLoop(ctx, actions);
     ctx.log.CloseFile();
-    return 0;
+    return ctx.outOfTextureSpace ? kExitCodeOutOfTextureSpace : 0;
 }
 
 } // namespace ardunel

@@ -35,14 +35,18 @@ struct StartupOptions {
 // path and loads the support lists. False when the user did not confirm the warning.
 bool StartUp(AppContext& ctx, const StartupOptions& options);
 
-// Runs action cycles until the user picks Exit.
+// The program's exit code after saving textures ran out of texture space.
+inline constexpr int kExitCodeOutOfTextureSpace = 3;
+
+// Runs action cycles until the user picks Exit, or until an action ran out of texture space.
 void RunActionLoop(AppContext& ctx, const ActionTable& actions);
 
 // Runs one action cycle for `actionId` from the opened message window on: locating the level,
 // the action, and waiting for the user to close the window.
 void RunActionCycle(AppContext& ctx, const ActionTable& actions, int actionId);
 
-// The whole program: start-up, the loop, the log file closed. Returns the exit code, 0.
+// The whole program: start-up, the loop, the log file closed. Returns the exit code: 0, or
+// kExitCodeOutOfTextureSpace when an action ran out of texture space.
 int RunArdunel(AppContext& ctx, const ActionTable& actions, const StartupOptions& options);
 
 // True for the actions that only read the level's texture store.

@@ -1,6 +1,7 @@
 #include "app/action_loop.h"
 #include "app/context.h"
 #include "extract/extract_model.h"
+#include "textures/update_swp_action.h"
 #include "verify/verify_level.h"
 
 namespace ardunel {
@@ -18,9 +19,7 @@ ActionTable StandardActions() {
     table.importModel = [](AppContext& ctx, const LevelFiles&, bool wholeDirectory) {
         NotAvailableYet(ctx, wholeDirectory ? "Import Directory" : "Import Model");
     };
-    table.updateSwp = [](AppContext& ctx, const LevelFiles&) {
-        NotAvailableYet(ctx, "Update SWP");
-    };
+    table.updateSwp = UpdateSwpAction;
     table.verifyLevel = [](AppContext& ctx, const LevelFiles& files) { VerifyLevel(ctx, files); };
     table.extractModel = ExtractModelAction;
     return table;

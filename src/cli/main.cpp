@@ -10,6 +10,7 @@
 #include "cli/model_dump_command.h"
 #include "cli/pid_dump_command.h"
 #include "cli/resave_command.h"
+#include "cli/update_swp_command.h"
 #include "cli/verify_command.h"
 
 #include <CLI/CLI.hpp>
@@ -147,5 +148,7 @@ int main(int argc, char** argv) {
         return RunExtractCommand(common, extract);
     if (chosen == verifyCommand)
         return RunVerifyCommand(common, verify);
+    if (chosen == updateSwpCommand)
+        return RunUpdateSwpCommand(common, updateSwp);
     return NotAvailableYet(chosen->get_name().c_str());
 }

@@ -1,0 +1,44 @@
+#include "cli/update_swp_command.h"
+
+#include "app/paths.h"
+#include "cli/command_run.h"
+#include "cli/exit_codes.h"
+#include "level/level_locator.h"
+#include "textures/update_swp_action.h"
+
+namespace ardunel {
+
+int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& options) {
+    CommandRun run(common);
+    run.LoadSupportLists();
+    LevelFiles files;
+    if (!LocateLevelAt(run.Context(), options.scenePath, files, /*forWriting=*/true))
+        return kExitRefused;
+    // The only question is whether to go on after problems were logged.
+    if (options.save)
+        run.Ui().AnswerBox(*options.save ? BoxAnswer::Yes : BoxAnswer::No);
+
+    std::string textureDirectory = MakePath(options.textureDirectory, "", "");
+    UpdateSwpOutcome outcome = UpdateSwp(run.Context(), files, textureDirectory);
+    if (run.Context().outOfTextureSpace)
+        return kExitOutOfTextureSpace;
+    int unanswered = run.ReportUnanswered(
+        [](const ScriptedUserInterface::Question&) { return std::string("--yes or --no"); });
+    if (unanswered != kExitOk)
+        return unanswered;
+    switch (outcome) {
+    case UpdateSwpOutcome::Saved:
+    case UpdateSwpOutcome::NothingToAdd:
+        return kExitOk;
+    case UpdateSwpOutcome::Cancelled:
+        return kExitRefused;
+    case UpdateSwpOutcome::OutOfTextureSpace:
+        return kExitOutOfTextureSpace;
+    case UpdateSwpOutcome::LevelUnreadable:
+    case UpdateSwpOutcome::Failed:
+        break;
+    }
+    return kExitFailed;
+}
+
+} // namespace ardunel

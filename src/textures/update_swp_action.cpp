@@ -1,0 +1,124 @@
+#include "textures/update_swp_action.h"
+
+#include "app/context.h"
+#include "app/paths.h"
+#include "level/level_files.h"
+#include "scene/container.h"
+#include "scene/scene.h"
+#include "textures/texture_add.h"
+#include "verify/verify_level.h"
+
+#include <map>
+
+namespace ardunel {
+
+namespace {
+
+constexpr const char* kPathsSection = "Paths";
+constexpr const char* kBitmapPathKey = "BmpImportPath";
+
+// Per-item lines are off for the scan, which walks every material of the level; they are on
+// again however the update ends.
+class QuietScan {
+public:
+    explicit QuietScan(AppContext& ctx) : ctx_(ctx) { ctx_.detailedLog = false; }
+    ~QuietScan() { ctx_.detailedLog = true; }
+    QuietScan(const QuietScan&) = delete;
+    QuietScan& operator=(const QuietScan&) = delete;
+
+private:
+    AppContext& ctx_;
+};
+
+// Every mesh of the level by name, in name order; of two meshes with one name the later counts.
+std::vector<Mesh*> MeshesByName(const Scene& scene) {
+    std::map<std::string, Mesh*, ByteWiseLess> byName;
+    for (const auto& mesh : scene.meshes)
+        byName[mesh->name] = mesh.get();
+    std::vector<Mesh*> meshes;
+    meshes.reserve(byName.size());
+    for (const auto& [name, mesh] : byName)
+        meshes.push_back(mesh);
+    return meshes;
+}
+
+bool ConfirmUpdate(AppContext& ctx) {
+    ctx.LogMessage("\nThere were NOTEs, WARNINGs, or ERRORs.\nPlease review the above messages and "
+                   "then select an option from the message box.\n");
+    ctx.questionPending = true;
+    BoxAnswer answer = ctx.ui.ShowMessageBox(
+        BoxOwner::None, "Confirm Save Level",
+        "Some textures were not found, however Ardunel can't accurately determine which\n"
+        "textures are already in a level, so it may be safe to ignore this warning.\n\n"
+        "Do you want to continue and update the PID and SWP?",
+        BoxButtons::YesNo);
+    ctx.questionPending = false;
+    return answer == BoxAnswer::Yes;
+}
+
+} // namespace
+
+UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
+                           const std::string& textureDirectory) {
+    ctx.LogMessage("Loading level...\n");
+    ctx.LogMessage("File: \"%s\"\n", level.scnPath.c_str());
+    Scene scene;
+    LoadFailure failure;
+    if (!LoadScene(scene, level.grfPath, ctx.diagnostics, &failure)) {
+        // Without the level's meshes the scan would find nothing to add and call the level
+        // complete.
+        ctx.LogMessage("ERROR: Could not load \"%s\": %s. No textures were added.\n",
+                       level.grfPath.c_str(), DescribeLoadFailure(failure).c_str());
+        return UpdateSwpOutcome::LevelUnreadable;
+    }
+    ctx.problemsLogged = false;
+
+    {
+        QuietScan quiet(ctx);
+        CollectLevelTextures(ctx, level, textureDirectory, ReplaceMode::Never, MeshesByName(scene));
+        if (ctx.pendingTextures.empty()) {
+            ctx.detailedLog = true;
+            ctx.LogMessage("\nNo new textures to add to level.\n");
+            return UpdateSwpOutcome::NothingToAdd;
+        }
+        if (ctx.problemsLogged && !ConfirmUpdate(ctx)) {
+            ctx.detailedLog = true;
+            ctx.LogMessage("Save level canceled.\n");
+            return UpdateSwpOutcome::Cancelled;
+        }
+    }
+
+    switch (SaveLevelTextures(ctx, level)) {
+    case TextureSaveResult::OutOfTextureSpace:
+        return UpdateSwpOutcome::OutOfTextureSpace;
+    case TextureSaveResult::Failed:
+        return UpdateSwpOutcome::Failed;
+    case TextureSaveResult::Saved:
+    case TextureSaveResult::NothingToSave:
+        break;
+    }
+    ctx.LogMessage("done.\n");
+    VerifyLevel(ctx, level);
+    return UpdateSwpOutcome::Saved;
+}
+
+void UpdateSwpAction(AppContext& ctx, const LevelFiles& level) {
+    std::string lastPath = ctx.settings.ReadSettingString(kPathsSection, kBitmapPathKey,
+                                                          std::string(1, kPathSeparator));
+    auto [directory, file] = SplitPath(lastPath);
+    FileChoice choice{directory,
+                      file,
+                      "Select any file from import directory",
+                      {"Texture files (.bmp)", "*.bmp"}};
+    std::string chosen = ctx.ui.ChooseFile(choice);
+    if (chosen.empty()) {
+        ctx.LogMessage("Load aborted.\n");
+        return;
+    }
+    // Only the chosen file's directory counts; the file need not be a texture.
+    std::string textureDirectory = MakePath(DirectoryOf(chosen), "", "");
+    ctx.settings.WriteSettingString(kPathsSection, kBitmapPathKey, chosen);
+    UpdateSwp(ctx, level, textureDirectory);
+}
+
+} // namespace ardunel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+namespace ardunel {
+
+struct AppContext;
+struct LevelFiles;
+
+// How an SWP update ended.
+enum class UpdateSwpOutcome {
+    LevelUnreadable,   // the level's geometry file could not be loaded
+    NothingToAdd,      // every texture the level names is in its texture store
+    Cancelled,         // the user did not confirm the update
+    Saved,             // the textures were added and the level verified
+    Failed,            // the texture files could not be updated; they are as they were
+    OutOfTextureSpace, // the textures did not fit; every file is as it was
+};
+
+// Adds to the level's texture store every texture its geometry names but the store lacks, with
+// the bitmaps of `textureDirectory` (ending in a separator). Textures already in the level are
+// never replaced, and the geometry and scene files are not written.
+UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
+                           const std::string& textureDirectory);
+
+// The Update SWP action: asks for a file in the directory of the bitmaps, then UpdateSwp.
+void UpdateSwpAction(AppContext& ctx, const LevelFiles& level);
+
+} // namespace ardunel
