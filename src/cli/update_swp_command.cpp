@@ -16,7 +16,8 @@ int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& opt
         return kExitRefused;
     // The only question is whether to go on after problems were logged.
     if (options.save)
-        run.Ui().AnswerBox(*options.save ? BoxAnswer::Yes : BoxAnswer::No);
+        run.Ui().AnswerBoxesTitled("Confirm Save Level",
+                                   *options.save ? BoxAnswer::Yes : BoxAnswer::No);
 
     std::string textureDirectory = MakePath(options.textureDirectory, "", "");
     UpdateSwpOutcome outcome = UpdateSwp(run.Context(), files, textureDirectory);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
+#include <span>
 
 namespace ardunel {
 
@@ -94,17 +96,24 @@ PidUpdateResult SetUpTexturePackers(PidDirectory& directory, TexturePackers& pac
 
 std::optional<Placement> PidUpdate::PlaceImage(PackerRole role, int width, int height,
                                                std::span<const uint8_t> pixels) {
+    size_t size =
+        static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+    return PlaceImage(
+        role, width, height,
+        std::vector<uint8_t>(pixels.begin(), pixels.begin() + std::min(size, pixels.size())));
+}
+
+std::optional<Placement> PidUpdate::PlaceImage(PackerRole role, int width, int height,
+                                               std::vector<uint8_t>&& pixels) {
     if (!IsOpen())
         return std::nullopt;
     auto placement = Packer(role).Allocate(width, height, mipPairs_);
     if (!placement)
         return std::nullopt;
-    QueuedImage image{placement->offset, placement->pitch, width, height, {}};
     size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
-    image.pixels.assign(pixels.begin(), pixels.begin() + std::min(size, pixels.size()));
-    image.pixels.resize(size);
+    pixels.resize(size);
     queuedBytes_ += size;
-    queued_.push_back(std::move(image));
+    queued_.push_back({placement->offset, placement->pitch, width, height, std::move(pixels)});
     return placement;
 }
 
@@ -117,44 +126,62 @@ void PidUpdate::Abandon() {
     queuedBytes_ = 0;
 }
 
-// Writes every queued row at its place. Rows are sorted by offset and gathered into spans; each
-// span is read, overlaid with its rows and written back, so bytes between rows keep their value.
+// Writes every queued image at its place. Images are taken in order of their first byte and
+// gathered into spans of the file; each span is read, overlaid with its images' rows and written
+// back whole, so bytes between rows keep their value and the file is written front to back in a
+// few large pieces instead of one small write per row.
 bool PidUpdate::WriteQueuedImages() {
-    struct Row {
-        uint64_t offset;
-        const uint8_t* data;
-        size_t size;
+    struct Extent {
+        uint64_t start;
+        uint64_t end; // one past the image's last byte
+        const QueuedImage* image;
     };
-    std::vector<Row> rows;
-    for (const QueuedImage& image : queued_)
-        for (int r = 0; r < image.height; ++r)
-            rows.push_back({static_cast<uint64_t>(image.offset + int64_t{r} * image.pitch),
-                            image.pixels.data() + size_t(r) * size_t(image.width),
-                            static_cast<size_t>(image.width)});
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Row& a, const Row& b) { return a.offset < b.offset; });
+    std::vector<Extent> extents;
+    extents.reserve(queued_.size());
+    for (const QueuedImage& image : queued_) {
+        if (image.width <= 0 || image.height <= 0)
+            continue;
+        uint64_t start = static_cast<uint64_t>(image.offset);
+        uint64_t last = start + uint64_t(image.height - 1) * uint64_t(image.pitch);
+        extents.push_back({start, last + uint64_t(image.width), &image});
+    }
+    std::stable_sort(extents.begin(), extents.end(),
+                     [](const Extent& a, const Extent& b) { return a.start < b.start; });
 
     auto fileSize = swp_.Size();
     if (!fileSize)
         return false;
-    std::vector<uint8_t> span;
-    for (size_t first = 0; first < rows.size();) {
-        uint64_t start = rows[first].offset;
-        uint64_t end = start + rows[first].size;
+    // One buffer for every span; only the part that lies beyond the end of the file is cleared,
+    // the rest is read.
+    std::unique_ptr<uint8_t[]> buffer;
+    uint64_t capacity = 0;
+    for (size_t first = 0; first < extents.size();) {
+        uint64_t start = extents[first].start;
+        uint64_t end = extents[first].end;
         size_t last = first + 1;
-        while (last < rows.size() && rows[last].offset <= end + kMaxCoalescedGap &&
-               rows[last].offset + rows[last].size - start <= kMaxSpanSize) {
-            end = std::max(end, rows[last].offset + rows[last].size);
+        while (last < extents.size() && extents[last].start <= end + kMaxCoalescedGap &&
+               std::max(end, extents[last].end) - start <= kMaxSpanSize) {
+            end = std::max(end, extents[last].end);
             ++last;
         }
-        span.assign(end - start, 0);
-        if (start < *fileSize) {
-            size_t existing = static_cast<size_t>(std::min(end, *fileSize) - start);
-            if (swp_.ReadAt(start, std::span(span).first(existing)) != existing)
-                return false;
+        uint64_t size = end - start;
+        if (size > capacity) {
+            capacity = std::max(size, kMaxSpanSize);
+            buffer = std::make_unique_for_overwrite<uint8_t[]>(capacity);
         }
-        for (size_t i = first; i < last; ++i)
-            std::copy_n(rows[i].data, rows[i].size, span.begin() + (rows[i].offset - start));
+        std::span<uint8_t> span(buffer.get(), size);
+        uint64_t existing = start < *fileSize ? std::min(end, *fileSize) - start : 0;
+        if (existing > 0 && swp_.ReadAt(start, span.first(existing)) != existing)
+            return false;
+        std::fill(span.begin() + static_cast<ptrdiff_t>(existing), span.end(), uint8_t{0});
+        for (size_t i = first; i < last; ++i) {
+            const QueuedImage& image = *extents[i].image;
+            const size_t width = static_cast<size_t>(image.width);
+            for (int r = 0; r < image.height; ++r) {
+                uint64_t at = extents[i].start + uint64_t(r) * uint64_t(image.pitch) - start;
+                std::copy_n(image.pixels.data() + size_t(r) * width, width, span.begin() + at);
+            }
+        }
         if (!swp_.WriteAt(start, span))
             return false;
         first = last;

@@ -72,6 +72,10 @@ public:
     // the update ends. Nothing when the packer has no room.
     std::optional<Placement> PlaceImage(PackerRole role, int width, int height,
                                         std::span<const uint8_t> pixels);
+    // The same, keeping `pixels` itself instead of a copy (it is left as it was when the image
+    // does not fit).
+    std::optional<Placement> PlaceImage(PackerRole role, int width, int height,
+                                        std::vector<uint8_t>&& pixels);
 
     // Bytes of image data held for writing.
     size_t QueuedBytes() const { return queuedBytes_; }

@@ -18,7 +18,7 @@ constexpr int kSmallestHalvedSide = 16;
 struct ImageLevel {
     int width;
     int height;
-    const std::vector<uint8_t>& pixels;
+    std::vector<uint8_t> pixels; // handed to the update, which keeps them until it ends
     int paletteIndex;
     uint32_t mipInfo;
 };
@@ -31,11 +31,11 @@ PackerRole PackerFor(int width, int height, bool mipmaps) {
 }
 
 bool AddTextureLevel(PidUpdate& update, TextureId id, const PendingTexture& texture,
-                     const ImageLevel& level, PackerRole& role) {
+                     ImageLevel&& level, PackerRole& role) {
     role = PackerFor(level.width, level.height, texture.mipmaps);
     if (role == PackerRole::First)
         update.MipPairs().separateMipPairs = false;
-    auto placement = update.PlaceImage(role, level.width, level.height, level.pixels);
+    auto placement = update.PlaceImage(role, level.width, level.height, std::move(level.pixels));
     if (!placement)
         return false;
     PidEntry entry;
@@ -149,14 +149,20 @@ AddTextureResult AddTexture(PidUpdate& update, TextureId id, const PendingTextur
     std::vector<uint8_t> pixels = std::move(bitmap->pixels);
     for (bool first = true;; first = false) {
         uint32_t mipInfo = first ? 0 : SmallerLevelMipInfo(directory, paletteIndex, width, height);
-        if (!AddTextureLevel(update, id, texture, {width, height, pixels, paletteIndex, mipInfo},
+        bool last = width < kSmallestHalvedSide || height < kSmallestHalvedSide || !texture.mipmaps;
+        // The next level is made before this one's pixels go to the update.
+        std::vector<uint8_t> half;
+        if (!last)
+            half = HalveByPointSampling(pixels, width, height);
+        if (!AddTextureLevel(update, id, texture,
+                             {width, height, std::move(pixels), paletteIndex, mipInfo},
                              result.packer)) {
             result.kind = AddTextureResult::Kind::OutOfSpace;
             break;
         }
-        if (width < kSmallestHalvedSide || height < kSmallestHalvedSide || !texture.mipmaps)
+        if (last)
             break;
-        pixels = HalveByPointSampling(pixels, width, height);
+        pixels = std::move(half);
         width /= 2;
         height /= 2;
     }

@@ -87,7 +87,14 @@ TEST(UpdateSwpCommand, OutOfTextureSpaceExitsThreeAndChangesNothing) {
     test::FileSnapshot before = level->Snapshot();
     auto result = test::RunCli(level->Dir().Path(), "update-swp level.scn textures --yes");
     EXPECT_EQ(result.exitCode, 3) << result.output;
-    EXPECT_NE(result.output.find("Ran out of texture space (firstPacker)"), std::string::npos);
+    // Both the message box and the log say so.
+    EXPECT_NE(result.output.find("ERROR: Ran out of texture space (firstPacker).\nPlease start "
+                                 "again"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("ERROR: Ran out of texture space (firstPacker); the texture "
+                                 "directory and pages were left as they were."),
+              std::string::npos);
     EXPECT_EQ(level->Snapshot(), before);
 }
 

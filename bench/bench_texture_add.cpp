@@ -1,0 +1,196 @@
+// The whole texture save: 500 bitmaps of 256 x 256 read from disk, their mip chains made and
+// placed, the images written into the SWP, the directory written, the SWP padded and the SPZ
+// updated. Compared with copying the same number of pixel bytes from one file to another (read,
+// write, flush to disk). The scan that queues the textures is measured on its own.
+#include "app/context.h"
+#include "level/level_files.h"
+#include "platform/scripted_user_interface.h"
+#include "scene/byte_writer.h"
+#include "scene/scene.h"
+#include "textures/pid_writer.h"
+#include "textures/texture_add.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace ardunel;
+namespace fs = std::filesystem;
+
+constexpr int kTextureSide = 256;
+constexpr int kTextures = 500;
+
+struct BenchDir {
+    BenchDir() {
+        std::string pattern = (fs::temp_directory_path() / "ardunel-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            path = pattern + "/";
+    }
+    ~BenchDir() {
+        std::error_code ignored;
+        if (!path.empty())
+            fs::remove_all(path, ignored);
+    }
+    BenchDir(const BenchDir&) = delete;
+    BenchDir& operator=(const BenchDir&) = delete;
+    std::string path;
+};
+
+// Pixel bytes of one texture with all its mip levels, 256 down to 8.
+size_t ChainBytes() {
+    size_t bytes = 0;
+    for (int side = kTextureSide; side >= 8; side /= 2)
+        bytes += static_cast<size_t>(side) * side;
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// An 8-bit bitmap whose pixels and palette depend on `seed`.
+std::vector<uint8_t> Bitmap(uint32_t seed) {
+    const uint32_t side = kTextureSide;
+    ByteWriter w;
+    w.U8('B');
+    w.U8('M');
+    w.U32(54 + 1024 + side * side);
+    w.U32(0);
+    w.U32(54 + 1024);
+    w.U32(40);
+    w.I32(kTextureSide);
+    w.I32(kTextureSide);
+    w.U16(1);
+    w.U16(8);
+    w.U32(0);
+    w.U32(side * side);
+    w.U32(2835);
+    w.U32(2835);
+    w.U32(256);
+    w.U32(0);
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i * 2654435761u + seed * 40503u;
+        w.U8(static_cast<uint8_t>(c));
+        w.U8(static_cast<uint8_t>(c >> 8));
+        w.U8(static_cast<uint8_t>(c >> 16));
+        w.U8(0);
+    }
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x)
+            w.U8(static_cast<uint8_t>(x * 7 + y * 13 + seed));
+    return w.Bytes();
+}
+
+// The bitmaps, written once for all runs.
+const BenchDir& Bitmaps() {
+    static const BenchDir dir;
+    static const bool written = [] {
+        for (int t = 0; t < kTextures; ++t)
+            WriteBytes(dir.path + "t" + std::to_string(t) + ".bmp",
+                       Bitmap(static_cast<uint32_t>(t)));
+        return true;
+    }();
+    (void)written;
+    return dir;
+}
+
+LevelFiles MakeLevel(const std::string& dir) {
+    LevelFiles files;
+    files.pidPath = dir + "level-130.pid";
+    files.swpPath = dir + "level-130.swp";
+    files.spzPath = dir + "level-130.spz";
+    PidDirectory directory;
+    directory.primarySize = 0x800000; // 8 MiB of primary space, half of it usable
+    directory.primaryUsed = 0x100000;
+    WritePid(directory, files.pidPath);
+    WriteBytes(files.swpPath, std::vector<uint8_t>(0x100000, 0x11));
+    WriteBytes(files.spzPath, std::vector<uint8_t>(64, 0));
+    return files;
+}
+
+void BM_SaveLevelTextures(benchmark::State& state) {
+    const std::string bitmaps = Bitmaps().path;
+    ScriptedUserInterface ui;
+    AppContext ctx(ui);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<BenchDir>();
+        LevelFiles files = MakeLevel(dir->path);
+        ctx.pendingTextures.clear();
+        for (int t = 0; t < kTextures; ++t)
+            ctx.pendingTextures[static_cast<uint32_t>(t + 1)].path =
+                bitmaps + "t" + std::to_string(t) + ".bmp";
+        state.ResumeTiming();
+
+        if (SaveLevelTextures(ctx, files) != TextureSaveResult::Saved) {
+            state.SkipWithError("the save failed");
+            return;
+        }
+
+        state.PauseTiming();
+        dir.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * kTextures * static_cast<int64_t>(ChainBytes()));
+}
+BENCHMARK(BM_SaveLevelTextures)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CopySameBytes(benchmark::State& state) {
+    const size_t bytes = kTextures * ChainBytes();
+    BenchDir dir;
+    std::string source = dir.path + "source";
+    WriteBytes(source, std::vector<uint8_t>(bytes, 0x5A));
+    std::vector<uint8_t> buffer(1 << 20);
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(source.c_str(), "rb");
+        std::FILE* out = std::fopen((dir.path + "copy").c_str(), "wb");
+        size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+            std::fwrite(buffer.data(), 1, n, out);
+        std::fflush(out);
+        fsync(fileno(out));
+        std::fclose(out);
+        std::fclose(in);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_CopySameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scan over a level whose 500 materials name the 500 bitmaps, none of them in the level.
+void BM_CollectLevelTextures(benchmark::State& state) {
+    const std::string bitmaps = Bitmaps().path;
+    BenchDir dir;
+    LevelFiles files = MakeLevel(dir.path);
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    std::vector<Mesh*> list;
+    for (int t = 0; t < kTextures; ++t) {
+        auto mesh = CreateMesh();
+        mesh->name = "m" + std::to_string(t);
+        mesh->materials.push_back({"textures\\t" + std::to_string(t) + ".bmp", "", ""});
+        list.push_back(mesh.get());
+        meshes.push_back(std::move(mesh));
+    }
+    ScriptedUserInterface ui;
+    AppContext ctx(ui);
+    ctx.detailedLog = false;
+    for (auto _ : state) {
+        CollectLevelTextures(ctx, files, bitmaps, ReplaceMode::Never, list);
+        if (ctx.pendingTextures.size() != kTextures) {
+            state.SkipWithError("the scan missed textures");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_CollectLevelTextures)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
