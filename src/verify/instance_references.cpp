@@ -6,7 +6,6 @@
 #include "verify/verification_state.h"
 
 #include <string_view>
-#include <vector>
 
 namespace ardunel {
 
@@ -20,7 +19,7 @@ bool NamesThePlayer(const Value& member) {
 // Members named A0, A1, ... are animation or action slots in particle systems, AI commands and
 // action groups, not instance names.
 bool IsActionSlot(const Value& group, const Value& member) {
-    if (!MatchesPattern(member.name, "A%d"))
+    if (!member.name.starts_with('A') || !MatchesPattern(member.name, "A%d"))
         return false;
     std::string className = GetClass(&group);
     return className.empty() || className == "CParticles" || className == "AI Command" ||
@@ -54,9 +53,10 @@ std::string_view SeparatorsFor(const std::string& memberName) {
     return {};
 }
 
-// The pieces of the text between runs of separators; empty pieces are dropped.
-std::vector<std::string_view> SplitNames(std::string_view text, std::string_view separators) {
-    std::vector<std::string_view> pieces;
+// Calls `visit` with each piece of the text between runs of separators; empty pieces are
+// dropped.
+template <typename Visit>
+void ForEachName(std::string_view text, std::string_view separators, Visit visit) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end =
@@ -64,23 +64,22 @@ std::vector<std::string_view> SplitNames(std::string_view text, std::string_view
         if (end == std::string_view::npos)
             end = text.size();
         if (end > start)
-            pieces.push_back(text.substr(start, end - start));
+            visit(text.substr(start, end - start));
         start = end + 1;
     }
-    return pieces;
 }
 
 void CheckStringMember(VerificationState& state, const Value& group, const Value& member,
                        const std::string& path) {
     if (SkipsReferenceCheck(group, member))
         return;
-    for (std::string_view piece : SplitNames(member.text, SeparatorsFor(member.name))) {
-        if (!state.HasInstance(piece)) {
-            std::string name(piece);
-            state.Report("WARNING: Missing instance \"%s\", used in \"%s\", value %s\n",
-                         name.c_str(), path.c_str(), member.name.c_str());
-        }
-    }
+    ForEachName(member.text, SeparatorsFor(member.name), [&](std::string_view piece) {
+        if (state.HasInstance(piece))
+            return;
+        std::string name(piece);
+        state.Report("WARNING: Missing instance \"%s\", used in \"%s\", value %s\n", name.c_str(),
+                     path.c_str(), member.name.c_str());
+    });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "scene/scene.h"
 #include "verify/verification_state.h"
 
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 
@@ -80,7 +81,8 @@ std::string_view InstanceBaseName(std::string_view instanceName) {
 void CheckInstances(VerificationState& state, UsedMeshes& used) {
     state.Report("  Verifying instances...\n");
     // How often each mesh appears in the mesh list, counted once instead of per instance.
-    std::unordered_map<const Mesh*, int> copies;
+    std::pmr::monotonic_buffer_resource memory;
+    std::pmr::unordered_map<const Mesh*, int> copies(&memory);
     copies.reserve(state.scene.meshes.size());
     for (const auto& mesh : state.scene.meshes)
         ++copies[mesh.get()];

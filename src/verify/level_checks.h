@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory_resource>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -18,7 +19,8 @@ public:
 
 private:
     std::vector<const Mesh*> inOrder_;
-    std::unordered_set<const Mesh*> set_;
+    std::pmr::monotonic_buffer_resource memory_;
+    std::pmr::unordered_set<const Mesh*> set_{&memory_};
 };
 
 // The name an instance shares with its mesh: the instance name without a trailing hyphen and the

@@ -5,6 +5,7 @@
 #include "verify/support_lists.h"
 
 #include <functional>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -61,9 +62,12 @@ public:
 private:
     ReportFunction report_;
     const PidDirectory* pid_ = nullptr;
-    std::unordered_set<TextureId> pidIds_;
-    std::unordered_set<std::string_view> meshNames_;
-    std::unordered_set<std::string_view> instanceNames_;
+    // The indexes take their memory in large blocks and give it back at once, instead of one
+    // allocation and one free per name of the level.
+    std::pmr::monotonic_buffer_resource memory_;
+    std::pmr::unordered_set<TextureId> pidIds_{&memory_};
+    std::pmr::unordered_set<std::string_view> meshNames_{&memory_};
+    std::pmr::unordered_set<std::string_view> instanceNames_{&memory_};
     int errorLines_ = 0;
 };
 

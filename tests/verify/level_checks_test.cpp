@@ -132,7 +132,6 @@ TEST_F(LevelChecksTest, Type1GeometryMustBeInvisibleUnlessItOccludes) {
     };
     for (const Case& c : cases) {
         scene.Clear();
-        used = {};
         state.reset();
         Mesh* mesh = AddMesh(c.name, c.values());
         if (mesh->values)
@@ -141,14 +140,17 @@ TEST_F(LevelChecksTest, Type1GeometryMustBeInvisibleUnlessItOccludes) {
         mesh->materials.clear();
         for (const char* texture : c.textures)
             mesh->materials.push_back(Material{texture, "", ""});
-        used.Add(mesh);
-        Messages expected;
+        UsedMeshes only;
+        only.Add(mesh);
+        messages.clear();
+        CheckMeshes(State(), only);
+        Messages expected{"  Verifying meshes...\n"};
         if (c.reported)
             expected.push_back("ERROR: Type1 geometry \"" + std::string(c.name) +
                                "\" can't be visible (make it a '$' object or set \"bool Visible "
                                "= false\")\n");
-        EXPECT_EQ(RunMeshes(), expected) << c.name << " " << c.textures.size() << " textures, "
-                                         << (mesh->values ? mesh->values->children.size() : 0);
+        EXPECT_EQ(messages, expected) << c.name << " " << c.textures.size() << " textures, "
+                                      << (mesh->values ? mesh->values->children.size() : 0);
     }
 }
 
