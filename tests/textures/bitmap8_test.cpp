@@ -7,7 +7,7 @@
 namespace ardunel {
 namespace {
 
-using test::BmpSpec;
+using test::BmpLayout;
 using test::CapturedDiagnostics;
 using test::MakeBmp;
 
@@ -15,18 +15,18 @@ using test::MakeBmp;
 TEST(Bitmap8, KeepsWidthBytesOfEachPaddedRow) {
     for (int width : {1, 3, 4, 10, 13}) {
         SCOPED_TRACE(width);
-        BmpSpec spec;
-        spec.width = width;
-        spec.height = 3;
+        BmpLayout layout;
+        layout.width = width;
+        layout.height = 3;
         CapturedDiagnostics diagnostics;
-        auto bitmap = ParseBitmap8(MakeBmp(spec), diagnostics.Get());
+        auto bitmap = ParseBitmap8(MakeBmp(layout), diagnostics.Get());
         ASSERT_TRUE(bitmap);
         EXPECT_EQ(bitmap->width, width);
         EXPECT_EQ(bitmap->height, 3);
         ASSERT_EQ(bitmap->pixels.size(), static_cast<size_t>(width * 3));
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < width; ++x)
-                EXPECT_EQ(bitmap->pixels[static_cast<size_t>(y * width + x)], spec.pixel(x, y));
+                EXPECT_EQ(bitmap->pixels[static_cast<size_t>(y * width + x)], layout.pixel(x, y));
         EXPECT_EQ(diagnostics.Text(), "");
     }
 }
@@ -39,11 +39,11 @@ TEST(Bitmap8, PaletteCountComesFromTheColoursUsedField) {
     } cases[] = {{16, 16, 16}, {0, 256, 256}, {1, 1, 1}, {300, 300, 256}, {256, 256, 256}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.coloursUsed);
-        BmpSpec spec;
-        spec.coloursUsed = c.coloursUsed;
-        spec.paletteEntries = c.entriesInFile;
+        BmpLayout layout;
+        layout.coloursUsed = c.coloursUsed;
+        layout.paletteEntries = c.entriesInFile;
         CapturedDiagnostics diagnostics;
-        auto bitmap = ParseBitmap8(MakeBmp(spec), diagnostics.Get());
+        auto bitmap = ParseBitmap8(MakeBmp(layout), diagnostics.Get());
         ASSERT_TRUE(bitmap);
         EXPECT_EQ(bitmap->paletteCount, c.expected);
         ASSERT_EQ(bitmap->palette.size(), static_cast<size_t>(c.expected) * 4);
@@ -55,7 +55,7 @@ TEST(Bitmap8, PaletteCountComesFromTheColoursUsedField) {
 }
 
 TEST(Bitmap8, RefusesWhatIsNotAWholeBottomUpEightBitBitmap) {
-    auto valid = MakeBmp(BmpSpec{});
+    auto valid = MakeBmp(BmpLayout{});
     auto withField = [&](size_t offset, std::vector<uint8_t> bytes) {
         auto file = valid;
         std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<long>(offset));
@@ -71,11 +71,11 @@ TEST(Bitmap8, RefusesWhatIsNotAWholeBottomUpEightBitBitmap) {
     } cases[] = {
         {"not BM", withField(0, {'B', 'A'}), "\nERROR! not a valid BMP file :P\n"},
         {"empty file", {}, "\nERROR! not a valid BMP file :P\n"},
-        {"4-bit", MakeBmp(BmpSpec{.bitsPerPixel = 4, .coloursUsed = 16}),
+        {"4-bit", MakeBmp(BmpLayout{.bitsPerPixel = 4, .coloursUsed = 16}),
          "\nERROR! Not an 8-bit paletted bitmap. :P \n"},
-        {"24-bit", MakeBmp(BmpSpec{.bitsPerPixel = 24, .paletteEntries = 1}),
+        {"24-bit", MakeBmp(BmpLayout{.bitsPerPixel = 24, .paletteEntries = 1}),
          "\nERROR! Not an 8-bit paletted bitmap. :P \n"},
-        {"top-down", MakeBmp(BmpSpec{.height = -4}), ""},
+        {"top-down", MakeBmp(BmpLayout{.height = -4}), ""},
         {"zero width", withField(18, {0, 0, 0, 0}), ""},
         {"zero height", withField(22, {0, 0, 0, 0}), ""},
         {"ends inside the headers", truncated(40), ""},
@@ -94,7 +94,7 @@ TEST(Bitmap8, RefusesWhatIsNotAWholeBottomUpEightBitBitmap) {
 
 TEST(Bitmap8, LoadsFromDiskAndSaysNothingWhenTheFileIsMissing) {
     test::TempDir dir;
-    std::string path = dir.Write("Wall.bmp", MakeBmp(BmpSpec{.width = 8, .height = 2}));
+    std::string path = dir.Write("Wall.bmp", MakeBmp(BmpLayout{.width = 8, .height = 2}));
     CapturedDiagnostics diagnostics;
     auto bitmap = LoadBitmap8(path, diagnostics.Get());
     ASSERT_TRUE(bitmap);
@@ -117,9 +117,9 @@ TEST(Bitmap8, QuickValidityTestLooksAtSignatureAndDepthOnly) {
         std::vector<uint8_t> file;
         bool valid;
     } cases[] = {
-        {"8-bit", MakeBmp(BmpSpec{}), true},
-        {"4-bit", MakeBmp(BmpSpec{.bitsPerPixel = 4, .coloursUsed = 16}), false},
-        {"24-bit", MakeBmp(BmpSpec{.bitsPerPixel = 24, .paletteEntries = 1}), false},
+        {"8-bit", MakeBmp(BmpLayout{}), true},
+        {"4-bit", MakeBmp(BmpLayout{.bitsPerPixel = 4, .coloursUsed = 16}), false},
+        {"24-bit", MakeBmp(BmpLayout{.bitsPerPixel = 24, .paletteEntries = 1}), false},
         {"not BM", {'P', 'K', 3, 4}, false},
         {"shorter than the depth field", {'B', 'M', 0, 0, 0}, false},
     };

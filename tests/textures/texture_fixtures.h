@@ -12,7 +12,7 @@ namespace ardunel::test {
 
 // The bytes of a Windows bitmap with a 40-byte info header. Pixel (x, y) of the file's row order
 // is pixel(x, y); rows are padded to 4 bytes as the format wants.
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 4;
     int32_t height = 4;
     uint16_t bitsPerPixel = 8;
@@ -21,13 +21,13 @@ struct BmpSpec {
     uint8_t (*pixel)(int x, int y) = [](int x, int y) { return static_cast<uint8_t>(x + 16 * y); };
 };
 
-inline std::vector<uint8_t> MakeBmp(const BmpSpec& spec) {
-    uint32_t entries = spec.paletteEntries != 0 ? spec.paletteEntries
-                       : spec.coloursUsed != 0  ? spec.coloursUsed
-                                                : 256;
-    uint32_t rowSize = (static_cast<uint32_t>(spec.width) * spec.bitsPerPixel / 8 + 3) / 4 * 4;
+inline std::vector<uint8_t> MakeBmp(const BmpLayout& layout) {
+    uint32_t entries = layout.paletteEntries != 0 ? layout.paletteEntries
+                       : layout.coloursUsed != 0  ? layout.coloursUsed
+                                                  : 256;
+    uint32_t rowSize = (static_cast<uint32_t>(layout.width) * layout.bitsPerPixel / 8 + 3) / 4 * 4;
     uint32_t pixelOffset = 54 + entries * 4;
-    int32_t rows = spec.height < 0 ? -spec.height : spec.height;
+    int32_t rows = layout.height < 0 ? -layout.height : layout.height;
     ByteWriter w;
     w.U8('B');
     w.U8('M');
@@ -35,15 +35,15 @@ inline std::vector<uint8_t> MakeBmp(const BmpSpec& spec) {
     w.U32(0);                                                   // reserved
     w.U32(pixelOffset);
     w.U32(40); // info header size
-    w.I32(spec.width);
-    w.I32(spec.height);
+    w.I32(layout.width);
+    w.I32(layout.height);
     w.U16(1); // planes
-    w.U16(spec.bitsPerPixel);
+    w.U16(layout.bitsPerPixel);
     w.U32(0); // compression
     w.U32(rowSize * static_cast<uint32_t>(rows));
     w.U32(2835);
     w.U32(2835);
-    w.U32(spec.coloursUsed);
+    w.U32(layout.coloursUsed);
     w.U32(0); // important colours
     for (uint32_t i = 0; i < entries; ++i) {
         w.U8(static_cast<uint8_t>(i));       // blue
@@ -53,8 +53,8 @@ inline std::vector<uint8_t> MakeBmp(const BmpSpec& spec) {
     }
     for (int y = 0; y < rows; ++y) {
         for (uint32_t x = 0; x < rowSize; ++x)
-            w.U8(x < static_cast<uint32_t>(spec.width) && spec.bitsPerPixel == 8
-                     ? spec.pixel(static_cast<int>(x), y)
+            w.U8(x < static_cast<uint32_t>(layout.width) && layout.bitsPerPixel == 8
+                     ? layout.pixel(static_cast<int>(x), y)
                      : 0xEE); // padding, or pixels of other depths
     }
     return w.Bytes();
