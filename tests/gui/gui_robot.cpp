@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 
 namespace ardunel::test {
 
@@ -15,6 +17,18 @@ constexpr int kTickMs = 10;
 
 qint64 NowMs() {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+// What stands in the way when a step times out: the dialog that is up, with its text.
+std::string DescribeActiveModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr)
+        return " (no dialog is up)";
+    std::string what = " (up instead: " + std::string(modal->metaObject()->className()) + " \"" +
+                       modal->windowTitle().toStdString() + "\"";
+    if (auto* box = dynamic_cast<QMessageBox*>(modal))
+        what += ": " + box->text().toStdString();
+    return what + ")";
 }
 
 } // namespace
@@ -84,7 +98,7 @@ void GuiRobot::RunStep() {
     steps_.emplace_front(std::move(description), std::move(step));
     stepStartedMs_ = startedMs;
     if (failure_.empty() && NowMs() - stepStartedMs_ > stepTimeoutMs_)
-        Fail("timed out waiting for: " + steps_.front().first);
+        Fail("timed out waiting for: " + steps_.front().first + DescribeActiveModal());
 }
 
 void GuiRobot::DismissEverything() {
@@ -101,6 +115,16 @@ void GuiRobot::DismissEverything() {
     }
     if (dismiss_)
         dismiss_();
+}
+
+bool PickFile(QFileDialog& dialog, const QString& path) {
+    // Typed into the name field, as selectFile() leaves that field alone while it has focus.
+    if (auto* nameField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        nameField->setText(path);
+    else
+        dialog.selectFile(path);
+    static_cast<QDialog&>(dialog).accept();
+    return !dialog.isVisible();
 }
 
 QString Plain(QString text) {

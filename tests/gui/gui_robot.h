@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
@@ -56,6 +57,10 @@ private:
 template <typename T> T* ActiveModal() {
     return dynamic_cast<T*>(QApplication::activeModalWidget());
 }
+
+// Picks `path` in an open file dialog the way a user would: types it and presses Open. The result
+// says whether the dialog took it and closed, so that a step can try again on the next tick.
+bool PickFile(QFileDialog& dialog, const QString& path);
 
 // The label text of a widget without its mnemonic marker.
 QString Plain(QString text);

@@ -77,12 +77,9 @@ class ProgramTest : public QObject {
                 return false;
             if (dialog->windowTitle() != "Select Level")
                 robot.Fail("level chooser title");
-            if (path.isEmpty()) {
-                dialog->reject();
-            } else {
-                dialog->selectFile(path);
-                static_cast<QDialog*>(dialog)->accept();
-            }
+            if (!path.isEmpty())
+                return test::PickFile(*dialog, path);
+            dialog->reject();
             return true;
         });
     }

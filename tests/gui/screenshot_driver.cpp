@@ -108,8 +108,7 @@ void PlayVerifyCycle(GuiRobot& robot, Photographer& camera, QtUserInterface& ui,
         dialog->selectFile(level);
         if (!camera.Shoot(*dialog, "select-level.png"))
             return false;
-        static_cast<QDialog*>(dialog)->accept();
-        return true;
+        return test::PickFile(*dialog, level);
     });
     robot.Then("the message window after Verify Level", [&] {
         MessageWindow* window = ui.CurrentMessageWindow();
@@ -144,7 +143,7 @@ void PlayDialogs(GuiRobot& robot, Photographer& camera) {
             QTest::keyClicks(&dialog->NameField(), QStringLiteral("Crate01"));
         if (!camera.Shoot(*dialog, "model-name.png"))
             return false;
-        static_cast<QDialog*>(dialog)->accept();
+        dialog->accept();
         return true;
     });
 }
