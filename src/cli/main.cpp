@@ -7,6 +7,7 @@
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
 #include "cli/extract_command.h"
+#include "cli/import_command.h"
 #include "cli/model_dump_command.h"
 #include "cli/pid_dump_command.h"
 #include "cli/resave_command.h"
@@ -27,11 +28,6 @@ int RunConsole() {
     StartupOptions options;
     options.supportListDirectories = {ExecutableDirectory(), ARDUNEL_DATA_DIR};
     return RunArdunel(ctx, StandardActions(), options);
-}
-
-int NotAvailableYet(const char* subcommand) {
-    std::fprintf(stderr, "ardunel-cli %s: not available yet in this version\n", subcommand);
-    return kExitUsage;
 }
 
 // "yes" or "no", for the flags that answer a question.
@@ -150,5 +146,8 @@ int main(int argc, char** argv) {
         return RunVerifyCommand(common, verify);
     if (chosen == updateSwpCommand)
         return RunUpdateSwpCommand(common, updateSwp);
-    return NotAvailableYet(chosen->get_name().c_str());
+    if (chosen == importCommand)
+        return RunImportCommand(common, import);
+    // Every subcommand is handled above.
+    return kExitUsage;
 }

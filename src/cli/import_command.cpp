@@ -1,0 +1,132 @@
+#include "cli/import_command.h"
+
+#include "app/context.h"
+#include "cli/command_run.h"
+#include "cli/exit_codes.h"
+#include "import/import_action.h"
+#include "import/import_options.h"
+#include "level/level_locator.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace ardunel {
+
+namespace {
+
+constexpr const char* kSaveQuestionTitle = "Confirm Save Level";
+
+// The whole text as one finite number.
+std::optional<float> ParseNumber(const std::string& text) {
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    float value = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The options the dialog would have confirmed, from the flags.
+std::optional<ImportOptions> OptionsFromFlags(const ImportCommandOptions& flags) {
+    std::optional<std::array<float, 3>> offset = ParseOffset(flags.offset);
+    if (!offset) {
+        std::fprintf(stderr,
+                     "ardunel-cli import: --offset takes three numbers as X,Y,Z, not "
+                     "\"%s\"\n",
+                     flags.offset.c_str());
+        return std::nullopt;
+    }
+    std::optional<float> scale = ParseNumber(flags.scale);
+    if (!scale) {
+        std::fprintf(stderr, "ardunel-cli import: --scale takes a number, not \"%s\"\n",
+                     flags.scale.c_str());
+        return std::nullopt;
+    }
+    ImportOptions options;
+    options.replaceMeshes = flags.replaceMeshes;
+    options.replaceInstances = flags.replaceInstances;
+    options.useStoredScale = flags.useStoredScale;
+    options.saveScale = flags.saveScale;
+    for (size_t axis = 0; axis < 3; ++axis)
+        options.offset[axis] = (*offset)[axis];
+    options.scaleFactor = UsableScaleFactor(*scale);
+    return options;
+}
+
+ReplaceMode ReplaceModeFromFlag(const std::optional<bool>& replaceTextures) {
+    if (!replaceTextures)
+        return ReplaceMode::Ask;
+    return *replaceTextures ? ReplaceMode::Always : ReplaceMode::Never;
+}
+
+int ExitCodeFor(ImportOutcome outcome) {
+    switch (outcome) {
+    case ImportOutcome::Saved:
+    case ImportOutcome::Unchanged:
+        return kExitOk;
+    case ImportOutcome::SaveDeclined:
+        return kExitRefused;
+    case ImportOutcome::OutOfTextureSpace:
+        return kExitOutOfTextureSpace;
+    case ImportOutcome::LevelUnreadable:
+    case ImportOutcome::SaveFailed:
+        break;
+    }
+    return kExitFailed;
+}
+
+} // namespace
+
+std::optional<std::array<float, 3>> ParseOffset(const std::string& text) {
+    std::array<float, 3> offset{};
+    size_t begin = 0;
+    for (size_t axis = 0; axis < 3; ++axis) {
+        size_t end = axis < 2 ? text.find(',', begin) : text.size();
+        if (end == std::string::npos)
+            return std::nullopt;
+        std::optional<float> number = ParseNumber(text.substr(begin, end - begin));
+        if (!number)
+            return std::nullopt;
+        offset[axis] = *number;
+        begin = end + 1;
+    }
+    return offset;
+}
+
+int RunImportCommand(const CommonOptions& common, const ImportCommandOptions& flags) {
+    std::optional<ImportOptions> options = OptionsFromFlags(flags);
+    if (!options)
+        return kExitUsage;
+    CommandRun run(common);
+    run.LoadSupportLists();
+    AppContext& ctx = run.Context();
+    ctx.importOptions = *options;
+    LevelFiles files;
+    if (!LocateLevelAt(ctx, flags.scenePath, files, /*forWriting=*/true))
+        return kExitRefused;
+
+    // A question left unanswered must not be followed by a save.
+    run.Ui().RefuseAfterUnscripted();
+    if (flags.save)
+        run.Ui().AnswerBoxesTitled(kSaveQuestionTitle,
+                                   *flags.save ? BoxAnswer::Yes : BoxAnswer::No);
+
+    ImportRequest request{flags.modelPath, flags.wholeDirectory,
+                          ReplaceModeFromFlag(flags.replaceTextures)};
+    ImportOutcome outcome = RunImport(ctx, files, request);
+    if (ctx.outOfTextureSpace)
+        return kExitOutOfTextureSpace;
+    int unanswered = run.ReportUnanswered([](const ScriptedUserInterface::Question& question) {
+        return std::string(question.title == kSaveQuestionTitle ? "--yes or --no"
+                                                                : "--replace-textures yes|no");
+    });
+    if (unanswered != kExitOk)
+        return unanswered;
+    return ExitCodeFor(outcome);
+}
+
+} // namespace ardunel

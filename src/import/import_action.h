@@ -1,0 +1,40 @@
+#pragma once
+
+#include "textures/texture_add.h"
+
+#include <string>
+
+namespace ardunel {
+
+struct AppContext;
+struct LevelFiles;
+
+// How one import run ended.
+enum class ImportOutcome {
+    LevelUnreadable,   // the level's geometry file could not be loaded; nothing was imported
+    Unchanged,         // nothing was added or replaced, so nothing was saved
+    SaveDeclined,      // the user did not confirm the save; no file was written
+    Saved,             // the level was saved and verified
+    SaveFailed,        // a level file could not be written; the files not yet written are as
+                       // they were, and the level was not verified
+    OutOfTextureSpace, // the textures did not fit; every level file is as it was
+};
+
+// What to import: one model file, or every model file of its directory.
+struct ImportRequest {
+    std::string modelPath;
+    bool wholeDirectory = false;
+    // What to do with textures the level already holds.
+    ReplaceMode replaceTextures = ReplaceMode::Ask;
+};
+
+// Loads the level, gathers the model files, merges them into the level with ctx.importOptions,
+// queues their textures, asks whether to save and saves the textures, the geometry file and the
+// scene file, then verifies the saved level. Nothing is written when the user declines.
+ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRequest& request);
+
+// The Import Model and Import Directory actions: asks for the model file and the import options,
+// then RunImport.
+void ImportAction(AppContext& ctx, const LevelFiles& level, bool wholeDirectory);
+
+} // namespace ardunel
