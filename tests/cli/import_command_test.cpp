@@ -1,0 +1,309 @@
+#include "cli_runner.h"
+#include "scene/container.h"
+#include "support/texture_level.h"
+#include "textures/pid_reader.h"
+#include "textures/texture_id.h"
+#include "values/value.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace ardunel {
+namespace {
+
+constexpr uint32_t kBlock = 0x20000;
+
+// A level holding one mesh "Floor" textured with floor.bmp (in its texture directory), and a
+// model directory ("textures/", beside the level) with:
+//   crate.grf  the mesh "Crate" textured with crate.bmp, placed as "Crate" at (1, 2, 3);
+//   box.tpm    the mesh "Box", placed as "Box" at (4, 5, 6);
+//   crate.bmp  and floor.bmp, 8-bit bitmaps.
+class ImportCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override { MakeLevel(0x400000); }
+
+    void MakeLevel(uint32_t primarySize, bool floorInStore = true) {
+        std::vector<std::unique_ptr<Mesh>> meshes;
+        meshes.push_back(test::TexturedMesh("Floor", {{"floor.bmp", "", ""}}));
+        test::TextureLevel::Options options;
+        options.directory.primarySize = primarySize;
+        options.directory.primaryUsed = kBlock;
+        options.swpSize = kBlock;
+        options.withSpz = false;
+        level = std::make_unique<test::TextureLevel>(std::move(meshes), options);
+        level->WriteBitmap("floor.bmp", test::PatternBitmap(16, 16, 2));
+        // The level's own texture, already in its store.
+        if (floorInStore)
+            EXPECT_EQ(Run("update-swp level.scn textures").exitCode, 0);
+        level->WriteBitmap("crate.bmp", test::PatternBitmap(64, 64, 1));
+        WriteModelGrf("crate.grf", "Crate", {{"crate.bmp", "", ""}});
+        WriteFile("box.tpm", "[geometry]\n"
+                             "v = 0, 0, 0\nv = 1, 0, 0\nv = 0, 1, 0\n"
+                             "t = 0, 0\nn = 0, 0, 1\n"
+                             "f = 1, 2, 3, 1, 1, 1, 1, 1, 1, 1\n"
+                             "[objects]\n"
+                             "o = \"Box\", mesh, 0, 0,0,0, 4,5,6, 0,0,0, 1, 1,1, 1,1\n");
+    }
+
+    void WriteModelGrf(const std::string& file, const std::string& name,
+                       std::vector<Material> materials) {
+        Scene model;
+        model.meshes.push_back(test::TexturedMesh(name, std::move(materials)));
+        auto instance = std::make_unique<Instance>();
+        instance->name = name;
+        instance->mesh = model.meshes.back().get();
+        instance->position = {1, 2, 3};
+        model.instances.push_back(std::move(instance));
+        ASSERT_TRUE(WriteGrf(model, level->TextureDir() + file, Diagnostics()));
+    }
+
+    void WriteFile(const std::string& file, const std::string& text) {
+        level->Dir().Write("textures/" + file, text);
+    }
+
+    test::CliResult Run(const std::string& arguments) {
+        return test::RunCli(level->Dir().Path(), arguments);
+    }
+
+    Scene LoadLevel() {
+        Scene scene;
+        EXPECT_TRUE(LoadScene(scene, level->Files().grfPath, Diagnostics()));
+        return scene;
+    }
+
+    bool LevelHoldsTexture(const std::string& name) {
+        PidDirectory directory;
+        EXPECT_TRUE(ReadPid(directory, level->Files().pidPath));
+        const TextureId id = MakeTextureId(1.0f, name, "");
+        for (const PidEntry& entry : directory.entries)
+            if (entry.id == id)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<test::TextureLevel> level;
+};
+
+const Instance* FindInstance(const Scene& scene, const std::string& name) {
+    for (const auto& instance : scene.instances)
+        if (instance->name == name)
+            return instance.get();
+    return nullptr;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(ImportCommandTest, EachKindOfModelFileIsImportedSavedAndVerified) {
+    struct Case {
+        const char* file;
+        const char* instance;
+        Vector3 position;
+        const char* texture; // a texture the import adds, or null
+    };
+    const Case cases[] = {
+        {"crate.grf", "Crate", {1, 2, 3}, "crate.bmp"},
+        {"box.tpm", "Box", {4, 5, 6}, nullptr},
+        // Any ending other than the two is read as a 3DS file, and endings ignore case.
+        {"CRATE.GRF", "Crate", {1, 2, 3}, "crate.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        MakeLevel(0x400000);
+        if (std::string(c.file) == "CRATE.GRF")
+            std::filesystem::rename(level->TextureDir() + "crate.grf",
+                                    level->TextureDir() + "CRATE.GRF");
+        auto result = Run(std::string("import level.scn textures/") + c.file + " --yes");
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_TRUE(Contains(result.output, "\nContinue with level save?\n")) << result.output;
+        EXPECT_TRUE(Contains(result.output, "Saving GRF \"./level.grf\"...\n"
+                                            "Saving SCN \"./level.scn\"...\ndone.\n"))
+            << result.output;
+        // The saved level is verified (a test level lacks the game's classes: ERROR lines).
+        EXPECT_TRUE(Contains(result.output, "Finished verification.")) << result.output;
+        EXPECT_FALSE(Contains(result.output.substr(0, result.output.find("done.")), "ERROR"))
+            << result.output;
+
+        Scene saved = LoadLevel();
+        EXPECT_EQ(saved.meshes.size(), 2u);
+        const Instance* instance = FindInstance(saved, c.instance);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->position, c.position);
+        EXPECT_NE(FindInstance(saved, "Floor"), nullptr);
+        if (c.texture)
+            EXPECT_TRUE(LevelHoldsTexture(c.texture));
+    }
+}
+
+TEST_F(ImportCommandTest, DirectoryImportTakesGeometryFilesBeforeTextModels) {
+    auto result = Run("import level.scn textures/box.tpm --dir --yes");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const size_t grf = result.output.find("crate.grf");
+    const size_t tpm = result.output.find("box.tpm");
+    ASSERT_NE(grf, std::string::npos) << result.output;
+    ASSERT_NE(tpm, std::string::npos) << result.output;
+    EXPECT_LT(grf, tpm);
+    Scene saved = LoadLevel();
+    EXPECT_NE(FindInstance(saved, "Crate"), nullptr);
+    EXPECT_NE(FindInstance(saved, "Box"), nullptr);
+    EXPECT_TRUE(LevelHoldsTexture("crate.bmp"));
+}
+
+TEST_F(ImportCommandTest, OffsetAndScaleMoveTheImportedInstances) {
+    auto result = Run("import level.scn textures/crate.grf --yes --offset 10,0,-1 --scale -2 "
+                      "--save-scale");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    Scene saved = LoadLevel();
+    const Instance* crate = FindInstance(saved, "Crate");
+    ASSERT_NE(crate, nullptr);
+    // The scale's size counts; positions scale about the origin before the offset.
+    EXPECT_EQ(crate->position, (Vector3{12, 4, 5}));
+    EXPECT_EQ(crate->scale, 2.0f);
+    ASSERT_NE(crate->mesh, nullptr);
+    EXPECT_EQ(GetFloat(crate->mesh->values.get(), "ext_ImportScale", 0.0f), 2.0f);
+}
+
+TEST_F(ImportCommandTest, BadOffsetOrScaleIsAUsageError) {
+    const char* arguments[] = {"--offset 1,2", "--offset 1,2,3,4", "--offset a,b,c", "--scale x"};
+    test::FileSnapshot before = level->Snapshot();
+    for (const char* argument : arguments) {
+        SCOPED_TRACE(argument);
+        auto result = Run(std::string("import level.scn textures/crate.grf --yes ") + argument);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_EQ(level->Snapshot(), before);
+    }
+}
+
+TEST_F(ImportCommandTest, ExistingObjectsAreKeptUnlessReplaced) {
+    ASSERT_EQ(Run("import level.scn textures/crate.grf --yes").exitCode, 0);
+    test::FileSnapshot before = level->Snapshot();
+
+    // Nothing new: no question, nothing written, even without --yes.
+    auto result = Run("import level.scn textures/crate.grf");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(Contains(result.output, "\nLevel is unchanged, nothing to save.\n"))
+        << result.output;
+    EXPECT_FALSE(Contains(result.output, "Continue with level save?"));
+    EXPECT_EQ(level->Snapshot(), before);
+
+    // The model moved: replacing the instances takes the new place.
+    WriteModelGrf("crate.grf", "Crate", {{"crate.bmp", "", ""}});
+    result = Run("import level.scn textures/crate.grf --offset 0,0,7 --replace-instances "
+                 "--replace-meshes --replace-textures no --yes");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    Scene saved = LoadLevel();
+    ASSERT_NE(FindInstance(saved, "Crate"), nullptr);
+    EXPECT_EQ(FindInstance(saved, "Crate")->position, (Vector3{1, 2, 10}));
+    EXPECT_EQ(saved.meshes.size(), 2u);
+}
+
+TEST_F(ImportCommandTest, TheSaveQuestionIsAnsweredByAFlag) {
+    struct Case {
+        const char* flag;
+        int exitCode;
+        bool saved;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"", 4, false, "needs an answer: use --yes or --no"},
+        {"--no", 4, false, "Save level canceled.\n"},
+        {"--yes", 0, true, "\ndone.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        MakeLevel(0x400000);
+        test::FileSnapshot before = level->Snapshot();
+        auto result = Run(std::string("import level.scn textures/crate.grf ") + c.flag);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        EXPECT_TRUE(Contains(result.output, c.output)) << result.output;
+        EXPECT_EQ(level->Snapshot() == before, !c.saved);
+    }
+}
+
+// A texture the level already holds raises a question of its own; without its flag nothing is
+// saved, even with --yes.
+TEST_F(ImportCommandTest, TheReplaceTextureQuestionIsAnsweredByAFlag) {
+    WriteModelGrf("floor.grf", "Floor2", {{"floor.bmp", "", ""}});
+    level->WriteBitmap("floor.bmp", test::PatternBitmap(32, 32, 9));
+    struct Case {
+        const char* flag;
+        int exitCode;
+        bool texturesChanged;
+    };
+    const Case cases[] = {
+        {"", 4, false},
+        {"--replace-textures no", 0, false},
+        {"--replace-textures yes", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        const auto before = level->Snapshot();
+        auto result = Run(std::string("import level.scn textures/floor.grf --yes ") + c.flag);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        const auto after = level->Snapshot();
+        const std::string pid = level->Files().pidPath;
+        EXPECT_EQ(after.at(pid) != before.at(pid), c.texturesChanged);
+        if (c.exitCode == 4) {
+            EXPECT_TRUE(Contains(result.output, "use --replace-textures yes|no")) << result.output;
+            EXPECT_EQ(after, before);
+        }
+        // Undo the import for the next case.
+        MakeLevel(0x400000);
+        WriteModelGrf("floor.grf", "Floor2", {{"floor.bmp", "", ""}});
+        level->WriteBitmap("floor.bmp", test::PatternBitmap(32, 32, 9));
+    }
+}
+
+// A problem while gathering asks with the warning text; answering no leaves every file alone.
+TEST_F(ImportCommandTest, ProblemsChangeTheQuestionAndNoKeepsTheLevel) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"damaged 3DS file", [this] { WriteFile("broken.3ds", std::string(64, '\x4d')); },
+         "broken.3ds"},
+        {"missing bitmap", [this] { std::filesystem::remove(level->TextureDir() + "crate.bmp"); },
+         "WARNING: could not find \"crate.bmp\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeLevel(0x400000);
+        c.damage();
+        test::FileSnapshot before = level->Snapshot();
+        auto result = Run("import level.scn textures/crate.grf --dir --no");
+        EXPECT_EQ(result.exitCode, 4) << result.output;
+        EXPECT_TRUE(Contains(result.output, c.problem)) << result.output;
+        EXPECT_TRUE(Contains(result.output, "\nThere were NOTEs, WARNINGs, or ERRORs.\n"))
+            << result.output;
+        EXPECT_TRUE(Contains(result.output, "Save level canceled.\n"));
+        EXPECT_EQ(level->Snapshot(), before);
+    }
+}
+
+TEST_F(ImportCommandTest, AnUnreadableLevelIsNeverReplaced) {
+    level->Dir().Write("level.grf", std::string(64, 'x'));
+    test::FileSnapshot before = level->Snapshot();
+    auto result = Run("import level.scn textures/crate.grf --yes");
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_TRUE(Contains(result.output, "ERROR: Could not load \"./level.grf\"")) << result.output;
+    EXPECT_TRUE(Contains(result.output, "Nothing was imported or saved.")) << result.output;
+    EXPECT_EQ(level->Snapshot(), before);
+}
+
+TEST_F(ImportCommandTest, OutOfTextureSpaceExitsThreeAndChangesNothing) {
+    // A single block of primary space holds no page for a new texture.
+    MakeLevel(2 * kBlock, /*floorInStore=*/false);
+    test::FileSnapshot before = level->Snapshot();
+    auto result = Run("import level.scn textures/crate.grf --yes");
+    EXPECT_EQ(result.exitCode, 3) << result.output;
+    EXPECT_TRUE(Contains(result.output, "Ran out of texture space")) << result.output;
+    EXPECT_FALSE(Contains(result.output, "Saving GRF")) << result.output;
+    EXPECT_EQ(level->Snapshot(), before);
+}
+
+} // namespace
+} // namespace ardunel
