@@ -26,6 +26,12 @@ std::string DirectoryOf(const std::string& path) {
     return ToLower(at == std::string::npos ? path : path.substr(0, at + 1));
 }
 
+std::string WithDirectory(const std::string& path) {
+    if (path.empty() || LastSeparator(path) != std::string::npos)
+        return path;
+    return std::string(".") + kPathSeparator + path;
+}
+
 std::string MakePath(const std::string& directory, const std::string& name,
                      const std::string& extension) {
     std::string path = directory;

@@ -20,6 +20,10 @@ std::pair<std::string, std::string> SplitPath(const std::string& path);
 // lower-cased.
 std::string DirectoryOf(const std::string& path);
 
+// A bare file name names a file of the current directory: it becomes "./name", so that
+// DirectoryOf and SplitPath find a directory in it. Any other path is kept.
+std::string WithDirectory(const std::string& path);
+
 // directory + separator (unless empty or already ending in one) + name + ("." unless present) +
 // extension.
 std::string MakePath(const std::string& directory, const std::string& name,

@@ -109,11 +109,12 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
 
     ctx.LogMessage("\nLoading object import files...\n");
     ImportSources sources(ctx, set);
-    const std::string importDirectory = MakePath(DirectoryOf(request.modelPath), "", "");
+    const std::string modelPath = WithDirectory(request.modelPath);
+    const std::string importDirectory = MakePath(DirectoryOf(modelPath), "", "");
     if (request.wholeDirectory)
         GatherDirectory(sources, importDirectory);
     else
-        GatherFile(sources, request.modelPath);
+        GatherFile(sources, modelPath);
 
     const bool changed = MergeImportSet(ctx, set, scene, ctx.importOptions);
     CollectLevelTextures(ctx, level, importDirectory, request.replaceTextures, set.mergedMeshes);

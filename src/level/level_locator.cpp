@@ -43,8 +43,9 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 }
 
 // The level's files, once the scene file is known.
-bool FillLevelFiles(AppContext& ctx, const GameSettings& game, const std::string& chosenPath,
+bool FillLevelFiles(AppContext& ctx, const GameSettings& game, const std::string& scenePath,
                     LevelFiles& files, bool forWriting) {
+    const std::string chosenPath = WithDirectory(scenePath);
     std::string levelDir = DirectoryOf(chosenPath);
     std::string name = LevelNameOf(chosenPath);
 
@@ -152,12 +153,7 @@ bool LocateLevel(AppContext& ctx, LevelFiles& files, bool forWriting) {
 
 bool LocateLevelAt(AppContext& ctx, const std::string& scenePath, LevelFiles& files,
                    bool forWriting) {
-    // A bare file name has no directory to take the level's other files from: it names a file
-    // of the current directory.
-    std::string path = SplitPath(scenePath).first.empty()
-                           ? std::string(".") + kPathSeparator + scenePath
-                           : scenePath;
-    return FillLevelFiles(ctx, ReadGameSettings(ctx.settings), path, files, forWriting);
+    return FillLevelFiles(ctx, ReadGameSettings(ctx.settings), scenePath, files, forWriting);
 }
 
 } // namespace ardunel

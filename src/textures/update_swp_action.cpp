@@ -116,7 +116,7 @@ void UpdateSwpAction(AppContext& ctx, const LevelFiles& level) {
         return;
     }
     // Only the chosen file's directory counts; the file need not be a texture.
-    std::string textureDirectory = MakePath(DirectoryOf(chosen), "", "");
+    std::string textureDirectory = MakePath(DirectoryOf(WithDirectory(chosen)), "", "");
     ctx.settings.WriteSettingString(kPathsSection, kBitmapPathKey, chosen);
     UpdateSwp(ctx, level, textureDirectory);
 }

@@ -31,6 +31,14 @@ TEST(DirectoryOf, KeepsTheSeparatorAndLowerCasesAsciiOnly) {
     EXPECT_EQ(DirectoryOf("/D\xC3\x84T/x"), "/d\xC3\x84t/");
 }
 
+TEST(WithDirectory, GivesABareFileNameTheCurrentDirectory) {
+    EXPECT_EQ(WithDirectory("box.tpm"), "./box.tpm");
+    EXPECT_EQ(DirectoryOf(WithDirectory("Level.SCN")), "./");
+    EXPECT_EQ(WithDirectory("models\\box.tpm"), "models\\box.tpm");
+    EXPECT_EQ(WithDirectory("/a/b.scn"), "/a/b.scn");
+    EXPECT_EQ(WithDirectory(""), "");
+}
+
 TEST(MakePath, AddsSeparatorAndDotOnlyWhereMissing) {
     struct Case {
         const char* directory;
