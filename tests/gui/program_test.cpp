@@ -1,11 +1,14 @@
 #include "app/action_loop.h"
 #include "app/context.h"
 #include "gui/action_chooser.h"
+#include "gui/import_options_dialog.h"
 #include "gui/message_window.h"
 #include "gui/qt_text.h"
 #include "gui/qt_user_interface.h"
 #include "gui_robot.h"
+#include "scene/container.h"
 #include "support/temp_dir.h"
+#include "support/texture_level.h"
 
 #include <QButtonGroup>
 #include <QFileDialog>
@@ -222,6 +225,78 @@ private slots:
         QVERIFY(cycle != std::string::npos);
         QCOMPARE(shown, TextFromBytes(log.substr(cycle)));
         QVERIFY(shown.size() > qsizetype(std::strlen(kWelcome)));
+    }
+
+    // Import Model through the real dialogs: the model chooser, the options, the save question;
+    // the level on disk then holds the model.
+    void importModelSavesTheLevel() {
+        std::vector<std::unique_ptr<Mesh>> meshes;
+        meshes.push_back(test::TexturedMesh("Floor", {}));
+        test::TextureLevel::Options options;
+        options.directory.primarySize = 0x400000;
+        options.withSpz = false;
+        test::TextureLevel level(std::move(meshes), options);
+        const std::string model = level.Dir().Write(
+            "textures/box.tpm", std::string("[geometry]\n"
+                                            "v = 0, 0, 0\nv = 1, 0, 0\nv = 0, 1, 0\n"
+                                            "t = 0, 0\nn = 0, 0, 1\n"
+                                            "f = 1, 2, 3, 1, 1, 1, 1, 1, 1, 1\n"
+                                            "[objects]\n"
+                                            "o = \"Box\", mesh, 0, 0,0,0, 4,5,6, 0,0,0, 1, 1,1, "
+                                            "1,1\n"));
+
+        QtUserInterface ui;
+        AppContext ctx(ui);
+        ui.SetSettings(&ctx.settings);
+        QString shown;
+        GuiRobot robot;
+        GiveUpThroughTheMessageWindow(robot, ui);
+        ConfirmWarning(robot, QMessageBox::Ok);
+        ChooseAction(robot, kActionImportModel);
+        AnswerLevelChooser(robot, PathFromBytes(level.Files().scnPath));
+        robot.Then("the model chooser", [&robot, model] {
+            auto* dialog = ActiveModal<QFileDialog>();
+            if (dialog == nullptr || !dialog->isVisible())
+                return false;
+            if (dialog->windowTitle() != "Select import file")
+                robot.Fail("model chooser title");
+            return test::PickFile(*dialog, PathFromBytes(model));
+        });
+        robot.Then("the import options", [] {
+            auto* dialog = ActiveModal<ImportOptionsDialog>();
+            if (dialog == nullptr || !dialog->isVisible())
+                return false;
+            dialog->accept();
+            return true;
+        });
+        robot.Then("the save question", [&robot] {
+            auto* box = ActiveModal<QMessageBox>();
+            if (box == nullptr || !box->isVisible())
+                return false;
+            if (box->windowTitle() != "Confirm Save Level")
+                robot.Fail("save question title");
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        });
+        robot.Then("the message window after the import", [&] {
+            MessageWindow* window = ui.CurrentMessageWindow();
+            if (window == nullptr || !window->CloseButton().isEnabled())
+                return false;
+            shown = window->TextArea().toPlainText();
+            window->CloseButton().click();
+            return true;
+        });
+        ChooseAction(robot, kActionExit);
+        robot.Start();
+        RunArdunel(ctx, StandardActions(), StartupOptions{});
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+
+        QVERIFY2(shown.contains("\ndone.\n"), shown.toStdString().c_str());
+        Scene saved;
+        QVERIFY(LoadScene(saved, level.Files().grfPath, Diagnostics()));
+        QCOMPARE(saved.instances.size(), size_t{2});
+        QCOMPARE(saved.instances.back()->name, std::string("Box"));
     }
 
     // A cancelled level choice still leaves the cycle in review: the window says so and waits.
