@@ -1,5 +1,6 @@
 #include "cli_runner.h"
 #include "scene/container.h"
+#include "support/text_model.h"
 #include "support/texture_level.h"
 #include "textures/pid_reader.h"
 #include "textures/texture_id.h"
@@ -38,12 +39,7 @@ protected:
             EXPECT_EQ(Run("update-swp level.scn textures").exitCode, 0);
         level->WriteBitmap("crate.bmp", test::PatternBitmap(64, 64, 1));
         WriteModelGrf("crate.grf", "Crate", {{"crate.bmp", "", ""}});
-        WriteFile("box.tpm", "[geometry]\n"
-                             "v = 0, 0, 0\nv = 1, 0, 0\nv = 0, 1, 0\n"
-                             "t = 0, 0\nn = 0, 0, 1\n"
-                             "f = 1, 2, 3, 1, 1, 1, 1, 1, 1, 1\n"
-                             "[objects]\n"
-                             "o = \"Box\", mesh, 0, 0,0,0, 4,5,6, 0,0,0, 1, 1,1, 1,1\n");
+        WriteFile("box.tpm", test::TriangleTpm("Box", "4,5,6"));
     }
 
     void WriteModelGrf(const std::string& file, const std::string& name,

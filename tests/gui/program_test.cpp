@@ -8,6 +8,7 @@
 #include "gui_robot.h"
 #include "scene/container.h"
 #include "support/temp_dir.h"
+#include "support/text_model.h"
 #include "support/texture_level.h"
 
 #include <QButtonGroup>
@@ -100,6 +101,18 @@ class ProgramTest : public QObject {
             const QString shown = window->TextArea().toPlainText();
             if (shown != expectedText)
                 robot.Fail("message window shows:\n" + shown.toStdString());
+            window->CloseButton().click();
+            return true;
+        });
+    }
+
+    // Waits until the action has ended, keeps the text shown and closes the window.
+    static void ReadAndClose(GuiRobot& robot, QtUserInterface& ui, QString& shown) {
+        robot.Then("the message window after the action", [&ui, &shown] {
+            MessageWindow* window = ui.CurrentMessageWindow();
+            if (window == nullptr || !window->CloseButton().isEnabled())
+                return false;
+            shown = window->TextArea().toPlainText();
             window->CloseButton().click();
             return true;
         });
@@ -206,14 +219,7 @@ private slots:
         ConfirmWarning(robot, QMessageBox::Ok);
         ChooseAction(robot, kActionVerifyLevel);
         AnswerLevelChooser(robot, PathFromBytes(dir_->File("level/be.scn")));
-        robot.Then("the message window after the action", [&] {
-            MessageWindow* window = ui.CurrentMessageWindow();
-            if (window == nullptr || !window->CloseButton().isEnabled())
-                return false;
-            shown = window->TextArea().toPlainText();
-            window->CloseButton().click();
-            return true;
-        });
+        ReadAndClose(robot, ui, shown);
         ChooseAction(robot, kActionExit);
         robot.Start();
         RunArdunel(ctx, StandardActions(), StartupOptions{});
@@ -236,14 +242,8 @@ private slots:
         options.directory.primarySize = 0x400000;
         options.withSpz = false;
         test::TextureLevel level(std::move(meshes), options);
-        const std::string model = level.Dir().Write(
-            "textures/box.tpm", std::string("[geometry]\n"
-                                            "v = 0, 0, 0\nv = 1, 0, 0\nv = 0, 1, 0\n"
-                                            "t = 0, 0\nn = 0, 0, 1\n"
-                                            "f = 1, 2, 3, 1, 1, 1, 1, 1, 1, 1\n"
-                                            "[objects]\n"
-                                            "o = \"Box\", mesh, 0, 0,0,0, 4,5,6, 0,0,0, 1, 1,1, "
-                                            "1,1\n"));
+        const std::string model =
+            level.Dir().Write("textures/box.tpm", test::TriangleTpm("Box", "4,5,6"));
 
         QtUserInterface ui;
         AppContext ctx(ui);
@@ -278,14 +278,7 @@ private slots:
             box->button(QMessageBox::Yes)->click();
             return true;
         });
-        robot.Then("the message window after the import", [&] {
-            MessageWindow* window = ui.CurrentMessageWindow();
-            if (window == nullptr || !window->CloseButton().isEnabled())
-                return false;
-            shown = window->TextArea().toPlainText();
-            window->CloseButton().click();
-            return true;
-        });
+        ReadAndClose(robot, ui, shown);
         ChooseAction(robot, kActionExit);
         robot.Start();
         RunArdunel(ctx, StandardActions(), StartupOptions{});

@@ -2,6 +2,7 @@
 #include "import/import_action.h"
 #include "platform/scripted_user_interface.h"
 #include "scene/container.h"
+#include "support/text_model.h"
 #include "support/texture_level.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,7 @@ struct ImportActionTest : testing::Test {
         options.directory.primarySize = 0x400000;
         options.withSpz = false;
         level = std::make_unique<test::TextureLevel>(std::move(meshes), options);
-        level->Dir().Write("textures/box.tpm",
-                           std::string("[geometry]\n"
-                                       "v = 0, 0, 0\nv = 1, 0, 0\nv = 0, 1, 0\n"
-                                       "t = 0, 0\nn = 0, 0, 1\n"
-                                       "f = 1, 2, 3, 1, 1, 1, 1, 1, 1, 1\n"
-                                       "[objects]\n"
-                                       "o = \"Box\", mesh, 0, 0,0,0, 4,5,6, 0,0,0, 1, 1,1, 1,1\n"));
+        level->Dir().Write("textures/box.tpm", test::TriangleTpm("Box", "4,5,6"));
     }
 
     std::string ModelPath() const { return level->TextureDir() + "box.tpm"; }
