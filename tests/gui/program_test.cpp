@@ -127,6 +127,23 @@ class ProgramTest : public QObject {
         });
     }
 
+    // The program over its real widgets, and a robot that plays the user through the start of a
+    // cycle: the start-up warning confirmed, `action` chosen, `level` picked in the level chooser
+    // (cancelled when empty).
+    struct Session {
+        QtUserInterface ui;
+        AppContext ctx{ui};
+        GuiRobot robot;
+
+        Session(int action, const QString& level) {
+            ui.SetSettings(&ctx.settings);
+            GiveUpThroughTheMessageWindow(robot, ui);
+            ConfirmWarning(robot, QMessageBox::Ok);
+            ChooseAction(robot, action);
+            AnswerLevelChooser(robot, level);
+        }
+    };
+
     ActionTable VerifyingActions(AppContext& ctx, QtUserInterface& ui, SeenDuringAction& seen) {
         ActionTable table = StandardActions();
         table.verifyLevel = [&ctx, &ui, &seen](AppContext&, const LevelFiles& files) {
@@ -171,15 +188,9 @@ private slots:
     // One whole cycle through the real widgets: warning, chooser, level chooser, the action
     // logging into the message window while the user cannot close it, review, Close, Exit.
     void verifyCycleThroughTheWindows() {
-        QtUserInterface ui;
-        AppContext ctx(ui);
-        ui.SetSettings(&ctx.settings);
+        Session session(kActionVerifyLevel, PathFromBytes(dir_->File("level/be.scn")));
+        auto& [ui, ctx, robot] = session;
         SeenDuringAction seen;
-        GuiRobot robot;
-        GiveUpThroughTheMessageWindow(robot, ui);
-        ConfirmWarning(robot, QMessageBox::Ok);
-        ChooseAction(robot, kActionVerifyLevel);
-        AnswerLevelChooser(robot, PathFromBytes(dir_->File("level/be.scn")));
         ReviewAndClose(robot, ui,
                        QString::fromLatin1(kWelcome) +
                            "Verifying level \"be\"\n"
@@ -210,15 +221,9 @@ private slots:
     // The program's own Verify Level, run from the widgets: the window shows exactly what went
     // into the log file for the cycle, line breaks and all.
     void verifyLevelShowsWhatItLogs() {
-        QtUserInterface ui;
-        AppContext ctx(ui);
-        ui.SetSettings(&ctx.settings);
+        Session session(kActionVerifyLevel, PathFromBytes(dir_->File("level/be.scn")));
+        auto& [ui, ctx, robot] = session;
         QString shown;
-        GuiRobot robot;
-        GiveUpThroughTheMessageWindow(robot, ui);
-        ConfirmWarning(robot, QMessageBox::Ok);
-        ChooseAction(robot, kActionVerifyLevel);
-        AnswerLevelChooser(robot, PathFromBytes(dir_->File("level/be.scn")));
         ReadAndClose(robot, ui, shown);
         ChooseAction(robot, kActionExit);
         robot.Start();
@@ -245,15 +250,9 @@ private slots:
         const std::string model =
             level.Dir().Write("textures/box.tpm", test::TriangleTpm("Box", "4,5,6"));
 
-        QtUserInterface ui;
-        AppContext ctx(ui);
-        ui.SetSettings(&ctx.settings);
+        Session session(kActionImportModel, PathFromBytes(level.Files().scnPath));
+        auto& [ui, ctx, robot] = session;
         QString shown;
-        GuiRobot robot;
-        GiveUpThroughTheMessageWindow(robot, ui);
-        ConfirmWarning(robot, QMessageBox::Ok);
-        ChooseAction(robot, kActionImportModel);
-        AnswerLevelChooser(robot, PathFromBytes(level.Files().scnPath));
         robot.Then("the model chooser", [&robot, model] {
             auto* dialog = ActiveModal<QFileDialog>();
             if (dialog == nullptr || !dialog->isVisible())
@@ -294,15 +293,9 @@ private slots:
 
     // A cancelled level choice still leaves the cycle in review: the window says so and waits.
     void cancelledLevelChoiceIsReviewedToo() {
-        QtUserInterface ui;
-        AppContext ctx(ui);
-        ui.SetSettings(&ctx.settings);
+        Session session(kActionVerifyLevel, QString());
+        auto& [ui, ctx, robot] = session;
         SeenDuringAction seen;
-        GuiRobot robot;
-        GiveUpThroughTheMessageWindow(robot, ui);
-        ConfirmWarning(robot, QMessageBox::Ok);
-        ChooseAction(robot, kActionVerifyLevel);
-        AnswerLevelChooser(robot, QString());
         ReviewAndClose(robot, ui, QString::fromLatin1(kWelcome) + "Load aborted.\n");
         ChooseAction(robot, kActionExit);
         robot.Start();
