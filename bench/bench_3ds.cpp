@@ -1,6 +1,7 @@
 // Importing a large ".3ds" file (child process, conversion, decoding and building the meshes)
 // against a bare lib3ds load and free of the same file, in the same run.
 
+#include "bench_support.h"
 #include "import/three_ds_convert.h"
 
 #include <benchmark/benchmark.h>
@@ -82,12 +83,7 @@ double ChildCpuSeconds() {
 // The file lives in a temporary directory for the whole run and is removed at the end.
 class LargeFile {
 public:
-    LargeFile() {
-        std::string dir = (std::filesystem::temp_directory_path() / "ardunel-bench-XXXXXX");
-        if (mkdtemp(dir.data()) == nullptr)
-            std::abort();
-        dir_ = dir;
-        path_ = dir + "/large.3ds";
+    LargeFile() : path_(dir_.path + "large.3ds") {
         Lib3dsFile* model = lib3ds_file_new();
         AddMaterial(model, "Grass", "grass.bmp");
         AddMaterial(model, "Rock", "rock.bmp");
@@ -100,14 +96,10 @@ public:
         // benchmark starts as a fresh process would.
         malloc_trim(0);
     }
-    ~LargeFile() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
     const std::string& Path() const { return path_; }
 
 private:
-    std::string dir_;
+    bench::BenchDir dir_;
     std::string path_;
 };
 

@@ -1,7 +1,9 @@
 // Loading and writing a large geometry file, against reading and copying its bytes, and the
 // peak memory of a load. See bench/README.md for how to run it and what the figures mean.
-#include <benchmark/benchmark.h>
+#include "platform/file_system.h"
+#include "scene/container.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +12,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "platform/file_system.h"
-#include "scene/container.h"
 
 namespace {
 
@@ -46,7 +45,8 @@ std::unique_ptr<Mesh> GridMesh(const std::string& name, int geometryType, int ce
     mesh->materials = {{name + ".bmp", "", ""}, {name + "_b.bmp", name + "_o.bmp", ""}};
     mesh->values = MakeValue(ValueType::Group, name);
     for (int i = 0; i < 10; ++i) {
-        auto value = MakeValue(i % 2 ? ValueType::Int : ValueType::String, "Key" + std::to_string(i));
+        auto value =
+            MakeValue(i % 2 ? ValueType::Int : ValueType::String, "Key" + std::to_string(i));
         value->SetInt(i);
         value->text = i % 2 ? "" : "Sound_" + std::to_string(i);
         mesh->values->children.push_back(std::move(value));
@@ -88,7 +88,9 @@ const std::string& LevelPath() {
     return path;
 }
 
-double FileBytes() { return static_cast<double>(*FileSize(LevelPath())); }
+double FileBytes() {
+    return static_cast<double>(*FileSize(LevelPath()));
+}
 
 void BM_ReadFileBytes(benchmark::State& state) {
     for (auto _ : state) {
@@ -188,8 +190,8 @@ void BM_LoadPeakMemory(benchmark::State& state) {
             state.SkipWithError("cannot find the program");
             return;
         }
-        std::string command = std::string(self, static_cast<size_t>(length)) +
-                              " --measure-load '" + LevelPath() + "'";
+        std::string command = std::string(self, static_cast<size_t>(length)) + " --measure-load '" +
+                              LevelPath() + "'";
         std::FILE* child = popen(command.c_str(), "r");
         if (child == nullptr || std::fscanf(child, "%lf", &peakKiB) != 1) {
             state.SkipWithError("the measuring process failed");

@@ -3,6 +3,7 @@
 // updated. Compared with copying the same number of pixel bytes from one file to another (read,
 // write, flush to disk). The scan that queues the textures is measured on its own.
 #include "app/context.h"
+#include "bench_support.h"
 #include "level/level_files.h"
 #include "platform/scripted_user_interface.h"
 #include "scene/byte_writer.h"
@@ -21,33 +22,14 @@
 namespace {
 
 using namespace ardunel;
+using bench::BenchDir;
 namespace fs = std::filesystem;
 
 constexpr int kTextureSide = 256;
 constexpr int kTextures = 500;
 
-struct BenchDir {
-    BenchDir() {
-        std::string pattern = (fs::temp_directory_path() / "ardunel-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path = pattern + "/";
-    }
-    ~BenchDir() {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove_all(path, ignored);
-    }
-    BenchDir(const BenchDir&) = delete;
-    BenchDir& operator=(const BenchDir&) = delete;
-    std::string path;
-};
-
-// Pixel bytes of one texture with all its mip levels, 256 down to 8.
 size_t ChainBytes() {
-    size_t bytes = 0;
-    for (int side = kTextureSide; side >= 8; side /= 2)
-        bytes += static_cast<size_t>(side) * side;
-    return bytes;
+    return bench::ChainBytes(kTextureSide);
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -150,15 +132,7 @@ void BM_CopySameBytes(benchmark::State& state) {
     WriteBytes(source, std::vector<uint8_t>(bytes, 0x5A));
     std::vector<uint8_t> buffer(1 << 20);
     for (auto _ : state) {
-        std::FILE* in = std::fopen(source.c_str(), "rb");
-        std::FILE* out = std::fopen((dir.path + "copy").c_str(), "wb");
-        size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
-            std::fwrite(buffer.data(), 1, n, out);
-        std::fflush(out);
-        fsync(fileno(out));
-        std::fclose(out);
-        std::fclose(in);
+        bench::CopyToDisk(source, dir.path + "copy", buffer);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }

@@ -1,6 +1,7 @@
 // The page-update side of saving textures: placing every mip level of many 256 x 256 textures
 // with the two packers, then writing the images, the directory and the padding. Compared with
 // copying the same number of bytes from one file to another (read, write, flush to disk).
+#include "bench_support.h"
 #include "platform/file_system.h"
 #include "textures/pid_update.h"
 #include "textures/pid_writer.h"
@@ -16,31 +17,13 @@
 namespace {
 
 using namespace ardunel;
+using bench::BenchDir;
 namespace fs = std::filesystem;
 
 constexpr int kTextureSide = 256;
 
-struct BenchDir {
-    BenchDir(BenchDir&& other) noexcept : path(std::move(other.path)) { other.path.clear(); }
-    BenchDir() {
-        std::string pattern = (fs::temp_directory_path() / "ardunel-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path = pattern + "/";
-    }
-    ~BenchDir() {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
-// Pixel bytes of one texture with all its mip levels, 256 down to 8.
 size_t ChainBytes() {
-    size_t bytes = 0;
-    for (int side = kTextureSide; side >= 8; side /= 2)
-        bytes += static_cast<size_t>(side) * side;
-    return bytes;
+    return bench::ChainBytes(kTextureSide);
 }
 
 void MakeLevel(const std::string& dir) {
@@ -115,15 +98,7 @@ void BM_CopySameBytes(benchmark::State& state) {
     std::ofstream(source, std::ios::binary) << std::string(bytes, '\x5A');
     std::vector<uint8_t> buffer(1 << 20);
     for (auto _ : state) {
-        std::FILE* in = std::fopen(source.c_str(), "rb");
-        std::FILE* out = std::fopen((dir.path + "copy").c_str(), "wb");
-        size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
-            std::fwrite(buffer.data(), 1, n, out);
-        std::fflush(out);
-        fsync(fileno(out));
-        std::fclose(out);
-        std::fclose(in);
+        bench::CopyToDisk(source, dir.path + "copy", buffer);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+// What several benchmark programs set up the same way: a scratch directory, the size of a
+// texture's mip chain, and the plain file copy the savers are compared with.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace ardunel::bench {
+
+// A temporary directory (its path ends in a separator), removed with everything in it.
+struct BenchDir {
+    BenchDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ardunel-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        path = pattern + "/";
+    }
+    BenchDir(BenchDir&& other) noexcept : path(std::move(other.path)) { other.path.clear(); }
+    BenchDir(const BenchDir&) = delete;
+    BenchDir& operator=(const BenchDir&) = delete;
+    ~BenchDir() {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+// Pixel bytes of one square texture with all its mip levels, `side` down to 8.
+inline size_t ChainBytes(int side) {
+    size_t bytes = 0;
+    for (; side >= 8; side /= 2)
+        bytes += static_cast<size_t>(side) * side;
+    return bytes;
+}
+
+// Copies a file the way a careful saver writes one: read, write, flush to disk.
+inline void CopyToDisk(const std::string& source, const std::string& target,
+                       std::vector<uint8_t>& buffer) {
+    std::FILE* in = std::fopen(source.c_str(), "rb");
+    std::FILE* out = std::fopen(target.c_str(), "wb");
+    if (in == nullptr || out == nullptr)
+        std::abort();
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+        std::fwrite(buffer.data(), 1, n, out);
+    std::fflush(out);
+    fsync(fileno(out));
+    std::fclose(out);
+    std::fclose(in);
+}
+
+} // namespace ardunel::bench
