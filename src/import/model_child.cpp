@@ -180,33 +180,42 @@ bool ChildProcess::WaitReadable() {
     }
 }
 
-bool ChildProcess::Read(std::span<uint8_t> out) {
-    while (!out.empty()) {
-        if (fd_ < 0 || readFailed_ || atEnd_)
-            return false;
-        if (!WaitReadable()) {
+std::optional<size_t> ChildProcess::ReadSome(std::span<uint8_t> out) {
+    for (;;) {
+        if (fd_ < 0 || readFailed_ || !WaitReadable()) {
             readFailed_ = true;
-            return false;
+            return std::nullopt;
         }
         ssize_t got = read(fd_, out.data(), out.size());
         if (got == 0) {
             atEnd_ = true;
-            return false;
+            return 0;
         }
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
             readFailure_ = ChildOutcome::Crashed;
             readFailed_ = true;
-            return false;
+            return std::nullopt;
         }
         bytesRead_ += static_cast<size_t>(got);
         if (bytesRead_ > maxBytes_) {
             readFailure_ = ChildOutcome::OutputTooLarge;
             readFailed_ = true;
-            return false;
+            return std::nullopt;
         }
-        out = out.subspan(static_cast<size_t>(got));
+        return static_cast<size_t>(got);
+    }
+}
+
+bool ChildProcess::Read(std::span<uint8_t> out) {
+    while (!out.empty()) {
+        if (atEnd_)
+            return false;
+        std::optional<size_t> got = ReadSome(out);
+        if (!got || *got == 0)
+            return false;
+        out = out.subspan(*got);
     }
     return true;
 }
@@ -215,31 +224,10 @@ bool ChildProcess::ReadToEnd(std::vector<uint8_t>& out) {
     while (!atEnd_) {
         size_t used = out.size();
         out.resize(used + kReadChunk);
-        std::span<uint8_t> piece(out.data() + used, kReadChunk);
-        if (fd_ < 0 || readFailed_ || !WaitReadable()) {
-            readFailed_ = true;
-            out.resize(used);
+        std::optional<size_t> got = ReadSome(std::span<uint8_t>(out.data() + used, kReadChunk));
+        out.resize(used + got.value_or(0));
+        if (!got)
             return false;
-        }
-        ssize_t got = read(fd_, piece.data(), piece.size());
-        out.resize(used + (got > 0 ? static_cast<size_t>(got) : 0));
-        if (got == 0) {
-            atEnd_ = true;
-            break;
-        }
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            readFailure_ = ChildOutcome::Crashed;
-            readFailed_ = true;
-            return false;
-        }
-        bytesRead_ += static_cast<size_t>(got);
-        if (bytesRead_ > maxBytes_) {
-            readFailure_ = ChildOutcome::OutputTooLarge;
-            readFailed_ = true;
-            return false;
-        }
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <sys/types.h>
 #include <vector>
@@ -69,6 +70,9 @@ public:
 
 private:
     bool WaitReadable();
+    // One read of at most out.size() bytes: the count read, 0 at the end of the output, nothing
+    // on a failure (which sticks).
+    std::optional<size_t> ReadSome(std::span<uint8_t> out);
 
     pid_t pid_ = -1;
     int fd_ = -1;
