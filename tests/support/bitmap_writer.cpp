@@ -1,6 +1,6 @@
 #include "support/bitmap_writer.h"
 
-#include "scene/byte_writer.h"
+#include "writers/bitmap_file_writer.h"
 
 namespace ardunel::test {
 
@@ -23,45 +23,8 @@ TestBitmap PatternBitmap(int width, int height, uint32_t seed, int paletteCount)
     return bitmap;
 }
 
-namespace {
-
-// The file header and the 40-byte info header, for rows of `rowSize` bytes.
-void WriteHeaders(ByteWriter& w, int32_t width, int32_t height, uint16_t bitsPerPixel,
-                  uint32_t coloursUsed, uint32_t paletteEntries, uint32_t rowSize) {
-    const uint32_t rows = static_cast<uint32_t>(height < 0 ? -int64_t{height} : height);
-    const uint32_t pixelOffset = 54 + paletteEntries * 4;
-    const uint32_t imageSize = rowSize * rows;
-    w.U8('B');
-    w.U8('M');
-    w.U32(pixelOffset + imageSize); // file size
-    w.U32(0);                       // reserved
-    w.U32(pixelOffset);
-    w.U32(40); // info header size
-    w.I32(width);
-    w.I32(height);
-    w.U16(1); // planes
-    w.U16(bitsPerPixel);
-    w.U32(0); // no compression
-    w.U32(imageSize);
-    w.U32(2835); // pixels per metre, both ways
-    w.U32(2835);
-    w.U32(coloursUsed);
-    w.U32(0); // important colours
-}
-
-} // namespace
-
 std::vector<uint8_t> EncodeBitmap(const TestBitmap& bitmap) {
-    const uint32_t colours = static_cast<uint32_t>(bitmap.palette.size() / 4);
-    const uint32_t rowSize = (static_cast<uint32_t>(bitmap.width) + 3) / 4 * 4;
-    ByteWriter w;
-    WriteHeaders(w, bitmap.width, bitmap.height, 8, colours, colours, rowSize);
-    for (uint8_t byte : bitmap.palette)
-        w.U8(byte);
-    for (int y = 0; y < bitmap.height; ++y)
-        for (uint32_t x = 0; x < rowSize; ++x)
-            w.U8(x < static_cast<uint32_t>(bitmap.width) ? bitmap.At(static_cast<int>(x), y) : 0);
-    return w.Bytes();
+    return EncodeBitmap8File(bitmap.width, bitmap.height, bitmap.palette, bitmap.pixels);
 }
 
 std::vector<uint8_t> MakeBmp(const BmpLayout& layout) {
@@ -72,8 +35,8 @@ std::vector<uint8_t> MakeBmp(const BmpLayout& layout) {
         (static_cast<uint32_t>(layout.width) * layout.bitsPerPixel / 8 + 3) / 4 * 4;
     const int32_t rows = layout.height < 0 ? -layout.height : layout.height;
     ByteWriter w;
-    WriteHeaders(w, layout.width, layout.height, layout.bitsPerPixel, layout.coloursUsed, entries,
-                 rowSize);
+    WriteBitmapHeaders(w, layout.width, layout.height, layout.bitsPerPixel, layout.coloursUsed,
+                       entries, rowSize);
     for (uint32_t i = 0; i < entries; ++i) {
         w.U8(static_cast<uint8_t>(i));       // blue
         w.U8(static_cast<uint8_t>(255 - i)); // green
