@@ -74,11 +74,15 @@ const char* const kCrateValues = "group Crate = {\n"
                                  "    string Class = \"CInstance\"\n"
                                  "}\n";
 
-std::string Format(const char* format, float a, float b, float c) {
-    char line[128];
-    std::snprintf(line, sizeof line, format, static_cast<double>(a), static_cast<double>(b),
-                  static_cast<double>(c));
+// One line of the text model; the floats are printed as doubles, as formatted output takes them.
+template <typename... Numbers> std::string Line(const char* format, Numbers... numbers) {
+    char line[160];
+    std::snprintf(line, sizeof line, format, numbers...);
     return line;
+}
+
+double D(float number) {
+    return static_cast<double>(number);
 }
 
 // A lamp post as a text model: its geometry, the mesh line that also places it, a second
@@ -90,25 +94,22 @@ std::string LampModel() {
                        "\n"
                        "[geometry]\n";
     for (const BoxCorner& corner : post.corners) {
-        text += Format("v = %g, %g, %g\n", corner.position[0], corner.position[1],
-                       corner.position[2] + 1.5f);
-        text += Format("t = %g, %g\n", corner.uv[0], corner.uv[1], 0);
-        text += Format("n = %g, %g, %g\n", corner.normal[0], corner.normal[1], corner.normal[2]);
+        text += Line("v = %g, %g, %g\n", D(corner.position[0]), D(corner.position[1]),
+                     D(corner.position[2] + 1.5f));
+        text += Line("t = %g, %g\n", D(corner.uv[0]), D(corner.uv[1]));
+        text +=
+            Line("n = %g, %g, %g\n", D(corner.normal[0]), D(corner.normal[1]), D(corner.normal[2]));
     }
-    for (const auto& [a, b, c] : post.triangles) {
-        char line[128];
-        std::snprintf(line, sizeof line, "f = %d, %d, %d, %d, %d, %d, %d, %d, %d, 1\n", a + 1,
-                      b + 1, c + 1, a + 1, b + 1, c + 1, a + 1, b + 1, c + 1);
-        text += line;
-    }
+    // Positions, texture coordinates and normals were written corner by corner, so a corner's
+    // three indices are the same.
+    for (const auto& [a, b, c] : post.triangles)
+        text += Line("f = %d, %d, %d, %d, %d, %d, %d, %d, %d, 1\n", a + 1, b + 1, c + 1, a + 1,
+                     b + 1, c + 1, a + 1, b + 1, c + 1);
     text += "\n[objects]\n"
             "// name, kind, mesh line, -, -, -, position, rotation (degrees), scale, -, -,\n"
             "// first and last face, colour\n";
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "o = \"Lamp\", mesh, 0, 0,0,0, 2,-6,0, 0,0,0, 1, 1,1, 1,%zu, 200,180,90\n",
-                  post.triangles.size());
-    text += line;
+    text += Line("o = \"Lamp\", mesh, 0, 0,0,0, 2,-6,0, 0,0,0, 1, 1,1, 1,%zu, 200,180,90\n",
+                 post.triangles.size());
     text += "o = \"Lamp-2\", instance, 1, 0,0,0, -2,-6,0, 0,0,45, 1, 1,1\n"
             "\n[kscripts]\n"
             "group Lamp = {\n"
