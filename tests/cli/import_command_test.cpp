@@ -35,8 +35,9 @@ protected:
         level = std::make_unique<test::TextureLevel>(std::move(meshes), options);
         level->WriteBitmap("floor.bmp", test::PatternBitmap(16, 16, 2));
         // The level's own texture, already in its store.
-        if (floorInStore)
+        if (floorInStore) {
             EXPECT_EQ(Run("update-swp level.scn textures").exitCode, 0);
+        }
         level->WriteBitmap("crate.bmp", test::PatternBitmap(64, 64, 1));
         WriteModelGrf("crate.grf", "Crate", {{"crate.bmp", "", ""}});
         WriteFile("box.tpm", test::TriangleTpm("Box", "4,5,6"));
@@ -128,8 +129,9 @@ TEST_F(ImportCommandTest, EachKindOfModelFileIsImportedSavedAndVerified) {
         ASSERT_NE(instance, nullptr);
         EXPECT_EQ(instance->position, c.position);
         EXPECT_NE(FindInstance(saved, "Floor"), nullptr);
-        if (c.texture)
+        if (c.texture) {
             EXPECT_TRUE(LevelHoldsTexture(c.texture));
+        }
     }
 }
 

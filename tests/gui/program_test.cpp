@@ -189,7 +189,9 @@ private slots:
     // logging into the message window while the user cannot close it, review, Close, Exit.
     void verifyCycleThroughTheWindows() {
         Session session(kActionVerifyLevel, PathFromBytes(dir_->File("level/be.scn")));
-        auto& [ui, ctx, robot] = session;
+        QtUserInterface& ui = session.ui;
+        AppContext& ctx = session.ctx;
+        GuiRobot& robot = session.robot;
         SeenDuringAction seen;
         ReviewAndClose(robot, ui,
                        QString::fromLatin1(kWelcome) +
@@ -222,7 +224,9 @@ private slots:
     // into the log file for the cycle, line breaks and all.
     void verifyLevelShowsWhatItLogs() {
         Session session(kActionVerifyLevel, PathFromBytes(dir_->File("level/be.scn")));
-        auto& [ui, ctx, robot] = session;
+        QtUserInterface& ui = session.ui;
+        AppContext& ctx = session.ctx;
+        GuiRobot& robot = session.robot;
         QString shown;
         ReadAndClose(robot, ui, shown);
         ChooseAction(robot, kActionExit);
@@ -251,7 +255,9 @@ private slots:
             level.Dir().Write("textures/box.tpm", test::TriangleTpm("Box", "4,5,6"));
 
         Session session(kActionImportModel, PathFromBytes(level.Files().scnPath));
-        auto& [ui, ctx, robot] = session;
+        QtUserInterface& ui = session.ui;
+        AppContext& ctx = session.ctx;
+        GuiRobot& robot = session.robot;
         QString shown;
         robot.Then("the model chooser", [&robot, model] {
             auto* dialog = ActiveModal<QFileDialog>();
@@ -294,7 +300,9 @@ private slots:
     // A cancelled level choice still leaves the cycle in review: the window says so and waits.
     void cancelledLevelChoiceIsReviewedToo() {
         Session session(kActionVerifyLevel, QString());
-        auto& [ui, ctx, robot] = session;
+        QtUserInterface& ui = session.ui;
+        AppContext& ctx = session.ctx;
+        GuiRobot& robot = session.robot;
         SeenDuringAction seen;
         ReviewAndClose(robot, ui, QString::fromLatin1(kWelcome) + "Load aborted.\n");
         ChooseAction(robot, kActionExit);
