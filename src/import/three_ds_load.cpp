@@ -1,7 +1,7 @@
 #include "import/three_ds_load.h"
 
 #include "import/three_ds_extract.h"
-#include "import/three_ds_memory_io.h"
+#include "import/three_ds_file_io.h"
 #include "import/three_ds_wire.h"
 #include "platform/file_system.h"
 #include "scene/byte_cursor.h"
@@ -51,6 +51,10 @@ void PrepareChildHeap(uint64_t fileSize) {
         return;
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+    // The conversion threads would otherwise each get an arena of their own, fresh memory
+    // that is faulted in page by page; they allocate a few large blocks per mesh, so sharing
+    // the one prepared heap costs no waiting worth speaking of.
+    mallopt(M_ARENA_MAX, 1);
     OccupyInheritedHeap();
     mallopt(M_TOP_PAD, static_cast<int>(std::min<size_t>(expected, 64 * kMegabyte)));
     void* block = std::malloc(expected);
@@ -60,6 +64,9 @@ void PrepareChildHeap(uint64_t fileSize) {
     auto begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
     auto end = (reinterpret_cast<uintptr_t>(block) + expected) & ~(kHugePage - 1);
     if (end > begin) {
+        // Making room above the inherited heap left a few stray pages written in this range;
+        // a 2 MiB stretch with one small page in it can no longer take a huge page.
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
         uintptr_t expectedUse = (8 * fileSize + kHugePage - 1) & ~(kHugePage - 1);
         madvise(reinterpret_cast<void*>(begin), std::min(end - begin, expectedUse),
@@ -80,8 +87,7 @@ int LoadInChild(const std::string& path, uint64_t fileSize, int outputFd) {
     PrepareChildHeap(fileSize);
     ThreeDsWireWriter writer(
         [outputFd](std::span<const uint8_t> piece) { return WriteAllToFd(outputFd, piece); });
-    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
-    Lib3dsFile* file = bytes ? LoadThreeDsFromMemory(*bytes) : nullptr;
+    Lib3dsFile* file = LoadThreeDsFromFile(path);
     if (file == nullptr)
         return writer.Begin(ThreeDsWireStatus::NotLoadable) ? 0 : 1;
     writer.Begin(ThreeDsWireStatus::Loaded);

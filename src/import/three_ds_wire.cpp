@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <sys/mman.h>
 
 namespace ardunel {
@@ -106,19 +107,28 @@ void WriteNode(ByteWriter& out, const ThreeDsNode& node) {
 
 // ---- reading ----
 
-// Reserves room for `count` items and has the system map the pages of a large reservation in
-// one call. A model's meshes are fresh memory; touching it page by page costs a fault per page,
-// which on virtual machines costs more than decoding what goes into it.
-template <typename T> void ReserveMapped(std::vector<T>& list, size_t count) {
-    list.reserve(count);
+// Makes the pages inside [data, data + bytes) fresh and mapped, for a buffer about to be
+// filled whole. Memory reused from the heap was usually touched before the child was forked
+// and is shared with it until it ends: each first write would copy a page and, with other
+// processors about, interrupt them to flush it. Dropping those pages first (one flush for the
+// range) and having the system map fresh ones in one call costs far less than a fault per
+// page, which on virtual machines costs more than decoding what goes into it.
+void MapFresh(void* data, size_t bytes) {
     constexpr uintptr_t kPage = 4096;
-    size_t bytes = count * sizeof(T);
     if (bytes < 16 * kPage)
         return;
-    auto begin = (reinterpret_cast<uintptr_t>(list.data()) + kPage - 1) & ~(kPage - 1);
-    auto end = (reinterpret_cast<uintptr_t>(list.data()) + bytes) & ~(kPage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    auto begin = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (end <= begin)
+        return;
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+// Reserves room for `count` items in an empty list, on fresh pages.
+template <typename T> void ReserveMapped(std::vector<T>& list, size_t count) {
+    list.reserve(count);
+    MapFresh(list.data(), count * sizeof(T));
 }
 
 uint16_t LoadU16(const uint8_t* bytes) {
@@ -251,8 +261,27 @@ std::optional<ThreeDsNode> DecodeNode(std::span<const uint8_t> payload) {
     return node;
 }
 
+// Holds one record's payload at a time. It grows without clearing, since each read fills it
+// whole or fails.
+class PayloadBuffer {
+public:
+    std::span<uint8_t> Take(size_t length) {
+        if (length > capacity_) {
+            bytes_.reset();
+            bytes_.reset(new uint8_t[length]);
+            capacity_ = length;
+            MapFresh(bytes_.get(), length);
+        }
+        return {bytes_.get(), length};
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t capacity_ = 0;
+};
+
 bool ReadRecords(ByteSource& source, ThreeDsModel& model) {
-    std::vector<uint8_t> payload;
+    PayloadBuffer buffer;
     for (;;) {
         uint8_t head[kRecordHeaderBytes];
         if (!source.Read(head))
@@ -262,7 +291,7 @@ bool ReadRecords(ByteSource& source, ThreeDsModel& model) {
         uint32_t length = header.U32();
         if (length > kThreeDsMaxRecordBytes)
             return false;
-        payload.resize(length);
+        std::span<uint8_t> payload = buffer.Take(length);
         if (!source.Read(payload))
             return false;
 
