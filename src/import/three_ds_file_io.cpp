@@ -19,6 +19,8 @@ namespace ardunel {
 namespace {
 
 constexpr size_t kWindowBytes = size_t{64} << 10;
+// Beyond this a file cannot be one of ours, nor one lib3ds could address.
+constexpr off_t kMaxFileBytes = (off_t{1} << 31) - 1;
 
 // The file as lib3ds sees it: a position, and the window of bytes last read around it.
 struct WindowedFile {
@@ -126,7 +128,7 @@ Lib3dsFile* LoadThreeDsFromFile(const std::string& path) {
         return nullptr;
     struct stat info {};
     Lib3dsFile* file = nullptr;
-    if (fstat(windowed.fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= LONG_MAX) {
+    if (fstat(windowed.fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileBytes) {
         windowed.size = static_cast<long>(info.st_size);
         file = Parse(windowed);
     }
