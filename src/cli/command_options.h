@@ -9,6 +9,8 @@ namespace ardunel {
 // one of these; an answer left unset means nobody answered it.
 struct CommonOptions {
     bool verbose = false;
+    // The game's installation directory, where the texture pages of a level with an SPZ lie.
+    std::string installedDirectory;
 };
 
 struct VerifyOptions {

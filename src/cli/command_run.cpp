@@ -25,6 +25,10 @@ CommandRun::CommandRun(const CommonOptions& common) {
     ctx_.startDirectory = CurrentDirectory();
     if (ctx_.startDirectory.empty() || !IsPathSeparator(ctx_.startDirectory.back()))
         ctx_.startDirectory += kPathSeparator;
+    // The one game setting a subcommand can be given; nothing is read from a settings file.
+    if (!common.installedDirectory.empty())
+        ctx_.settings.Store().Write("Game", "Installed Directory",
+                                    MakePath(common.installedDirectory, "", ""));
     ui_.AcknowledgeNotices([](const ScriptedUserInterface::Question& notice) {
         std::fprintf(stderr, "%s: %s\n", notice.title.c_str(), notice.text.c_str());
     });

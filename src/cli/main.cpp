@@ -50,6 +50,13 @@ int main(int argc, char** argv) {
     app.add_flag("-v,--verbose", common.verbose,
                  "Print the file readers' progress lines on standard error");
 
+    // Every subcommand that opens a level may be told where the game is installed.
+    auto addInstalledDirectory = [&common](CLI::App* command) {
+        command->add_option("--installed-dir", common.installedDirectory,
+                            "The game's installation directory, which holds the texture pages "
+                            "(-130.swp) of levels that come with an SPZ");
+    };
+
     VerifyOptions verify;
     auto* verifyCommand = app.add_subcommand("verify", "Verify a level and print the report");
     verifyCommand->add_option("LEVEL.scn", verify.scenePath, "The level's scene file")->required();
@@ -115,6 +122,9 @@ int main(int argc, char** argv) {
         app.add_subcommand("resave", "Load a geometry file and write it back to another file");
     resaveCommand->add_option("IN.grf", resave.inputPath, "The file to read")->required();
     resaveCommand->add_option("OUT.grf", resave.outputPath, "The file to write")->required();
+
+    for (CLI::App* command : {verifyCommand, importCommand, updateSwpCommand, extractCommand})
+        addInstalledDirectory(command);
 
     try {
         app.parse(argc, argv);

@@ -313,5 +313,30 @@ TEST_F(ImportCommandTest, TheConsoleImportsThroughTheSameQuestions) {
     EXPECT_NE(FindInstance(LoadLevel(), "Box"), nullptr);
 }
 
+// A level with an SPZ keeps its texture pages in the game's installation directory, which a
+// subcommand is told with --installed-dir.
+TEST(ImportCommandSpz, TheTexturePagesAreFoundInTheInstallationDirectory) {
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    meshes.push_back(test::TexturedMesh("Floor", {}));
+    test::TextureLevel::Options options;
+    options.directory.primarySize = 0x400000;
+    options.directory.primaryUsed = kBlock;
+    options.swpSize = kBlock;
+    test::TextureLevel level(std::move(meshes), options);
+    std::filesystem::create_directory(level.Dir().File("install"));
+    std::filesystem::rename(level.Files().swpPath, level.Dir().File("install/level-130.swp"));
+    level.WriteBitmap("crate.bmp", test::PatternBitmap(64, 64, 1));
+    level.Dir().Write("textures/box.tpm", test::TriangleTpm("Box", "4,5,6"));
+
+    auto refused = test::RunCli(level.Dir().Path(), "import level.scn textures/box.tpm --yes");
+    EXPECT_EQ(refused.exitCode, 4) << refused.output;
+    EXPECT_TRUE(Contains(refused.output, "could not find SWP")) << refused.output;
+
+    auto result = test::RunCli(level.Dir().Path(),
+                               "import level.scn textures/box.tpm --yes --installed-dir install");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(Contains(result.output, "    SWP: \"install/level-130.swp\"")) << result.output;
+}
+
 } // namespace
 } // namespace ardunel
