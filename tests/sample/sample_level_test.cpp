@@ -121,5 +121,43 @@ TEST_F(SampleImport, NewTexturesAreInTheTextureDirectory) {
         EXPECT_TRUE(HasTexture(after, entry.id)) << entry.id;
 }
 
+// One 3DS file on its own; without its value file the import warns and asks with the warning
+// text, and answering no leaves the level's files as they were.
+TEST(SampleImportOne3ds, TheValueFileDecidesTheQuestion) {
+    struct Case {
+        bool withValues;
+        const char* answer;
+        const char* question;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {true, "--yes", "\nContinue with level save?\n", 0},
+        {false, "--no", "\nThere were NOTEs, WARNINGs, or ERRORs.\n", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        test::TempDir work;
+        std::filesystem::copy(kSampleDir, work.Path(), std::filesystem::copy_options::recursive);
+        if (!c.withValues)
+            std::filesystem::remove(work.File("models/crate.values.txt"));
+        const std::string grfBefore = test::ReadFileText(work.File("level/sample.grf"));
+        test::CliResult result = test::RunCli(
+            work.Path(), std::string("import level/sample.scn models/crate.3ds ") + c.answer);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        EXPECT_NE(result.output.find(c.question), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("lamp.tpm"), std::string::npos) << result.output;
+        const std::string grfAfter = test::ReadFileText(work.File("level/sample.grf"));
+        EXPECT_EQ(grfAfter == grfBefore, !c.withValues);
+        if (c.withValues) {
+            Scene level;
+            ASSERT_TRUE(LoadScene(level, work.File("level/sample.grf"), Diagnostics()));
+            size_t crates = 0;
+            for (const auto& instance : level.instances)
+                crates += instance->name.starts_with("Crate-") ? 1 : 0;
+            EXPECT_EQ(crates, 2u);
+        }
+    }
+}
+
 } // namespace
 } // namespace ardunel
