@@ -1,6 +1,8 @@
 #include "cli_runner.h"
+#include "platform/file_system.h"
 #include "scene/container.h"
 #include "support/text_model.h"
+#include "support/texture_checks.h"
 #include "support/texture_level.h"
 #include "textures/pid_reader.h"
 #include "textures/texture_id.h"
@@ -14,6 +16,7 @@ namespace ardunel {
 namespace {
 
 constexpr uint32_t kBlock = 0x20000;
+const test::TestBitmap kCrateBitmap = test::PatternBitmap(64, 64, 1);
 
 // A level holding one mesh "Floor" textured with floor.bmp (in its texture directory), and a
 // model directory ("textures/", beside the level) with:
@@ -38,7 +41,7 @@ protected:
         if (floorInStore) {
             EXPECT_EQ(Run("update-swp level.scn textures").exitCode, 0);
         }
-        level->WriteBitmap("crate.bmp", test::PatternBitmap(64, 64, 1));
+        level->WriteBitmap("crate.bmp", kCrateBitmap);
         WriteModelGrf("crate.grf", "Crate", {{"crate.bmp", "", ""}});
         WriteFile("box.tpm", test::TriangleTpm("Box", "4,5,6"));
     }
@@ -130,7 +133,13 @@ TEST_F(ImportCommandTest, EachKindOfModelFileIsImportedSavedAndVerified) {
         EXPECT_EQ(instance->position, c.position);
         EXPECT_NE(FindInstance(saved, "Floor"), nullptr);
         if (c.texture) {
-            EXPECT_TRUE(LevelHoldsTexture(c.texture));
+            // Every mip level of the bitmap, pixel for pixel, in the level's texture pages.
+            PidDirectory directory;
+            ASSERT_TRUE(ReadPid(directory, level->Files().pidPath));
+            auto swp = ReadWholeFile(level->Files().swpPath);
+            ASSERT_TRUE(swp);
+            test::ExpectTextureInSwp(directory, *swp, MakeTextureId(1.0f, c.texture, ""),
+                                     test::ExpectedChain(kCrateBitmap));
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "platform/file_system.h"
 #include "platform/scripted_user_interface.h"
 #include "support/texture_level.h"
-#include "texture_checks.h"
+#include "support/texture_checks.h"
 #include "textures/pid_reader.h"
 #include "textures/texture_add.h"
 #include "textures/update_swp_action.h"
