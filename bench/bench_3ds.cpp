@@ -3,6 +3,7 @@
 
 #include "bench_support.h"
 #include "import/three_ds_convert.h"
+#include "support/recording_sink.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -113,27 +114,13 @@ void BM_Import3ds(benchmark::State& state) {
     size_t faces = 0;
     double childCpuBefore = ChildCpuSeconds();
     for (auto _ : state) {
-        std::vector<std::unique_ptr<Mesh>> meshes;
-        std::vector<std::unique_ptr<Instance>> instances;
-        ThreeDsSink sink;
-        sink.addMesh = [&](std::unique_ptr<Mesh> mesh, const std::string&) {
-            meshes.push_back(std::move(mesh));
-        };
-        sink.addInstance = [&](std::unique_ptr<Instance> instance, const std::string& name,
-                               const std::string&) -> Mesh* {
-            for (auto& mesh : meshes)
-                if (mesh->name == name) {
-                    instance->mesh = mesh.get();
-                    instances.push_back(std::move(instance));
-                    return mesh.get();
-                }
-            return nullptr;
-        };
-        sink.report = [&](const std::string&) { state.SkipWithError("problem reported"); };
-        if (!Convert3dsFile(path, sink))
+        test::RecordingSink recorded;
+        if (!Convert3dsFile(path, recorded.Sink()))
             state.SkipWithError("import failed");
+        if (!recorded.lines.empty())
+            state.SkipWithError("problem reported");
         faces = 0;
-        for (auto& mesh : meshes)
+        for (auto& mesh : recorded.meshes)
             faces += mesh->faces.size();
     }
     state.counters["faces"] = static_cast<double>(faces);

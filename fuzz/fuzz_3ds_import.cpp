@@ -4,6 +4,7 @@
 // the parent always comes back with either a sound model or one error line.
 
 #include "import/three_ds_convert.h"
+#include "support/recording_sink.h"
 
 #include <cmath>
 #include <cstddef>
@@ -49,33 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.wallMilliseconds = 500;
     limits.maxOutputBytes = size_t{64} << 20;
 
-    std::vector<std::unique_ptr<Mesh>> meshes;
-    std::vector<std::unique_ptr<Instance>> instances;
-    size_t lines = 0;
-    ThreeDsSink sink;
-    sink.addMesh = [&](std::unique_ptr<Mesh> mesh, const std::string&) {
-        for (const Face& face : mesh->faces)
-            if (face.a >= mesh->vertices.size() || face.b >= mesh->vertices.size() ||
-                face.c >= mesh->vertices.size())
+    test::RecordingSink recorded;
+    recorded.inspect = [](const Mesh& mesh) {
+        for (const Face& face : mesh.faces)
+            if (face.a >= mesh.vertices.size() || face.b >= mesh.vertices.size() ||
+                face.c >= mesh.vertices.size())
                 __builtin_trap();
-        if (!(mesh->scale > 0.0f) || !std::isfinite(mesh->scale))
+        if (!(mesh.scale > 0.0f) || !std::isfinite(mesh.scale))
             __builtin_trap();
-        meshes.push_back(std::move(mesh));
     };
-    sink.addInstance = [&](std::unique_ptr<Instance> instance, const std::string& name,
-                           const std::string&) -> Mesh* {
-        for (auto& mesh : meshes)
-            if (mesh->name == name) {
-                instance->mesh = mesh.get();
-                instances.push_back(std::move(instance));
-                return mesh.get();
-            }
-        return nullptr;
-    };
-    sink.report = [&](const std::string&) { ++lines; };
-    bool converted = Convert3dsFile(InputPath(), sink, &limits);
+    bool converted = Convert3dsFile(InputPath(), recorded.Sink(), &limits);
     // A file that gives nothing gives exactly one line and nothing else.
-    if (!converted && (lines != 1 || !meshes.empty() || !instances.empty()))
+    if (!converted &&
+        (recorded.lines.size() != 1 || !recorded.meshes.empty() || !recorded.instances.empty()))
         __builtin_trap();
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "import/three_ds_convert.h"
 #include "import/three_ds_wire.h"
+#include "support/recording_sink.h"
 
 #include <cmath>
 #include <cstddef>
@@ -20,32 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
 
     // Keep every mesh, and place every instance on the first mesh of its name.
-    std::vector<std::unique_ptr<Mesh>> meshes;
-    std::vector<std::unique_ptr<Instance>> instances;
-    ThreeDsSink sink;
-    sink.addMesh = [&](std::unique_ptr<Mesh> mesh, const std::string&) {
-        for (const Face& face : mesh->faces)
-            if (face.a >= mesh->vertices.size() || face.b >= mesh->vertices.size() ||
-                face.c >= mesh->vertices.size() ||
-                (face.material != 0 && face.material >= mesh->materials.size()))
+    test::RecordingSink recorded;
+    recorded.inspect = [](const Mesh& mesh) {
+        for (const Face& face : mesh.faces)
+            if (face.a >= mesh.vertices.size() || face.b >= mesh.vertices.size() ||
+                face.c >= mesh.vertices.size() ||
+                (face.material != 0 && face.material >= mesh.materials.size()))
                 __builtin_trap();
-        meshes.push_back(std::move(mesh));
     };
-    sink.addInstance = [&](std::unique_ptr<Instance> instance, const std::string& name,
-                           const std::string&) -> Mesh* {
-        for (auto& mesh : meshes)
-            if (mesh->name == name) {
-                instance->mesh = mesh.get();
-                instances.push_back(std::move(instance));
-                return mesh.get();
-            }
-        return nullptr;
-    };
-    sink.report = [](const std::string&) {};
-    ConvertThreeDsModel(std::move(message->model), "fuzz.3ds", sink);
+    ConvertThreeDsModel(std::move(message->model), "fuzz.3ds", recorded.Sink());
 
     // Nothing infinite or undefined may come out of the placement.
-    for (const auto& instance : instances) {
+    for (const auto& instance : recorded.instances) {
         for (int axis = 0; axis < 3; ++axis)
             if (!std::isfinite(instance->position[axis]) ||
                 !std::isfinite(instance->rotation[axis]))

@@ -1,5 +1,5 @@
 #include "import/three_ds_convert.h"
-#include "recording_sink.h"
+#include "support/recording_sink.h"
 #include "support/temp_dir.h"
 #include "three_ds_fixture.h"
 

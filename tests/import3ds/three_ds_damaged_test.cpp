@@ -4,7 +4,7 @@
 
 #include "import/three_ds_convert.h"
 #include "import/three_ds_load.h"
-#include "recording_sink.h"
+#include "support/recording_sink.h"
 #include "support/temp_dir.h"
 #include "three_ds_fixture.h"
 

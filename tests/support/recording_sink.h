@@ -3,6 +3,7 @@
 #include "import/three_ds_convert.h"
 #include "scene/scene.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,8 +11,11 @@
 namespace ardunel::test {
 
 // Keeps what a conversion hands over, as an import set would: instances are kept when a mesh
-// of their mesh name was handed over before, and dropped otherwise.
+// of their mesh name was handed over before, and dropped otherwise. Tests, fuzz targets and
+// benchmarks share it.
 struct RecordingSink {
+    // Sees each mesh as it is handed over, before it is kept.
+    std::function<void(const Mesh&)> inspect;
     std::vector<std::unique_ptr<Mesh>> meshes;
     std::vector<std::unique_ptr<Instance>> instances;
     std::vector<std::string> lines;
@@ -20,6 +24,8 @@ struct RecordingSink {
     ThreeDsSink Sink() {
         ThreeDsSink sink;
         sink.addMesh = [this](std::unique_ptr<Mesh> mesh, const std::string&) {
+            if (inspect)
+                inspect(*mesh);
             meshes.push_back(std::move(mesh));
         };
         sink.addInstance = [this](std::unique_ptr<Instance> instance, const std::string& meshName,
