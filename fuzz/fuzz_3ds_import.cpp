@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.maxOutputBytes = size_t{64} << 20;
 
     test::RecordingSink recorded;
-    recorded.inspect = [](const Mesh& mesh) {
+    recorded.check = [](const Mesh& mesh) {
         for (const Face& face : mesh.faces)
             if (face.a >= mesh.vertices.size() || face.b >= mesh.vertices.size() ||
                 face.c >= mesh.vertices.size())

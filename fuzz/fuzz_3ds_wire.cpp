@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Keep every mesh, and place every instance on the first mesh of its name.
     test::RecordingSink recorded;
-    recorded.inspect = [](const Mesh& mesh) {
+    recorded.check = [](const Mesh& mesh) {
         for (const Face& face : mesh.faces)
             if (face.a >= mesh.vertices.size() || face.b >= mesh.vertices.size() ||
                 face.c >= mesh.vertices.size() ||

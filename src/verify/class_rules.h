@@ -9,7 +9,7 @@ namespace ardunel {
 
 class VerificationState;
 
-// The class-specific checks of a mesh's value group: counts the classes that a level must hold
+// The per-class checks of a mesh's value group: counts the classes that a level must hold
 // once, applies the class's rules, warns about a terrain object without a height and about
 // member names that are not known values. Nothing happens when `group` is not a group.
 void CheckClassRules(VerificationState& state, const Value& group);

@@ -142,6 +142,16 @@ class ProgramTest : public QObject {
             ChooseAction(robot, action);
             AnswerLevelChooser(robot, level);
         }
+
+        // Queues the choice of Exit after the steps so far and runs the program with the robot
+        // playing the user; the program's exit code.
+        int RunToExit(const ActionTable& actions) {
+            ChooseAction(robot, kActionExit);
+            robot.Start();
+            const int exitCode = RunArdunel(ctx, actions, StartupOptions{});
+            robot.Stop();
+            return exitCode;
+        }
     };
 
     ActionTable VerifyingActions(AppContext& ctx, QtUserInterface& ui, SeenDuringAction& seen) {
@@ -198,10 +208,7 @@ private slots:
                            "Verifying level \"be\"\n"
                            "  WARNING: Mesh \"Crate\" has no value group\n"
                            "done.\n");
-        ChooseAction(robot, kActionExit);
-        robot.Start();
-        const int exitCode = RunArdunel(ctx, VerifyingActions(ctx, ui, seen), StartupOptions{});
-        robot.Stop();
+        const int exitCode = session.RunToExit(VerifyingActions(ctx, ui, seen));
         QVERIFY2(robot.Done(), robot.Failure().c_str());
         QCOMPARE(exitCode, 0);
 
@@ -225,14 +232,10 @@ private slots:
     void verifyLevelShowsWhatItLogs() {
         Session session(kActionVerifyLevel, PathFromBytes(dir_->File("level/be.scn")));
         QtUserInterface& ui = session.ui;
-        AppContext& ctx = session.ctx;
         GuiRobot& robot = session.robot;
         QString shown;
         ReadAndClose(robot, ui, shown);
-        ChooseAction(robot, kActionExit);
-        robot.Start();
-        RunArdunel(ctx, StandardActions(), StartupOptions{});
-        robot.Stop();
+        session.RunToExit(StandardActions());
         QVERIFY2(robot.Done(), robot.Failure().c_str());
 
         const std::string log = test::ReadFileText(dir_->File("Ardunel_log.txt"));
@@ -256,7 +259,6 @@ private slots:
 
         Session session(kActionImportModel, PathFromBytes(level.Files().scnPath));
         QtUserInterface& ui = session.ui;
-        AppContext& ctx = session.ctx;
         GuiRobot& robot = session.robot;
         QString shown;
         robot.Then("the model chooser", [&robot, model] {
@@ -284,10 +286,7 @@ private slots:
             return true;
         });
         ReadAndClose(robot, ui, shown);
-        ChooseAction(robot, kActionExit);
-        robot.Start();
-        RunArdunel(ctx, StandardActions(), StartupOptions{});
-        robot.Stop();
+        session.RunToExit(StandardActions());
         QVERIFY2(robot.Done(), robot.Failure().c_str());
 
         QVERIFY2(shown.contains("\ndone.\n"), shown.toStdString().c_str());
@@ -305,10 +304,7 @@ private slots:
         GuiRobot& robot = session.robot;
         SeenDuringAction seen;
         ReviewAndClose(robot, ui, QString::fromLatin1(kWelcome) + "Load aborted.\n");
-        ChooseAction(robot, kActionExit);
-        robot.Start();
-        RunArdunel(ctx, VerifyingActions(ctx, ui, seen), StartupOptions{});
-        robot.Stop();
+        session.RunToExit(VerifyingActions(ctx, ui, seen));
         QVERIFY2(robot.Done(), robot.Failure().c_str());
         QVERIFY(!seen.ran);
     }

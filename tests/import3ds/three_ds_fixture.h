@@ -13,11 +13,11 @@ namespace ardunel::test {
 // Small ".3ds" files for the tests, written with lib3ds's own writer (tools/writers) so that
 // what the tests read is what the library produces.
 
-using FixtureMaterial = ThreeDsMaterialSpec;
-using FixtureFace = ThreeDsFaceSpec;
-using FixtureMesh = ThreeDsMeshSpec;
-using FixtureNode = ThreeDsNodeSpec;
-using FixtureFile = ThreeDsFileSpec;
+using FixtureMaterial = ThreeDsMaterialPlan;
+using FixtureFace = ThreeDsFacePlan;
+using FixtureMesh = ThreeDsMeshPlan;
+using FixtureNode = ThreeDsNodePlan;
+using FixtureFile = ThreeDsFilePlan;
 using ardunel::WriteThreeDsFile;
 
 // The bytes WriteThreeDsFile writes for the fixture.

@@ -69,7 +69,7 @@ TEST(LastWriteTime, SetAndGetRoundTrip) {
     EXPECT_FALSE(GetLastWriteTime(dir.File("none")));
 }
 
-TEST(CanOpen, WritingModesRespectReadOnlyMarks) {
+TEST(CanOpen, WritingModesHonourReadOnlyMarks) {
     test::TempDir dir;
     std::string path = dir.Write("x.pid", "x");
     EXPECT_TRUE(CanOpen(path, "r+"));

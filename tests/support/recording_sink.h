@@ -14,8 +14,8 @@ namespace ardunel::test {
 // of their mesh name was handed over before, and dropped otherwise. Tests, fuzz targets and
 // benchmarks share it.
 struct RecordingSink {
-    // Sees each mesh as it is handed over, before it is kept.
-    std::function<void(const Mesh&)> inspect;
+    // Looks at each mesh as it is handed over, before it is kept.
+    std::function<void(const Mesh&)> check;
     std::vector<std::unique_ptr<Mesh>> meshes;
     std::vector<std::unique_ptr<Instance>> instances;
     std::vector<std::string> lines;
@@ -24,8 +24,8 @@ struct RecordingSink {
     ThreeDsSink Sink() {
         ThreeDsSink sink;
         sink.addMesh = [this](std::unique_ptr<Mesh> mesh, const std::string&) {
-            if (inspect)
-                inspect(*mesh);
+            if (check)
+                check(*mesh);
             meshes.push_back(std::move(mesh));
         };
         sink.addInstance = [this](std::unique_ptr<Instance> instance, const std::string& meshName,

@@ -32,7 +32,7 @@ uint8_t Blend(uint8_t from, uint8_t to, int step, int steps) {
 }
 
 // A repeatable scatter of values 0 to 15 over the pixels.
-int Speck(int x, int y) {
+int Fleck(int x, int y) {
     uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
@@ -45,18 +45,18 @@ int PixelIndex(TexturePattern pattern, int size, int x, int y) {
     switch (pattern) {
     case TexturePattern::Gradient:
         return y * (kColours - 1) / (size - 1);
-    case TexturePattern::Speckle:
-        return 5 + Speck(x, y) / 3; // 5 to 10: an even tone
+    case TexturePattern::Flecked:
+        return 5 + Fleck(x, y) / 3; // 5 to 10: an even tone
     case TexturePattern::Planks: {
         int board = y / 8;
         if (y % 8 == 0)
             return 1; // the seam between two boards
-        return 7 + (board * 3 + (x + board * 5) / 6) % 4 + Speck(x, y) / 8;
+        return 7 + (board * 3 + (x + board * 5) / 6) % 4 + Fleck(x, y) / 8;
     }
     case TexturePattern::Slats:
         if (y % kSlatPeriod >= kSlatRows)
             return 0; // a gap, made transparent by the opacity map
-        return 6 + (x / 4 + y) % 3 + Speck(x, y) / 6;
+        return 6 + (x / 4 + y) % 3 + Fleck(x, y) / 6;
     }
     return 0;
 }

@@ -14,7 +14,7 @@ using Rgb = std::array<uint8_t, 3>;
 // colour.
 enum class TexturePattern {
     Gradient, // dark at the bottom row, light at the top
-    Speckle,  // an even colour with scattered lighter and darker pixels
+    Flecked,  // an even colour with scattered lighter and darker pixels
     Planks,   // horizontal boards with dark seams
     Slats,    // horizontal slats with gaps between them (the gaps use palette entry 0)
 };

@@ -35,11 +35,11 @@ struct SampleTexture {
 
 constexpr SampleTexture kLevelTextures[] = {
     {"sky.bmp", TexturePattern::Gradient, {70, 110, 190}, {200, 225, 250}},
-    {"grass.bmp", TexturePattern::Speckle, {30, 70, 20}, {120, 180, 70}},
-    {"stone.bmp", TexturePattern::Speckle, {60, 60, 65}, {170, 170, 160}},
+    {"grass.bmp", TexturePattern::Flecked, {30, 70, 20}, {120, 180, 70}},
+    {"stone.bmp", TexturePattern::Flecked, {60, 60, 65}, {170, 170, 160}},
     {"wood.bmp", TexturePattern::Planks, {60, 35, 15}, {180, 130, 80}},
     {"thatch.bmp", TexturePattern::Planks, {110, 90, 30}, {230, 200, 110}},
-    {"cloth.bmp", TexturePattern::Speckle, {40, 40, 110}, {150, 150, 230}},
+    {"cloth.bmp", TexturePattern::Flecked, {40, 40, 110}, {150, 150, 230}},
 };
 
 // The player's thirteen animation parts, and the body, foot and hand meshes its values name.

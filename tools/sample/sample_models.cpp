@@ -23,9 +23,9 @@ bool WriteText(const std::string& path, const std::string& text) {
         path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-ThreeDsMeshSpec BoxMeshSpec(const std::string& name, const BoxShape& shape,
+ThreeDsMeshPlan BoxMeshPlan(const std::string& name, const BoxShape& shape,
                             std::array<float, 3> centre, const std::string& material) {
-    ThreeDsMeshSpec mesh;
+    ThreeDsMeshPlan mesh;
     mesh.name = name;
     for (const BoxCorner& corner : shape.corners) {
         mesh.points.push_back({corner.position[0] + centre[0], corner.position[1] + centre[1],
@@ -37,9 +37,9 @@ ThreeDsMeshSpec BoxMeshSpec(const std::string& name, const BoxShape& shape,
     return mesh;
 }
 
-ThreeDsNodeSpec ObjectNode(const std::string& mesh, const std::string& instance, uint16_t id,
+ThreeDsNodePlan ObjectNode(const std::string& mesh, const std::string& instance, uint16_t id,
                            std::array<float, 3> position, float turn) {
-    ThreeDsNodeSpec node;
+    ThreeDsNodePlan node;
     node.name = mesh;
     node.instance = instance;
     node.id = id;
@@ -51,12 +51,12 @@ ThreeDsNodeSpec ObjectNode(const std::string& mesh, const std::string& instance,
 
 // A slatted crate on a pallet, and a second crate beside it. The file uses the short upper-case
 // names a 3DS exporter writes; "crate.names.txt" gives the level's names.
-ThreeDsFileSpec CrateModel() {
-    ThreeDsFileSpec file;
+ThreeDsFilePlan CrateModel() {
+    ThreeDsFilePlan file;
     file.materials = {{"Slats", "CRATE_01.BMP", "CRATEMSK.BMP", ""},
                       {"Planks", "pallet.bmp", "", ""}};
-    file.meshes = {BoxMeshSpec("Box01", MakeBox(1, 1, 1), {0, 0, 0.65f}, "Slats"),
-                   BoxMeshSpec("Pallet", MakeBox(1.2f, 1.2f, 0.15f), {0, 0, 0.075f}, "Planks")};
+    file.meshes = {BoxMeshPlan("Box01", MakeBox(1, 1, 1), {0, 0, 0.65f}, "Slats"),
+                   BoxMeshPlan("Pallet", MakeBox(1.2f, 1.2f, 0.15f), {0, 0, 0.075f}, "Planks")};
     file.nodes = {ObjectNode("Pallet", "", 1, {4, -2, 0}, 0),
                   ObjectNode("Box01", "Crate-1", 2, {4, -2, 0}, 0.1f),
                   ObjectNode("Box01", "Crate-2", 3, {5.5f, -2.3f, -0.15f}, 0.6f)};

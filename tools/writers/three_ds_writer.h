@@ -12,29 +12,29 @@ namespace ardunel {
 // the program later reads is what the library produces. The sample models and the tests' model
 // files are made with it.
 
-struct ThreeDsMaterialSpec {
+struct ThreeDsMaterialPlan {
     std::string name;
     std::string texture;
     std::string opacity;
     std::string bumpmap;
 };
 
-struct ThreeDsFaceSpec {
+struct ThreeDsFacePlan {
     uint16_t a = 0, b = 0, c = 0;
     std::string material;
     uint32_t smoothing = 0;
 };
 
-struct ThreeDsMeshSpec {
+struct ThreeDsMeshPlan {
     std::string name;
     std::vector<std::array<float, 3>> points;
     std::vector<std::array<float, 2>> texels;
-    std::vector<ThreeDsFaceSpec> faces;
+    std::vector<ThreeDsFacePlan> faces;
     // Rows of lib3ds's 4x4 matrix (the last column is not stored); identity when absent.
     std::optional<std::array<std::array<float, 4>, 4>> matrix;
 };
 
-struct ThreeDsNodeSpec {
+struct ThreeDsNodePlan {
     enum class Kind { Object, Camera };
     Kind kind = Kind::Object;
     std::string name;
@@ -48,16 +48,16 @@ struct ThreeDsNodeSpec {
     std::optional<std::array<float, 3>> scale;
 };
 
-struct ThreeDsFileSpec {
-    std::vector<ThreeDsMaterialSpec> materials;
-    std::vector<ThreeDsMeshSpec> meshes;
-    std::vector<ThreeDsNodeSpec> nodes;
+struct ThreeDsFilePlan {
+    std::vector<ThreeDsMaterialPlan> materials;
+    std::vector<ThreeDsMeshPlan> meshes;
+    std::vector<ThreeDsNodePlan> nodes;
     // After building, the node with this id names itself as its parent (a damaged file that
     // lib3ds cannot build in memory the ordinary way).
     std::optional<uint16_t> selfParentNode;
 };
 
 // Writes the file; false when lib3ds could not.
-bool WriteThreeDsFile(const ThreeDsFileSpec& spec, const std::string& path);
+bool WriteThreeDsFile(const ThreeDsFilePlan& plan, const std::string& path);
 
 } // namespace ardunel
