@@ -1,5 +1,7 @@
 #include "import/three_ds_extract.h"
 
+#include "import/three_ds_normals.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -119,48 +121,6 @@ void ConvertPositions(Lib3dsMesh& mesh, ThreeDsMesh& out) {
             vertex.position[axis] = vertex.position[axis] * inverseScale - out.centre[axis];
 }
 
-bool NamesExistingPoints(const Lib3dsFace& face, Lib3dsDword points) {
-    return face.points[0] < points && face.points[1] < points && face.points[2] < points;
-}
-
-// Per-corner normals from lib3ds, stored on the vertices the corners name; a vertex used by
-// several faces keeps the normal written last.
-void ConvertNormals(Lib3dsMesh& mesh, ThreeDsMesh& out) {
-    std::vector<Lib3dsFace> usable;
-    Lib3dsFace* faces = mesh.faceL;
-    Lib3dsDword count = mesh.faces;
-    bool allUsable = true;
-    for (Lib3dsDword i = 0; i < mesh.faces && allUsable; ++i)
-        allUsable = NamesExistingPoints(mesh.faceL[i], mesh.points);
-    if (!allUsable) {
-        for (Lib3dsDword i = 0; i < mesh.faces; ++i)
-            if (NamesExistingPoints(mesh.faceL[i], mesh.points))
-                usable.push_back(mesh.faceL[i]);
-        faces = usable.data();
-        count = static_cast<Lib3dsDword>(usable.size());
-    }
-    if (count == 0)
-        return;
-
-    // Every entry is written by lib3ds, so the buffer needs no clearing.
-    std::unique_ptr<Lib3dsVector[]> normals(new Lib3dsVector[size_t{3} * count]);
-    Lib3dsFace* ownList = mesh.faceL;
-    Lib3dsDword ownCount = mesh.faces;
-    mesh.faceL = faces;
-    mesh.faces = count;
-    lib3ds_mesh_calculate_normals(&mesh, normals.get());
-    mesh.faceL = ownList;
-    mesh.faces = ownCount;
-
-    for (Lib3dsDword i = 0; i < count; ++i)
-        for (int corner = 0; corner < 3; ++corner) {
-            const float* normal = normals[size_t{3} * i + corner];
-            // Faces of huge extent overflow their cross product; their corners keep the default.
-            if (std::isfinite(normal[0]) && std::isfinite(normal[1]) && std::isfinite(normal[2]))
-                out.vertices[faces[i].points[corner]].normal = Copy<3>(normal);
-        }
-}
-
 } // namespace
 
 ThreeDsMesh ExtractThreeDsMesh(Lib3dsFile& file, Lib3dsMesh& mesh) {
@@ -182,7 +142,7 @@ ThreeDsMesh ExtractThreeDsMesh(Lib3dsFile& file, Lib3dsMesh& mesh) {
                         materials.IndexOf(face.material)};
     }
 
-    ConvertNormals(mesh, out);
+    SmoothingGroupNormals(std::span<const Lib3dsFace>(mesh.faceL, mesh.faces), out.vertices);
     return out;
 }
 
