@@ -165,9 +165,9 @@ ThreeDsNode ConvertNode(Lib3dsNode& node) {
 
 namespace {
 
-// Converts meshes on several threads and hands them over in file order. lib3ds's normals cost
-// more than its parsing; meshes are independent of each other, and the file's material list is
-// only read. The thread that hands over also converts whatever no one has taken yet.
+// Converts meshes on several threads and hands them over in file order. Meshes are independent
+// of each other, and the file's material list is only read. The thread that hands over also
+// converts whatever no one has taken yet.
 class MeshPipeline {
 public:
     MeshPipeline(Lib3dsFile& file, std::vector<Lib3dsMesh*> meshes)

@@ -11,13 +11,12 @@ namespace ardunel {
 
 // Converts a file that lib3ds has loaded and hands over each piece as soon as it is done: every
 // mesh of its mesh list, in order, normalised, with its per-mesh material list and the normals
-// lib3ds computes from the smoothing groups; then every top-level object node except
+// lib3ds's smoothing groups give; then every top-level object node except
 // "$$$DUMMY", in order, evaluated at frame 0.
 //
 // Runs in the child process, on data lib3ds has not checked. Faces naming points past the
-// point list are kept (the parent reports them) but take no part in the normals, since lib3ds
-// would index its point tables with them. Meshes are converted on up to `threads` threads;
-// `onMesh` is always called on the calling thread, in order.
+// point list are kept (the parent reports them) but take no part in the normals. Meshes are
+// converted on up to `threads` threads; `onMesh` is always called on the calling thread, in order.
 void ExtractThreeDsModel(Lib3dsFile& file, const std::function<void(ThreeDsMesh&&)>& onMesh,
                          const std::function<void(ThreeDsNode&&)>& onNode, unsigned threads = 1);
 
