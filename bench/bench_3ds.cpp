@@ -16,6 +16,8 @@
 #include <malloc.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,11 +143,32 @@ void BM_BareLib3dsLoad(benchmark::State& state) {
     state.counters["faces"] = kMeshes * 2 * (kGrid - 1) * (kGrid - 1);
 }
 
+// The same bare load in a process of its own, forked for each load as the import's child is:
+// what a fresh process costs the load on this machine, for reading the import's figures.
+void BM_BareLib3dsLoadInChild(benchmark::State& state) {
+    const std::string& path = LargeFilePath();
+    for (auto _ : state) {
+        pid_t child = fork();
+        if (child == 0) {
+            Lib3dsFile* file = lib3ds_file_load(path.c_str());
+            if (file == nullptr)
+                _exit(1);
+            lib3ds_file_free(file);
+            _exit(0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            state.SkipWithError("the forked load failed");
+    }
+}
+
 // Benchmarks run in this order. The second import runs after the bare loads have left this
 // process with a large heap of freed memory, as a long-running program has: forking then makes
 // every page either process writes first a page to copy.
 BENCHMARK(BM_Import3ds)->Name("BM_Import3ds/fresh_process")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLib3dsLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLib3dsLoadInChild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import3ds)->Name("BM_Import3ds/after_bare_loads")->Unit(benchmark::kMillisecond);
 
 } // namespace
