@@ -176,6 +176,29 @@ TEST_F(ThreeDsConvertTest, SmoothedFacesShareAveragedNormals) {
     ExpectNear(MeshNamed("Fold").vertices[0].normal, {0, half, half});
 }
 
+// A sphere's pole: more faces with distinct normals meet at one point than lib3ds's own
+// normals can take (they overrun a table of 128 and stop the process).
+TEST_F(ThreeDsConvertTest, ManyFacesMeetingAtOnePointGetTheirAverageNormal) {
+    constexpr int kSegments = 200;
+    FixtureMesh mesh;
+    mesh.name = "Pole";
+    mesh.points = {{0, 0, 1}};
+    for (int i = 0; i < kSegments; ++i) {
+        double angle = 2.0 * std::numbers::pi * i / kSegments;
+        mesh.points.push_back(
+            {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)), 0.0f});
+    }
+    for (int i = 0; i < kSegments; ++i)
+        mesh.faces.push_back({0, static_cast<uint16_t>(i + 1),
+                              static_cast<uint16_t>((i + 1) % kSegments + 1), "", 1});
+    ASSERT_TRUE(Convert({{}, {mesh}, {}}));
+    EXPECT_TRUE(sink_.lines.empty());
+    Vector3 normal = MeshNamed("Pole").vertices[0].normal;
+    EXPECT_NEAR(normal[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(normal[1], 0.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(normal[2]), 1.0f, 1e-4f);
+}
+
 TEST_F(ThreeDsConvertTest, ConvertedMeshCarriesTheImportConstants) {
     ASSERT_TRUE(Convert(SampleFixture()));
     for (const auto& mesh : sink_.meshes) {
