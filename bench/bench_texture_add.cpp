@@ -3,10 +3,10 @@
 // updated. Compared with copying the same number of pixel bytes from one file to another (read,
 // write, flush to disk). The scan that queues the textures is measured on its own.
 #include "app/context.h"
+#include "base/byte_writer.h"
 #include "bench_support.h"
 #include "level/level_files.h"
 #include "platform/scripted_user_interface.h"
-#include "scene/byte_writer.h"
 #include "scene/scene.h"
 #include "textures/pid_writer.h"
 #include "textures/texture_add.h"

@@ -3,8 +3,8 @@
 // matrices, as damaged files leave them. The conversion runs here, in this process, so that the
 // sanitizers watch it; inside the child a fault would only be told as a crash.
 
+#include "base/byte_cursor.h"
 #include "import/three_ds_extract.h"
-#include "scene/byte_cursor.h"
 
 #include <algorithm>
 #include <cstddef>

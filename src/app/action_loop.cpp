@@ -1,7 +1,7 @@
 #include "app/action_loop.h"
 
 #include "app/context.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "level/level_locator.h"
 #include "platform/file_system.h"
 

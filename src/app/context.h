@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/message_log.h"
-#include "app/settings.h"
+#include "base/message_log.h"
+#include "base/settings.h"
 #include "import/import_options.h"
 #include "platform/diagnostics.h"
 #include "platform/user_interface.h"

@@ -1,6 +1,6 @@
 #include "app/action_loop.h"
 #include "app/context.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "cli/command_options.h"
 #include "cli/command_run.h"
 #include "cli/console_user_interface.h"

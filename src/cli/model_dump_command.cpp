@@ -1,6 +1,6 @@
 #include "cli/model_dump_command.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "cli/command_run.h"
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"

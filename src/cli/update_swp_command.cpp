@@ -1,6 +1,6 @@
 #include "cli/update_swp_command.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
 #include "level/level_locator.h"

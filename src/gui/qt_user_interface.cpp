@@ -1,6 +1,6 @@
 #include "gui/qt_user_interface.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "gui/action_chooser.h"
 #include "gui/import_options_dialog.h"
 #include "gui/message_box.h"

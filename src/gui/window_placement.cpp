@@ -1,6 +1,6 @@
 #include "gui/window_placement.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #include "import/import_action.h"
 
 #include "app/context.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "import/import_options.h"
 #include "import/import_set.h"
 #include "import/import_sources.h"

@@ -1,7 +1,7 @@
 #include "import/import_options.h"
 
 #include "app/context.h"
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <cmath>
 #include <optional>

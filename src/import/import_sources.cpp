@@ -1,7 +1,7 @@
 #include "import/import_sources.h"
 
 #include "app/context.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "import/three_ds_convert.h"
 #include "import/tpm_reader.h"
 #include "scene/container.h"

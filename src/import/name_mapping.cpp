@@ -1,7 +1,7 @@
 #include "import/name_mapping.h"
 
 #include "app/context.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/text_file.h"
 
 namespace ardunel {

@@ -1,10 +1,10 @@
 #include "import/three_ds_load.h"
 
+#include "base/byte_cursor.h"
 #include "import/three_ds_extract.h"
 #include "import/three_ds_file_io.h"
 #include "import/three_ds_wire.h"
 #include "platform/file_system.h"
-#include "scene/byte_cursor.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "import/three_ds_wire.h"
 
-#include "scene/byte_cursor.h"
-#include "scene/byte_writer.h"
+#include "base/byte_cursor.h"
+#include "base/byte_writer.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/byte_writer.h"
 #include "import/three_ds_model.h"
-#include "scene/byte_writer.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,7 @@
 #include "import/tpm_reader.h"
 
 #include "app/context.h"
+#include "base/strings.h"
 #include "platform/text_file.h"
 #include "values/formatted_input.h"
 #include "values/value_file.h"
@@ -41,19 +42,6 @@ enum ObjectField {
     kLastFace = 16,
     kRed = 17,
 };
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view lowerWord) {
-    if (text.size() != lowerWord.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lowerWord[i])
-            return false;
-    }
-    return true;
-}
 
 int32_t Int(const std::vector<ScanValue>& fields, size_t index) {
     return std::get<int32_t>(fields[index]);

@@ -1,7 +1,7 @@
 #include "level/level_locator.h"
 
 #include "app/context.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/file_system.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/byte_writer.h"
 #include "platform/diagnostics.h"
-#include "scene/byte_writer.h"
 #include "values/value.h"
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-#include "scene/byte_cursor.h"
+#include "base/byte_cursor.h"
+#include "base/little_endian.h"
 #include "scene/container_layout.h"
 #include "scene/mesh_layout.h"
 #include "scene/scene_reader.h"

@@ -1,7 +1,8 @@
 #include "scene/scene_reader.h"
 
+#include "base/byte_cursor.h"
+#include "base/little_endian.h"
 #include "platform/szdd_expander.h"
-#include "scene/byte_cursor.h"
 #include "scene/container_layout.h"
 
 #include <cstring>

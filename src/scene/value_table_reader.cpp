@@ -1,4 +1,4 @@
-#include "scene/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "scene/scene_reader.h"
 #include "scene/value_table_layout.h"
 

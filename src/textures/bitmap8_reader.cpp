@@ -1,5 +1,5 @@
+#include "base/byte_cursor.h"
 #include "platform/file_system.h"
-#include "scene/byte_cursor.h"
 #include "textures/bitmap8.h"
 #include "textures/bitmap8_layout.h"
 

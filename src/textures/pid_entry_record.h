@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/byte_cursor.h"
-#include "scene/byte_writer.h"
+#include "base/byte_cursor.h"
+#include "base/byte_writer.h"
 #include "textures/pid_directory.h"
 
 namespace ardunel {

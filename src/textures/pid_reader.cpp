@@ -1,7 +1,7 @@
 #include "textures/pid_reader.h"
 
+#include "base/byte_cursor.h"
 #include "platform/file_system.h"
-#include "scene/byte_cursor.h"
 #include "textures/pid_entry_record.h"
 
 namespace ardunel {

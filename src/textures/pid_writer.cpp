@@ -1,7 +1,7 @@
 #include "textures/pid_writer.h"
 
+#include "base/byte_writer.h"
 #include "platform/file_system.h"
-#include "scene/byte_writer.h"
 #include "textures/pid_entry_record.h"
 
 namespace ardunel {

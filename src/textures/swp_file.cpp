@@ -1,7 +1,7 @@
 #include "textures/swp_file.h"
 
+#include "base/byte_cursor.h"
 #include "platform/file_system.h"
-#include "scene/byte_cursor.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

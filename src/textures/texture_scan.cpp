@@ -1,4 +1,5 @@
 #include "app/context.h"
+#include "base/strings.h"
 #include "level/level_files.h"
 #include "platform/file_system.h"
 #include "scene/scene.h"
@@ -15,13 +16,6 @@ namespace ardunel {
 namespace {
 
 constexpr const char* kOccluderFileName = "soccludet2.bmp";
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 std::unordered_set<TextureId> LevelTextureIds(const std::string& pidPath) {
     PidDirectory directory;

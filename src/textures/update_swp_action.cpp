@@ -1,7 +1,7 @@
 #include "textures/update_swp_action.h"
 
 #include "app/context.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "level/level_files.h"
 #include "scene/container.h"
 #include "scene/scene.h"

@@ -1,5 +1,7 @@
 #include "values/value_text.h"
 
+#include "base/strings.h"
+
 #include <optional>
 #include <string_view>
 
@@ -9,19 +11,6 @@ namespace {
 
 constexpr std::string_view kNameStops = " \t\n=";
 constexpr std::string_view kQuotedStops = "\n\t\"";
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view word) {
-    if (text.size() != word.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != word[i])
-            return false;
-    }
-    return true;
-}
 
 std::optional<ValueType> TypeFromWord(std::string_view word) {
     if (EqualsIgnoringCase(word, "bool"))

@@ -1,6 +1,6 @@
 #include "verify/instance_references.h"
 
-#include "app/message_log.h"
+#include "base/message_log.h"
 #include "verify/name_pattern.h"
 #include "verify/value_rules.h"
 #include "verify/verification_state.h"

@@ -1,6 +1,6 @@
 #include "verify/known_value_names.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "verify/name_pattern.h"
 
 #include <vector>

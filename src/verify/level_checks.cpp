@@ -1,5 +1,6 @@
 #include "verify/level_checks.h"
 
+#include "base/strings.h"
 #include "scene/scene.h"
 #include "verify/verification_state.h"
 
@@ -13,20 +14,6 @@ namespace {
 
 // More vertices or faces than this in one mesh is more than the game handles well.
 constexpr size_t kMaxMeshElements = 5000;
-
-bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
-    if (text.size() < ending.size())
-        return false;
-    std::string_view tail = text.substr(text.size() - ending.size());
-    for (size_t i = 0; i < ending.size(); ++i) {
-        auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (lower(tail[i]) != lower(ending[i]))
-            return false;
-    }
-    return true;
-}
 
 // A mesh whose only texture is the occluder texture is an invisible occluder, even in Type1
 // geometry. A texture named exactly like the file (without a directory) does not count.

@@ -1,7 +1,7 @@
 #include "verify/support_lists.h"
 
-#include "app/message_log.h"
-#include "app/paths.h"
+#include "base/message_log.h"
+#include "base/paths.h"
 #include "platform/file_system.h"
 #include "platform/user_interface.h"
 

@@ -1,6 +1,6 @@
 #include "verify/verification_state.h"
 
-#include "app/message_log.h"
+#include "base/message_log.h"
 #include "scene/scene.h"
 
 #include <cstdarg>

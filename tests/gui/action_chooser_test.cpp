@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "base/settings.h"
 #include "gui/action_chooser.h"
 #include "gui/qt_user_interface.h"
 #include "gui_robot.h"

@@ -1,5 +1,5 @@
 #include "app/context.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "gui/import_options_dialog.h"
 #include "gui/message_window.h"
 #include "gui/model_name_dialog.h"

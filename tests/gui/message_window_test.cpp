@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "base/settings.h"
 #include "gui/message_window.h"
 #include "gui/qt_user_interface.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "scene/container.h"
 #include "scene/scene.h"
 #include "support/temp_dir.h"
@@ -120,8 +120,7 @@ inline std::vector<TestEntry> DirectoryOf(const std::vector<uint8_t>& bytes) {
     return entries;
 }
 
-inline TestEntry EntryOfKind(const std::vector<TestEntry>& entries, uint32_t kind,
-                                    int which = 0) {
+inline TestEntry EntryOfKind(const std::vector<TestEntry>& entries, uint32_t kind, int which = 0) {
     for (const auto& entry : entries) {
         if (entry.kind == kind && which-- == 0)
             return entry;

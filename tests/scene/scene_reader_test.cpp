@@ -1,4 +1,4 @@
-#include "scene/byte_writer.h"
+#include "base/byte_writer.h"
 #include "scene/container.h"
 #include "scene_fixtures.h"
 #include "support/temp_dir.h"

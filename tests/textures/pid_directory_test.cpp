@@ -1,4 +1,4 @@
-#include "scene/byte_writer.h"
+#include "base/byte_writer.h"
 #include "support/temp_dir.h"
 #include "textures/palette_pairs.h"
 #include "textures/pid_reader.h"

@@ -1,4 +1,4 @@
-#include "app/message_log.h"
+#include "base/message_log.h"
 #include "platform/scripted_user_interface.h"
 #include "support/temp_dir.h"
 #include "verify/support_lists.h"

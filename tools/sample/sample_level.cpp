@@ -1,7 +1,7 @@
 #include "sample/sample_level.h"
 
 #include "app/context.h"
-#include "app/paths.h"
+#include "base/paths.h"
 #include "level/level_files.h"
 #include "platform/file_system.h"
 #include "platform/scripted_user_interface.h"

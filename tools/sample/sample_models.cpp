@@ -1,6 +1,6 @@
 #include "sample/sample_models.h"
 
-#include "app/paths.h"
+#include "base/paths.h"
 #include "platform/file_system.h"
 #include "sample/box_shape.h"
 #include "sample/sample_bitmaps.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/byte_writer.h"
+#include "base/byte_writer.h"
 
 #include <cstdint>
 #include <span>

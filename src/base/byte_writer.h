@@ -22,7 +22,9 @@ public:
     void I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
     void F32(float value) { U32(std::bit_cast<uint32_t>(value)); }
 
-    void Raw(std::span<const uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
+    void Raw(std::span<const uint8_t> data) {
+        bytes_.insert(bytes_.end(), data.begin(), data.end());
+    }
     void Raw(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
     // The text followed by one 0 byte.
     void CString(std::string_view text) {

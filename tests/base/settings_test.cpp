@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "base/settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "scene/byte_cursor.h"
-#include "scene/byte_writer.h"
+#include "base/byte_cursor.h"
+#include "base/byte_writer.h"
 
 #include <gtest/gtest.h>
 

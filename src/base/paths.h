@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/strings.h"
+
 #include <string>
 #include <utility>
 
@@ -31,11 +33,5 @@ std::string MakePath(const std::string& directory, const std::string& name,
 
 // The path without everything from its last dot on, followed by `ending`.
 std::string ReplaceExtension(const std::string& path, const std::string& ending);
-
-// ASCII letters A to Z lower-cased; every other byte kept.
-std::string ToLower(std::string text);
-
-// True when `text` ends in `ending`, ignoring ASCII case.
-bool EndsWithIgnoringCase(const std::string& text, const std::string& ending);
 
 } // namespace ardunel

@@ -1,4 +1,4 @@
-#include "app/paths.h"
+#include "base/paths.h"
 
 namespace ardunel {
 
@@ -49,20 +49,6 @@ std::string MakePath(const std::string& directory, const std::string& name,
 std::string ReplaceExtension(const std::string& path, const std::string& ending) {
     auto dot = path.rfind('.');
     return (dot == std::string::npos ? path : path.substr(0, dot)) + ending;
-}
-
-std::string ToLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-bool EndsWithIgnoringCase(const std::string& text, const std::string& ending) {
-    if (text.size() < ending.size())
-        return false;
-    return ToLower(text.substr(text.size() - ending.size())) == ToLower(ending);
 }
 
 } // namespace ardunel

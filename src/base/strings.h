@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ardunel {
+
+// Byte strings compared and changed with ASCII case rules only: names in the game's files are
+// byte strings in no particular code page, so only A to Z have a case.
+
+// ASCII letters A to Z lower-cased; every other byte kept.
+std::string ToLower(std::string text);
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// True when `text` ends in `ending`, ignoring ASCII case.
+bool EndsWithIgnoringCase(std::string_view text, std::string_view ending);
+
+} // namespace ardunel
