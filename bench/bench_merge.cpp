@@ -52,7 +52,8 @@ void BM_Merge(benchmark::State& state) {
         ImportSet set;
         BuildInputs(count, level, set);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(MergeImportSet(ctx, set, level, options));
+        benchmark::DoNotOptimize(
+            MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, level, options));
         state.PauseTiming();
         level.Clear(); // destroying the level is not part of the merge
         state.ResumeTiming();

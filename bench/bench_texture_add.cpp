@@ -98,21 +98,25 @@ LevelFiles MakeLevel(const std::string& dir) {
     return files;
 }
 
+TextureAddEnvironment EnvironmentOf(AppContext& ctx) {
+    return {ctx.report, ctx.ui, ctx.diagnostics, ctx.supportLists.ignoreTextures};
+}
+
 void BM_SaveLevelTextures(benchmark::State& state) {
     const std::string bitmaps = Bitmaps().path;
     ScriptedUserInterface ui;
     AppContext ctx(ui);
+    const TextureAddEnvironment env = EnvironmentOf(ctx);
+    PendingTextures pending;
+    for (int t = 0; t < kTextures; ++t)
+        pending[static_cast<uint32_t>(t + 1)].path = bitmaps + "t" + std::to_string(t) + ".bmp";
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<BenchDir>();
         LevelFiles files = MakeLevel(dir->path);
-        ctx.pendingTextures.clear();
-        for (int t = 0; t < kTextures; ++t)
-            ctx.pendingTextures[static_cast<uint32_t>(t + 1)].path =
-                bitmaps + "t" + std::to_string(t) + ".bmp";
         state.ResumeTiming();
 
-        if (SaveLevelTextures(ctx, files) != TextureSaveResult::Saved) {
+        if (SaveLevelTextures(env, files, pending) != TextureSaveResult::Saved) {
             state.SkipWithError("the save failed");
             return;
         }
@@ -155,9 +159,11 @@ void BM_CollectLevelTextures(benchmark::State& state) {
     ScriptedUserInterface ui;
     AppContext ctx(ui);
     ctx.detailedLog = false;
+    const TextureAddEnvironment env = EnvironmentOf(ctx);
     for (auto _ : state) {
-        CollectLevelTextures(ctx, files, bitmaps, ReplaceMode::Never, list);
-        if (ctx.pendingTextures.size() != kTextures) {
+        PendingTextures pending =
+            CollectLevelTextures(env, files, bitmaps, ReplaceMode::Never, list);
+        if (pending.size() != kTextures) {
             state.SkipWithError("the scan missed textures");
             return;
         }

@@ -261,7 +261,8 @@ void BM_VerifyLevel(benchmark::State& bench) {
     AppContext ctx(ui);
     ctx.supportLists = KnownValues();
     for (auto _ : bench)
-        benchmark::DoNotOptimize(VerifyLevel(ctx, level.Files()).errorLines);
+        benchmark::DoNotOptimize(
+            VerifyLevel(level.Files(), ctx.supportLists, ctx.report, ctx.diagnostics).errorLines);
 }
 
 // The other programs on the machine only ever add time: the fastest repetition is the figure.

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text = ToTextMode(std::string_view(reinterpret_cast<const char*>(data), size));
     // A small face limit keeps overlapping mesh ranges from running into the fuzzer's memory
     // limit while still reaching the limit's own path.
-    auto scene = ReadTpmText(ctx, text, "fuzz.tpm", 1 << 16);
+    auto scene = ReadTpmText(ctx.report, text, "fuzz.tpm", 1 << 16);
     for (const auto& instance : scene->instances) {
         // Every instance places a mesh of the same scene.
         bool found = false;

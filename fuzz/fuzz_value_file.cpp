@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AppContext ctx(ui);
     ValueTable table;
     std::string text = ToTextMode(std::string_view(reinterpret_cast<const char*>(data), size));
-    ReadValueFile(ctx, table, text, "fuzz.values.txt");
+    ReadValueFile(ctx.report, table, text, "fuzz.values.txt");
 
     KnownValueIndex index;
     BuildKnownValueIndex({"Class", "Anim%02d", "A%d", "AI Command", "MFlash %d"}, index);

@@ -78,15 +78,16 @@ bool StartUp(AppContext& ctx, const StartupOptions& options) {
     return true;
 }
 
-void RunActionCycle(AppContext& ctx, const ActionTable& actions, int actionId) {
+CycleEnd RunActionCycle(AppContext& ctx, const ActionTable& actions, int actionId) {
     ctx.ui.OpenMessageWindow();
     ctx.log.SetWindowOpen(true);
     if (ctx.ui.PumpMessages())
         ctx.closeRequested = true;
     ctx.LogMessage("Welcome to Ardunel.\nPlease select level and file or directory to import.\n\n");
 
+    CycleEnd end = CycleEnd::Continue;
     LevelFiles files;
-    if (!LocateLevel(ctx, files, !ActionReadsOnly(actionId))) {
+    if (!LocateLevel(ctx.ui, ctx.settings, files, !ActionReadsOnly(actionId))) {
         ctx.LogMessage("Load aborted.\n");
     } else {
         switch (actionId) {
@@ -97,10 +98,10 @@ void RunActionCycle(AppContext& ctx, const ActionTable& actions, int actionId) {
             actions.extractModel(ctx, files);
             break;
         case kActionUpdateSwp:
-            actions.updateSwp(ctx, files);
+            end = actions.updateSwp(ctx, files);
             break;
         default:
-            actions.importModel(ctx, files, actionId == kActionImportDirectory);
+            end = actions.importModel(ctx, files, actionId == kActionImportDirectory);
             break;
         }
     }
@@ -112,26 +113,27 @@ void RunActionCycle(AppContext& ctx, const ActionTable& actions, int actionId) {
         ctx.ui.WaitForMessageWindowClose();
     ctx.log.SetWindowOpen(false);
     ctx.ui.CloseMessageWindow();
+    return end;
 }
 
-void RunActionLoop(AppContext& ctx, const ActionTable& actions) {
+CycleEnd RunActionLoop(AppContext& ctx, const ActionTable& actions) {
     for (;;) {
         ctx.closeRequested = false;
         int actionId = ctx.ui.ChooseAction();
         if (actionId == kActionExit)
-            return;
-        RunActionCycle(ctx, actions, actionId);
+            return CycleEnd::Continue;
         // The texture store is full: the user must start again with other files.
-        if (ctx.outOfTextureSpace)
-            return;
+        if (RunActionCycle(ctx, actions, actionId) == CycleEnd::OutOfTextureSpace)
+            return CycleEnd::OutOfTextureSpace;
     }
 }
 
 int RunArdunel(AppContext& ctx, const ActionTable& actions, const StartupOptions& options) {
+    CycleEnd end = CycleEnd::Continue;
     if (StartUp(ctx, options))
-        RunActionLoop(ctx, actions);
+        end = RunActionLoop(ctx, actions);
     ctx.log.CloseFile();
-    return ctx.outOfTextureSpace ? kExitCodeOutOfTextureSpace : 0;
+    return end == CycleEnd::OutOfTextureSpace ? kExitCodeOutOfTextureSpace : 0;
 }
 
 } // namespace ardunel

@@ -10,10 +10,13 @@ namespace ardunel {
 
 struct AppContext;
 
+// How an action cycle ended, for the loop: the texture store filling up ends the program.
+enum class CycleEnd { Continue, OutOfTextureSpace };
+
 // The actions the loop dispatches to; each gets the level the locator found.
 struct ActionTable {
-    std::function<void(AppContext&, const LevelFiles&, bool wholeDirectory)> importModel;
-    std::function<void(AppContext&, const LevelFiles&)> updateSwp;
+    std::function<CycleEnd(AppContext&, const LevelFiles&, bool wholeDirectory)> importModel;
+    std::function<CycleEnd(AppContext&, const LevelFiles&)> updateSwp;
     std::function<void(AppContext&, const LevelFiles&)> verifyLevel;
     std::function<void(AppContext&, const LevelFiles&)> extractModel;
 };
@@ -39,11 +42,11 @@ bool StartUp(AppContext& ctx, const StartupOptions& options);
 inline constexpr int kExitCodeOutOfTextureSpace = 3;
 
 // Runs action cycles until the user picks Exit, or until an action ran out of texture space.
-void RunActionLoop(AppContext& ctx, const ActionTable& actions);
+CycleEnd RunActionLoop(AppContext& ctx, const ActionTable& actions);
 
 // Runs one action cycle for `actionId` from the opened message window on: locating the level,
 // the action, and waiting for the user to close the window.
-void RunActionCycle(AppContext& ctx, const ActionTable& actions, int actionId);
+CycleEnd RunActionCycle(AppContext& ctx, const ActionTable& actions, int actionId);
 
 // The whole program: start-up, the loop, the log file closed. Returns the exit code: 0, or
 // kExitCodeOutOfTextureSpace when an action ran out of texture space.

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "base/message_log.h"
+#include "base/report.h"
 #include "base/settings.h"
-#include "import/import_options.h"
 #include "platform/diagnostics.h"
 #include "platform/user_interface.h"
-#include "textures/pending_texture.h"
 #include "verify/support_lists.h"
 
 #include <memory>
@@ -13,8 +12,10 @@
 
 namespace ardunel {
 
-// The program-wide state of one run. The front end creates it and passes it down; nothing in the
-// core keeps state of its own between calls, so two contexts can live side by side in a test.
+// The program-wide state of one run. The front end creates it and hands it to the actions; the
+// subsystems below them get only the parts they need (a Reporter, the user interface, the
+// settings). Nothing in the core keeps state of its own between calls, so two contexts can live
+// side by side in a test. What one action works on travels with that action.
 struct AppContext {
     explicit AppContext(UserInterface& userInterface) : ui(userInterface), log(userInterface) {
         log.SetQuitHandler(&closeRequested);
@@ -45,17 +46,9 @@ struct AppContext {
     bool problemsLogged = false;
 
     SupportLists supportLists;
-    // The import options the user last confirmed; reloaded from the settings before every import.
-    ImportOptions importOptions;
 
-    // The textures the last texture scan queued; kept until the next scan.
-    PendingTextures pendingTextures;
-    // Set when saving textures ran out of texture space; the front end then ends the program
-    // with its own exit code. No level file was changed.
-    bool outOfTextureSpace = false;
-
-    // The model name last entered for Extract Model; kept from one action cycle to the next.
-    std::string modelName;
+    // Lines and problems of the subsystems go to the log; a problem sets problemsLogged.
+    LogReporter report{log, problemsLogged, detailedLog};
 
     // Shorthand for log.LogMessage.
     __attribute__((format(printf, 2, 3))) void LogMessage(const char* format, ...);

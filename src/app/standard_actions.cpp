@@ -1,18 +1,34 @@
 #include "app/action_loop.h"
 #include "app/context.h"
-#include "extract/extract_model.h"
+#include "extract/extract_action.h"
 #include "import/import_action.h"
 #include "textures/update_swp_action.h"
 #include "verify/verify_level.h"
+
+#include <memory>
 
 namespace ardunel {
 
 ActionTable StandardActions() {
     ActionTable table;
-    table.importModel = ImportAction;
-    table.updateSwp = UpdateSwpAction;
-    table.verifyLevel = [](AppContext& ctx, const LevelFiles& files) { VerifyLevel(ctx, files); };
-    table.extractModel = ExtractModelAction;
+    table.importModel = [](AppContext& ctx, const LevelFiles& files, bool wholeDirectory) {
+        std::optional<ImportOutcome> outcome = ImportAction(ctx, files, wholeDirectory);
+        return outcome == ImportOutcome::OutOfTextureSpace ? CycleEnd::OutOfTextureSpace
+                                                           : CycleEnd::Continue;
+    };
+    table.updateSwp = [](AppContext& ctx, const LevelFiles& files) {
+        std::optional<UpdateSwpOutcome> outcome = UpdateSwpAction(ctx, files);
+        return outcome == UpdateSwpOutcome::OutOfTextureSpace ? CycleEnd::OutOfTextureSpace
+                                                              : CycleEnd::Continue;
+    };
+    table.verifyLevel = [](AppContext& ctx, const LevelFiles& files) {
+        VerifyLevel(files, ctx.supportLists, ctx.report, ctx.diagnostics);
+    };
+    // The model name entered in one cycle is offered again in the next.
+    table.extractModel = [state = std::make_shared<ExtractActionState>()](AppContext& ctx,
+                                                                          const LevelFiles& files) {
+        ExtractModelAction(ctx, files, *state);
+    };
     return table;
 }
 

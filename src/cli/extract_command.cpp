@@ -15,11 +15,16 @@ int RunExtractCommand(const CommonOptions& common, const ExtractOptions& options
     run.Ui().OnUnscripted([](const ScriptedUserInterface::Question& question) {
         std::fprintf(stderr, "%s: %s\n", question.title.c_str(), question.text.c_str());
     });
+    AppContext& ctx = run.Context();
     LevelFiles files;
-    if (!LocateLevelAt(run.Context(), options.scenePath, files, /*forWriting=*/false))
+    if (!LocateLevelAt(ctx.ui, ctx.settings, options.scenePath, files, /*forWriting=*/false))
         return kExitRefused;
-    return ExtractModel(run.Context(), files, options.modelName, options.outputPath) ? kExitOk
-                                                                                     : kExitFailed;
+    std::string path = options.outputPath.empty()
+                           ? DefaultExtractPath(ctx.startDirectory, options.modelName)
+                           : options.outputPath;
+    return ExtractModel({ctx.report, ctx.ui, ctx.diagnostics}, files, options.modelName, path)
+               ? kExitOk
+               : kExitFailed;
 }
 
 } // namespace ardunel

@@ -104,9 +104,8 @@ int RunImportCommand(const CommonOptions& common, const ImportCommandOptions& fl
     CommandRun run(common);
     run.LoadSupportLists();
     AppContext& ctx = run.Context();
-    ctx.importOptions = *options;
     LevelFiles files;
-    if (!LocateLevelAt(ctx, flags.scenePath, files, /*forWriting=*/true))
+    if (!LocateLevelAt(ctx.ui, ctx.settings, flags.scenePath, files, /*forWriting=*/true))
         return kExitRefused;
 
     // A question left unanswered must not be followed by a save.
@@ -116,9 +115,9 @@ int RunImportCommand(const CommonOptions& common, const ImportCommandOptions& fl
                                    *flags.save ? BoxAnswer::Yes : BoxAnswer::No);
 
     ImportRequest request{flags.modelPath, flags.wholeDirectory,
-                          ReplaceModeFromFlag(flags.replaceTextures)};
+                          ReplaceModeFromFlag(flags.replaceTextures), *options};
     ImportOutcome outcome = RunImport(ctx, files, request);
-    if (ctx.outOfTextureSpace)
+    if (outcome == ImportOutcome::OutOfTextureSpace)
         return kExitOutOfTextureSpace;
     int unanswered = run.ReportUnanswered([](const ScriptedUserInterface::Question& question) {
         return std::string(question.title == kSaveQuestionTitle ? "--yes or --no"

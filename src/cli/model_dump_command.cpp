@@ -24,7 +24,7 @@ int RunModelDump(const CommonOptions& common, const DumpOptions& options) {
     run.LoadSupportLists();
 
     ImportSet set;
-    ImportSources sources(ctx, set);
+    ImportSources sources(ctx.report, ctx.diagnostics, set);
     if (EndsWithIgnoringCase(options.path, ".tpm"))
         sources.ImportTpmFile(options.path);
     else

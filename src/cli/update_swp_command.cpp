@@ -12,7 +12,8 @@ int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& opt
     CommandRun run(common);
     run.LoadSupportLists();
     LevelFiles files;
-    if (!LocateLevelAt(run.Context(), options.scenePath, files, /*forWriting=*/true))
+    if (!LocateLevelAt(run.Context().ui, run.Context().settings, options.scenePath, files,
+                       /*forWriting=*/true))
         return kExitRefused;
     // The only question is whether to go on after problems were logged.
     if (options.save)
@@ -21,7 +22,7 @@ int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& opt
 
     std::string textureDirectory = MakePath(options.textureDirectory, "", "");
     UpdateSwpOutcome outcome = UpdateSwp(run.Context(), files, textureDirectory);
-    if (run.Context().outOfTextureSpace)
+    if (outcome == UpdateSwpOutcome::OutOfTextureSpace)
         return kExitOutOfTextureSpace;
     int unanswered = run.ReportUnanswered(
         [](const ScriptedUserInterface::Question&) { return std::string("--yes or --no"); });

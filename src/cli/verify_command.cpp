@@ -10,10 +10,11 @@ namespace ardunel {
 int RunVerifyCommand(const CommonOptions& common, const VerifyOptions& options) {
     CommandRun run(common);
     run.LoadSupportLists();
+    AppContext& ctx = run.Context();
     LevelFiles files;
-    if (!LocateLevelAt(run.Context(), options.scenePath, files, /*forWriting=*/false))
+    if (!LocateLevelAt(ctx.ui, ctx.settings, options.scenePath, files, /*forWriting=*/false))
         return kExitRefused;
-    VerificationSummary summary = VerifyLevel(run.Context(), files);
+    VerificationSummary summary = VerifyLevel(files, ctx.supportLists, ctx.report, ctx.diagnostics);
     return summary.errorLines > 0 ? kExitVerifyErrors : kExitOk;
 }
 

@@ -1,6 +1,8 @@
 #include "extract/extract_model.h"
 
-#include "app/context.h"
+#include "base/report.h"
+#include "platform/diagnostics.h"
+#include "platform/user_interface.h"
 #include "scene/container.h"
 
 #include <algorithm>
@@ -87,9 +89,9 @@ Instance* FindInstance(const Scene& scene, const std::string& name) {
     return nullptr;
 }
 
-bool Failed(AppContext& ctx, const char* boxText) {
-    ctx.ui.ShowMessageBox(BoxOwner::None, "Ardunel", boxText, BoxButtons::OkCancel);
-    ctx.LogMessage("failed.\n");
+bool Failed(const ExtractEnvironment& env, const char* boxText) {
+    env.ui.ShowMessageBox(BoxOwner::None, "Ardunel", boxText, BoxButtons::OkCancel);
+    env.report.Log("failed.\n");
     return false;
 }
 
@@ -120,27 +122,32 @@ void CollectSubObjects(ModelCollection& collection, const Scene& scene, const In
     Collect(collection, scene, InstanceIndex(scene), instance);
 }
 
-bool ExtractModel(AppContext& ctx, const LevelFiles& level, const std::string& modelName,
-                  const std::string& outputPath) {
-    ctx.LogMessage("Model to export: \"%s\"\n", modelName.c_str());
-    ctx.LogMessage("Loading level...\n");
+std::string DefaultExtractPath(const std::string& directory, const std::string& modelName) {
+    return directory + modelName + ".grf";
+}
+
+bool ExtractModel(const ExtractEnvironment& env, const LevelFiles& level,
+                  const std::string& modelName, const std::string& path) {
+    Reporter& report = env.report;
+    report.Log("Model to export: \"%s\"\n", modelName.c_str());
+    report.Log("Loading level...\n");
     Scene scene;
     LoadFailure failure;
-    if (!LoadScene(scene, level.grfPath, ctx.diagnostics, &failure)) {
-        ctx.LogMessage("ERROR: Could not load \"%s\": %s\n", level.grfPath.c_str(),
-                       DescribeLoadFailure(failure).c_str());
-        ctx.LogMessage("failed.\n");
+    if (!LoadScene(scene, level.grfPath, env.diagnostics, &failure)) {
+        report.Log("ERROR: Could not load \"%s\": %s\n", level.grfPath.c_str(),
+                   DescribeLoadFailure(failure).c_str());
+        report.Log("failed.\n");
         return false;
     }
 
     Instance* found = FindInstance(scene, modelName);
     if (found == nullptr)
-        return Failed(ctx, "Could not find instance with that name.");
+        return Failed(env, "Could not find instance with that name.");
     Instance* base = found->mesh ? FindInstance(scene, found->mesh->name) : nullptr;
     if (base == nullptr)
-        return Failed(ctx, "Could not find base instance.");
+        return Failed(env, "Could not find base instance.");
 
-    ctx.LogMessage("Adding objects to output grf...\n");
+    report.Log("Adding objects to output grf...\n");
     ModelCollection collection;
     collection.Add(base);
     CollectSubObjects(collection, scene, *base);
@@ -148,8 +155,8 @@ bool ExtractModel(AppContext& ctx, const LevelFiles& level, const std::string& m
     SceneView output;
     // Written in scene order, so that the same level gives the same file every time.
     for (Mesh* mesh : collection.Meshes(scene)) {
-        if (ctx.detailedLog)
-            ctx.LogMessage("  Mesh: %s\n", mesh->name.c_str());
+        if (report.Detailed())
+            report.Log("  Mesh: %s\n", mesh->name.c_str());
         output.meshes.push_back(mesh);
     }
     const Vector3 origin = base->position;
@@ -160,29 +167,21 @@ bool ExtractModel(AppContext& ctx, const LevelFiles& level, const std::string& m
     std::sort(instances.begin(), instances.end(),
               [&](const Instance* a, const Instance* b) { return sceneOrder[a] < sceneOrder[b]; });
     for (Instance* instance : instances) {
-        if (ctx.detailedLog)
-            ctx.LogMessage("  Instance: %s\n", instance->name.c_str());
+        if (report.Detailed())
+            report.Log("  Instance: %s\n", instance->name.c_str());
         for (int axis = 0; axis < 3; ++axis)
             instance->position[axis] -= origin[axis];
         output.instances.push_back(instance);
     }
 
-    std::string path = outputPath.empty() ? ctx.startDirectory + modelName + ".grf" : outputPath;
-    ctx.LogMessage("Writing grf to: \"%s\"\n", path.c_str());
-    if (!WriteGrf(output, path, ctx.diagnostics)) {
-        ctx.LogMessage("ERROR: Could not write \"%s\".\n", path.c_str());
-        ctx.LogMessage("failed.\n");
+    report.Log("Writing grf to: \"%s\"\n", path.c_str());
+    if (!WriteGrf(output, path, env.diagnostics)) {
+        report.Log("ERROR: Could not write \"%s\".\n", path.c_str());
+        report.Log("failed.\n");
         return false;
     }
-    ctx.LogMessage("done.\n");
+    report.Log("done.\n");
     return true;
-}
-
-void ExtractModelAction(AppContext& ctx, const LevelFiles& level) {
-    std::string entered = ctx.ui.AskModelName(ctx.modelName);
-    if (!entered.empty())
-        ctx.modelName = entered;
-    ExtractModel(ctx, level, ctx.modelName, "");
 }
 
 } // namespace ardunel

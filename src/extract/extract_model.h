@@ -8,7 +8,9 @@
 
 namespace ardunel {
 
-struct AppContext;
+class Diagnostics;
+class Reporter;
+class UserInterface;
 
 // The instances that make up a model: the base instance and everything its mesh's KScript ties
 // to it, each once, in the order found.
@@ -30,12 +32,21 @@ private:
 // it as master or slave object.
 void CollectSubObjects(ModelCollection& collection, const Scene& scene, const Instance& instance);
 
-// Asks for the model's name and extracts it into the start directory.
-void ExtractModelAction(AppContext& ctx, const LevelFiles& level);
+// What an extraction needs of the program around it: where its lines go, the user to tell when
+// the model is not found, and where the scene code's diagnostics go.
+struct ExtractEnvironment {
+    Reporter& report;
+    UserInterface& ui;
+    const Diagnostics& diagnostics;
+};
 
-// Extracts the model named `modelName` from the level into `outputPath` (empty: the start
-// directory, named after the model). True when the file was written.
-bool ExtractModel(AppContext& ctx, const LevelFiles& level, const std::string& modelName,
-                  const std::string& outputPath);
+// The file a model is extracted to when the user names none: the model's name with the ending
+// ".grf", in `directory` (which ends in a separator).
+std::string DefaultExtractPath(const std::string& directory, const std::string& modelName);
+
+// Extracts the model named `modelName` from the level into the geometry file at `path`. True
+// when the file was written.
+bool ExtractModel(const ExtractEnvironment& env, const LevelFiles& level,
+                  const std::string& modelName, const std::string& path);
 
 } // namespace ardunel

@@ -40,6 +40,10 @@ void GatherFile(ImportSources& sources, const std::string& path) {
         sources.Import3dsFile(path);
 }
 
+TextureAddEnvironment TextureEnvironment(AppContext& ctx) {
+    return {ctx.report, ctx.ui, ctx.diagnostics, ctx.supportLists.ignoreTextures};
+}
+
 bool ConfirmSave(AppContext& ctx) {
     const char* text;
     if (ctx.problemsLogged) {
@@ -62,8 +66,9 @@ bool ConfirmSave(AppContext& ctx) {
 // Textures first, then the geometry file, then the scene file that names it; each step runs only
 // when the one before it succeeded, so a failure never leaves a scene file naming geometry that
 // was not written.
-ImportOutcome SaveLevel(AppContext& ctx, const LevelFiles& level, Scene& scene) {
-    switch (SaveLevelTextures(ctx, level)) {
+ImportOutcome SaveLevel(AppContext& ctx, const LevelFiles& level, Scene& scene,
+                        const PendingTextures& textures) {
+    switch (SaveLevelTextures(TextureEnvironment(ctx), level, textures)) {
     case TextureSaveResult::OutOfTextureSpace:
         return ImportOutcome::OutOfTextureSpace;
     case TextureSaveResult::Failed:
@@ -108,7 +113,7 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     }
 
     ctx.LogMessage("\nLoading object import files...\n");
-    ImportSources sources(ctx, set);
+    ImportSources sources(ctx.report, ctx.diagnostics, set);
     const std::string modelPath = WithDirectory(request.modelPath);
     const std::string importDirectory = MakePath(DirectoryOf(modelPath), "", "");
     if (request.wholeDirectory)
@@ -116,8 +121,10 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     else
         GatherFile(sources, modelPath);
 
-    const bool changed = MergeImportSet(ctx, set, scene, ctx.importOptions);
-    CollectLevelTextures(ctx, level, importDirectory, request.replaceTextures, set.mergedMeshes);
+    const bool changed =
+        MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, scene, request.options);
+    PendingTextures textures = CollectLevelTextures(TextureEnvironment(ctx), level, importDirectory,
+                                                    request.replaceTextures, set.mergedMeshes);
     if (!changed) {
         ctx.LogMessage("\nLevel is unchanged, nothing to save.\n");
         return ImportOutcome::Unchanged;
@@ -126,15 +133,16 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
         ctx.LogMessage("Save level canceled.\n");
         return ImportOutcome::SaveDeclined;
     }
-    ImportOutcome saved = SaveLevel(ctx, level, scene);
+    ImportOutcome saved = SaveLevel(ctx, level, scene, textures);
     set.Clear();
     if (saved != ImportOutcome::Saved)
         return saved;
-    VerifyLevel(ctx, level);
+    VerifyLevel(level, ctx.supportLists, ctx.report, ctx.diagnostics);
     return ImportOutcome::Saved;
 }
 
-void ImportAction(AppContext& ctx, const LevelFiles& level, bool wholeDirectory) {
+std::optional<ImportOutcome> ImportAction(AppContext& ctx, const LevelFiles& level,
+                                          bool wholeDirectory) {
     std::string lastPath =
         ctx.settings.ReadSettingString(kPathsSection, kImportPathKey, std::string(1, '\\'));
     auto [directory, file] = SplitPath(lastPath);
@@ -146,14 +154,15 @@ void ImportAction(AppContext& ctx, const LevelFiles& level, bool wholeDirectory)
     std::string chosen = ctx.ui.ChooseFile(choice);
     if (chosen.empty()) {
         ctx.LogMessage("Load aborted.\n");
-        return;
+        return std::nullopt;
     }
     ctx.settings.WriteSettingString(kPathsSection, kImportPathKey, chosen);
-    if (!ShowImportOptions(ctx)) {
+    std::optional<ImportOptions> options = ShowImportOptions(ctx.ui, ctx.settings);
+    if (!options) {
         ctx.LogMessage("Load aborted.\n");
-        return;
+        return std::nullopt;
     }
-    RunImport(ctx, level, ImportRequest{chosen, wholeDirectory, ReplaceMode::Ask});
+    return RunImport(ctx, level, ImportRequest{chosen, wholeDirectory, ReplaceMode::Ask, *options});
 }
 
 } // namespace ardunel

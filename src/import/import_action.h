@@ -1,7 +1,9 @@
 #pragma once
 
+#include "import/import_options.h"
 #include "textures/texture_add.h"
 
+#include <optional>
 #include <string>
 
 namespace ardunel {
@@ -20,21 +22,23 @@ enum class ImportOutcome {
     OutOfTextureSpace, // the textures did not fit; every level file is as it was
 };
 
-// What to import: one model file, or every model file of its directory.
+// What to import: one model file, or every model file of its directory, and how.
 struct ImportRequest {
     std::string modelPath;
     bool wholeDirectory = false;
     // What to do with textures the level already holds.
     ReplaceMode replaceTextures = ReplaceMode::Ask;
+    ImportOptions options;
 };
 
-// Loads the level, gathers the model files, merges them into the level with ctx.importOptions,
+// Loads the level, gathers the model files, merges them into the level with the request's options,
 // queues their textures, asks whether to save and saves the textures, the geometry file and the
 // scene file, then verifies the saved level. Nothing is written when the user declines.
 ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRequest& request);
 
 // The Import Model and Import Directory actions: asks for the model file and the import options,
-// then RunImport.
-void ImportAction(AppContext& ctx, const LevelFiles& level, bool wholeDirectory);
+// then RunImport. Nothing when the user cancelled a choice.
+std::optional<ImportOutcome> ImportAction(AppContext& ctx, const LevelFiles& level,
+                                          bool wholeDirectory);
 
 } // namespace ardunel

@@ -1,7 +1,7 @@
 #include "import/import_options.h"
 
-#include "app/context.h"
 #include "base/settings.h"
+#include "platform/user_interface.h"
 
 #include <cmath>
 #include <optional>
@@ -45,17 +45,16 @@ std::optional<float> EditBoxNumber(const std::string& text) {
 // The OK button's rules: every box must start with a number, read in the order X, Y, Z, scale,
 // each going into its option at once; the first box without one stops the check and keeps the
 // dialog open.
-bool AcceptForm(AppContext& ctx, std::vector<SwitchOption>& switches,
+bool AcceptForm(UserInterface& ui, ImportOptions& options, std::vector<SwitchOption>& switches,
                 const ImportOptionsForm& form) {
-    ImportOptions& options = ctx.importOptions;
     const std::string* texts[3] = {&form.xOffset, &form.yOffset, &form.zOffset};
     float* targets[4] = {&options.offset[0], &options.offset[1], &options.offset[2],
                          &options.scaleFactor};
     for (size_t box = 0; box < 4; ++box) {
         auto number = EditBoxNumber(box < 3 ? *texts[box] : form.scale);
         if (!number) {
-            ctx.ui.ShowMessageBox(BoxOwner::Dialog, "Ardunel", "Please enter numeric values",
-                                  BoxButtons::Ok);
+            ui.ShowMessageBox(BoxOwner::Dialog, "Ardunel", "Please enter numeric values",
+                              BoxButtons::Ok);
             return false;
         }
         *targets[box] = *number;
@@ -75,10 +74,9 @@ float UsableScaleFactor(float entered) {
     return std::isfinite(size) && size >= kSmallestScale ? size : 1.0f;
 }
 
-bool ShowImportOptions(AppContext& ctx) {
+std::optional<ImportOptions> ShowImportOptions(UserInterface& ui, Settings& settings) {
     std::vector<SwitchOption> switches = BuildSwitchTable();
-    ImportOptions& options = ctx.importOptions;
-    Settings& settings = ctx.settings;
+    ImportOptions options;
     for (size_t axis = 0; axis < 3; ++axis)
         options.offset[axis] = settings.ReadSettingFloat(kSection, kOffsetKeys[axis], 0.0f);
     options.scaleFactor = settings.ReadSettingFloat(kSection, kScaleKey, 1.0f);
@@ -93,17 +91,18 @@ bool ShowImportOptions(AppContext& ctx) {
     for (const SwitchOption& option : switches)
         form.*option.checkBox = option.state;
 
-    bool confirmed = ctx.ui.EditImportOptions(
-        form, [&](const ImportOptionsForm& edited) { return AcceptForm(ctx, switches, edited); });
+    bool confirmed = ui.EditImportOptions(form, [&](const ImportOptionsForm& edited) {
+        return AcceptForm(ui, options, switches, edited);
+    });
     if (!confirmed)
-        return false;
+        return std::nullopt;
 
     for (size_t axis = 0; axis < 3; ++axis)
         settings.WriteSettingFloat(kSection, kOffsetKeys[axis], options.offset[axis]);
     settings.WriteSettingFloat(kSection, kScaleKey, options.scaleFactor);
     for (const SwitchOption& option : switches)
         settings.WriteSettingBool(kSection, option.key, options.*option.field);
-    return true;
+    return options;
 }
 
 } // namespace ardunel

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 namespace ardunel {
 
-struct AppContext;
+class Settings;
+class UserInterface;
 
 // How imported objects enter the level: whether they replace level objects of the same name,
 // and how far they are moved and how much they are scaled. Kept in section "Import3ds" of the
@@ -21,10 +23,10 @@ struct ImportOptions {
     float scaleFactor = 1.0f;
 };
 
-// Loads ctx.importOptions from the settings and lets the user confirm them in the "Import
-// Options" dialog. On OK the confirmed options are stored and the result is true; on Cancel
-// nothing is stored and the import run ends.
-bool ShowImportOptions(AppContext& ctx);
+// Loads the import options from the settings and lets the user confirm them in the "Import
+// Options" dialog. On OK the confirmed options are stored and returned; on Cancel nothing is
+// stored, nothing is returned and the import run ends.
+std::optional<ImportOptions> ShowImportOptions(UserInterface& ui, Settings& settings);
 
 // The scale factor an entered one stands for: its size, and 1.0 for a size below 1e-8 (or NaN),
 // so that an import never scales an object to nothing.

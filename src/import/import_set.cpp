@@ -1,6 +1,6 @@
 #include "import/import_set.h"
 
-#include "app/context.h"
+#include "base/report.h"
 
 namespace ardunel {
 
@@ -11,10 +11,10 @@ void ImportSet::Clear() {
     lastFileLogged.clear();
 }
 
-void GatherScene(AppContext& ctx, ImportSet& set, Scene&& scene) {
+void GatherScene(Reporter& report, ImportSet& set, Scene&& scene) {
     for (std::unique_ptr<Mesh>& mesh : scene.meshes) {
-        if (ctx.detailedLog)
-            ctx.LogMessage("  Mesh: %s\n", mesh->name.c_str());
+        if (report.Detailed())
+            report.Log("  Mesh: %s\n", mesh->name.c_str());
         std::unique_ptr<Mesh>& slot = set.meshesByName[mesh->name];
         if (slot) {
             Mesh* older = slot.get();
@@ -31,8 +31,8 @@ void GatherScene(AppContext& ctx, ImportSet& set, Scene&& scene) {
         slot = std::move(mesh);
     }
     for (std::unique_ptr<Instance>& instance : scene.instances) {
-        if (ctx.detailedLog)
-            ctx.LogMessage("  Instance: %s\n", instance->name.c_str());
+        if (report.Detailed())
+            report.Log("  Instance: %s\n", instance->name.c_str());
         set.instances.push_back(std::move(instance));
     }
     scene.instances.clear();

@@ -9,7 +9,7 @@
 
 namespace ardunel {
 
-struct AppContext;
+class Reporter;
 
 // What one import run gathered from its model files, before it is merged into the level.
 struct ImportSet {
@@ -32,6 +32,6 @@ struct ImportSet {
 // name is already in the set takes the name over; the instances that placed the older mesh are
 // moved over to the newer one, so that no instance is left placing a mesh the set no longer
 // holds.
-void GatherScene(AppContext& ctx, ImportSet& set, Scene&& scene);
+void GatherScene(Reporter& report, ImportSet& set, Scene&& scene);
 
 } // namespace ardunel

@@ -1,7 +1,7 @@
 #include "import/import_sources.h"
 
-#include "app/context.h"
 #include "base/paths.h"
+#include "base/report.h"
 #include "import/three_ds_convert.h"
 #include "import/tpm_reader.h"
 #include "scene/container.h"
@@ -14,7 +14,7 @@ namespace ardunel {
 void ImportSources::LogFileOnce(const std::string& path) {
     if (path == set_.lastFileLogged)
         return;
-    ctx_.LogMessage("File: \"%s\"\n", path.c_str());
+    report_.Log("File: \"%s\"\n", path.c_str());
     set_.lastFileLogged = path;
 }
 
@@ -23,14 +23,14 @@ void ImportSources::AddImportedMesh(std::unique_ptr<Mesh> mesh, const std::strin
     if (std::string mapped = MapName(mapping_, mesh->name); !mapped.empty())
         mesh->name = mapped;
     if (set_.meshesByName.contains(mesh->name)) {
-        ctx_.problemsLogged = true;
-        ctx_.LogMessage("      ERROR: mesh %s in file \"%s\" has already been imported from "
+        report_.Problem(Severity::Error,
+                        "      ERROR: mesh %s in file \"%s\" has already been imported from "
                         "another file. (skipping)\n",
                         mesh->name.c_str(), path.c_str());
         return;
     }
-    if (ctx_.detailedLog)
-        ctx_.LogMessage("  Mesh: %s\n", mesh->name.c_str());
+    if (report_.Detailed())
+        report_.Log("  Mesh: %s\n", mesh->name.c_str());
     for (Material& material : mesh->materials) {
         for (std::string* name : {&material.texture, &material.opacity, &material.bumpmap}) {
             if (std::string mapped = MapTextureName(mapping_, *name); !mapped.empty())
@@ -51,8 +51,8 @@ Mesh* ImportSources::AddImportedInstance(std::unique_ptr<Instance> instance,
         wanted = meshName;
     auto mesh = set_.meshesByName.find(wanted);
     if (mesh == set_.meshesByName.end()) {
-        ctx_.problemsLogged = true;
-        ctx_.LogMessage("      ERROR: missing mesh %s used by instance %s in file \"%s\". "
+        report_.Problem(Severity::Error,
+                        "      ERROR: missing mesh %s used by instance %s in file \"%s\". "
                         "(skipping)\n",
                         wanted.c_str(), instance->name.c_str(), path.c_str());
         return nullptr;
@@ -61,43 +61,43 @@ Mesh* ImportSources::AddImportedInstance(std::unique_ptr<Instance> instance,
     // other model files are seen too.
     for (const auto& existing : set_.instances) {
         if (existing->name == instance->name) {
-            ctx_.problemsLogged = true;
-            ctx_.LogMessage("      ERROR: instance %s in file \"%s\" has already been imported "
+            report_.Problem(Severity::Error,
+                            "      ERROR: instance %s in file \"%s\" has already been imported "
                             "from another file. (skipping)\n",
                             instance->name.c_str(), path.c_str());
             return nullptr;
         }
     }
     instance->mesh = mesh->second.get();
-    if (ctx_.detailedLog)
-        ctx_.LogMessage("  Instance: %s\n", instance->name.c_str());
+    if (report_.Detailed())
+        report_.Log("  Instance: %s\n", instance->name.c_str());
     set_.instances.push_back(std::move(instance));
     return mesh->second.get();
 }
 
 void ImportSources::AttachValueFile(const std::string& path) {
     ValueTable table;
-    LoadValueFile(ctx_, table, path);
+    LoadValueFile(report_, table, path);
     for (auto& [name, mesh] : set_.meshesByName) {
         if (table.Find(name) == nullptr)
             continue;
         if (mesh->values) {
-            ctx_.problemsLogged = true;
-            ctx_.LogMessage("  NOTE: found multiple copies of values for mesh \"%s\".\n",
+            report_.Problem(Severity::Note,
+                            "  NOTE: found multiple copies of values for mesh \"%s\".\n",
                             name.c_str());
             continue;
         }
         mesh->values = table.Remove(name);
     }
     for (const auto& [name, value] : table) {
-        ctx_.problemsLogged = true;
-        ctx_.LogMessage("      WARNING: value \"%s\" was not used.\n", name.c_str());
+        report_.Problem(Severity::Warning, "      WARNING: value \"%s\" was not used.\n",
+                        name.c_str());
     }
 }
 
 void ImportSources::Import3dsFile(const std::string& path, const ChildLimits* limits) {
     mapping_.Clear();
-    ReadNameMapping(ctx_, mapping_, ReplaceExtension(path, ".names.txt"));
+    ReadNameMapping(report_, mapping_, ReplaceExtension(path, ".names.txt"));
     ThreeDsSink sink;
     sink.addMesh = [this](std::unique_ptr<Mesh> mesh, const std::string& file) {
         AddImportedMesh(std::move(mesh), file);
@@ -106,10 +106,9 @@ void ImportSources::Import3dsFile(const std::string& path, const ChildLimits* li
                               const std::string& file) {
         return AddImportedInstance(std::move(instance), meshName, file);
     };
-    sink.report = [this, &path](const std::string& line) {
+    sink.report = [this, &path](Severity severity, const std::string& line) {
         LogFileOnce(path);
-        ctx_.problemsLogged = true;
-        ctx_.LogMessage("%s", line.c_str());
+        report_.Problem(severity, "%s", line.c_str());
     };
     Convert3dsFile(path, sink, limits);
     AttachValueFile(ReplaceExtension(path, ".values.txt"));
@@ -117,25 +116,25 @@ void ImportSources::Import3dsFile(const std::string& path, const ChildLimits* li
 }
 
 void ImportSources::ImportTpmFile(const std::string& path) {
-    ctx_.LogMessage("File: \"%s\"\n", path.c_str());
-    std::unique_ptr<Scene> scene = ReadTpmFile(ctx_, path);
+    report_.Log("File: \"%s\"\n", path.c_str());
+    std::unique_ptr<Scene> scene = ReadTpmFile(report_, path);
     if (scene)
-        GatherScene(ctx_, set_, std::move(*scene));
+        GatherScene(report_, set_, std::move(*scene));
 }
 
 void ImportSources::ImportGrfFile(const std::string& path) {
     Scene scene;
     LoadFailure failure;
-    bool loaded = LoadScene(scene, path, ctx_.diagnostics, &failure);
-    ctx_.LogMessage("File: \"%s\"\n", path.c_str());
+    bool loaded = LoadScene(scene, path, diagnostics_, &failure);
+    report_.Log("File: \"%s\"\n", path.c_str());
     if (!loaded) {
         // Part of a damaged file would enter the level without the rest of it; skip it whole.
-        ctx_.problemsLogged = true;
-        ctx_.LogMessage("      ERROR: could not load geometry file \"%s\": %s. (skipping)\n",
+        report_.Problem(Severity::Error,
+                        "      ERROR: could not load geometry file \"%s\": %s. (skipping)\n",
                         path.c_str(), DescribeLoadFailure(failure).c_str());
         return;
     }
-    GatherScene(ctx_, set_, std::move(scene));
+    GatherScene(report_, set_, std::move(scene));
 }
 
 } // namespace ardunel

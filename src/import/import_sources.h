@@ -8,14 +8,16 @@
 
 namespace ardunel {
 
-struct AppContext;
+class Reporter;
+class Diagnostics;
 struct ChildLimits;
 
-// Gathers the model files of one import run into an import set. Problems are logged (and set
-// problemsLogged) and the run goes on with the next object or file.
+// Gathers the model files of one import run into an import set. Problems are reported and the
+// run goes on with the next object or file.
 class ImportSources {
 public:
-    ImportSources(AppContext& ctx, ImportSet& set) : ctx_(ctx), set_(set) {}
+    ImportSources(Reporter& report, const Diagnostics& diagnostics, ImportSet& set)
+        : report_(report), diagnostics_(diagnostics), set_(set) {}
 
     // A ".3ds" file with its ".names.txt" and ".values.txt" companions.
     void Import3dsFile(const std::string& path, const ChildLimits* limits = nullptr);
@@ -35,7 +37,8 @@ private:
     void LogFileOnce(const std::string& path);
     void AttachValueFile(const std::string& path);
 
-    AppContext& ctx_;
+    Reporter& report_;
+    const Diagnostics& diagnostics_;
     ImportSet& set_;
     NameMapping mapping_;
 };

@@ -1,6 +1,6 @@
 #include "import/merge.h"
 
-#include "app/context.h"
+#include "base/report.h"
 #include "verify/known_value_names.h"
 
 #include <unordered_map>
@@ -57,7 +57,7 @@ void MovePlacements(InstancesByMesh& groups, const Mesh* from, Mesh* to) {
     target.insert(target.end(), moved.begin(), moved.end());
 }
 
-void SetGeometryType(AppContext& ctx, Mesh& mesh) {
+void SetGeometryType(Reporter& report, Mesh& mesh) {
     // A mesh that carries the geometry records it was read with must be written in their format.
     if (!mesh.keptGeometry.empty())
         return;
@@ -70,8 +70,8 @@ void SetGeometryType(AppContext& ctx, Mesh& mesh) {
         mesh.geometryType = type;
         return;
     }
-    ctx.problemsLogged = true;
-    ctx.LogMessage("  NOTE: Invalid ext_GeometryType value \"%d\" in mesh %s (must be 1 or 2).\n",
+    report.Problem(Severity::Note,
+                   "  NOTE: Invalid ext_GeometryType value \"%d\" in mesh %s (must be 1 or 2).\n",
                    type, mesh.name.c_str());
 }
 
@@ -81,7 +81,8 @@ const char* ValuesNote(const Mesh& mesh) {
 
 } // namespace
 
-bool MergeImportSet(AppContext& ctx, ImportSet& set, Scene& level, const ImportOptions& options) {
+bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, ImportSet& set,
+                    Scene& level, const ImportOptions& options) {
     bool changed = false;
     FirstByName<Mesh> levelMeshes(level.meshes, set.meshesByName.size());
     InstancesByMesh levelPlacements = GroupByMesh(level.instances);
@@ -89,16 +90,16 @@ bool MergeImportSet(AppContext& ctx, ImportSet& set, Scene& level, const ImportO
     std::vector<std::unique_ptr<Mesh>> putAside;
     set.mergedMeshes.clear();
 
-    ctx.LogMessage("\nImporting meshes...\n");
+    report.Log("\nImporting meshes...\n");
     for (auto& [name, mesh] : set.meshesByName) {
         if (mesh->values)
-            NormaliseValueNames(ctx.supportLists.knownValueIndex, *mesh->values);
-        SetGeometryType(ctx, *mesh);
+            NormaliseValueNames(knownValues, *mesh->values);
+        SetGeometryType(report, *mesh);
         std::optional<size_t> existing = levelMeshes.Find(mesh->name);
         if (!existing) {
-            if (ctx.detailedLog)
-                ctx.LogMessage("  Added mesh: %s, type%d%s\n", mesh->name.c_str(),
-                               mesh->geometryType, ValuesNote(*mesh));
+            if (report.Detailed())
+                report.Log("  Added mesh: %s, type%d%s\n", mesh->name.c_str(), mesh->geometryType,
+                           ValuesNote(*mesh));
             set.mergedMeshes.push_back(mesh.get());
             levelMeshes.Appended(mesh->name, level.meshes.size());
             level.meshes.push_back(std::move(mesh));
@@ -112,16 +113,16 @@ bool MergeImportSet(AppContext& ctx, ImportSet& set, Scene& level, const ImportO
                 !HasValue(mesh->values.get(), kImportScaleValue) && options.useStoredScale)
                 SetObjectFloat(*mesh, kImportScaleValue,
                                GetFloat(old->values.get(), kImportScaleValue, 1.0f));
-            if (ctx.detailedLog)
-                ctx.LogMessage("  Replaced mesh: %s, type%d%s\n", mesh->name.c_str(),
-                               mesh->geometryType, ValuesNote(*mesh));
+            if (report.Detailed())
+                report.Log("  Replaced mesh: %s, type%d%s\n", mesh->name.c_str(),
+                           mesh->geometryType, ValuesNote(*mesh));
             set.mergedMeshes.push_back(mesh.get());
             old = std::move(mesh);
             changed = true;
         } else {
             MovePlacements(gatheredPlacements, mesh.get(), old.get());
-            if (ctx.detailedLog)
-                ctx.LogMessage("  Did not replace existing mesh: %s\n", mesh->name.c_str());
+            if (report.Detailed())
+                report.Log("  Did not replace existing mesh: %s\n", mesh->name.c_str());
             putAside.push_back(std::move(mesh));
         }
     }
@@ -134,18 +135,18 @@ bool MergeImportSet(AppContext& ctx, ImportSet& set, Scene& level, const ImportO
         levelMeshSet.insert(mesh.get());
 
     FirstByName<Instance> levelInstances(level.instances, set.instances.size());
-    ctx.LogMessage("\nImporting instances...\n");
+    report.Log("\nImporting instances...\n");
     for (std::unique_ptr<Instance>& instance : set.instances) {
         std::optional<size_t> existing = levelInstances.Find(instance->name);
         if (existing && !options.replaceInstances) {
-            if (ctx.detailedLog)
-                ctx.LogMessage("  Did not replace existing instance: %s\n", instance->name.c_str());
+            if (report.Detailed())
+                report.Log("  Did not replace existing instance: %s\n", instance->name.c_str());
             continue;
         }
         Mesh* mesh = instance->mesh;
         if (mesh == nullptr || !levelMeshSet.contains(mesh)) {
-            ctx.problemsLogged = true;
-            ctx.LogMessage("      ERROR: instance %s places a mesh that is not in the level. "
+            report.Problem(Severity::Error,
+                           "      ERROR: instance %s places a mesh that is not in the level. "
                            "(skipping)\n",
                            instance->name.c_str());
             continue;
@@ -167,11 +168,11 @@ bool MergeImportSet(AppContext& ctx, ImportSet& set, Scene& level, const ImportO
             level.instances.push_back(std::move(instance));
         }
         changed = true;
-        if (ctx.detailedLog) {
-            ctx.LogMessage("  %s instance: %s", verb, name.c_str());
+        if (report.Detailed()) {
+            report.Log("  %s instance: %s", verb, name.c_str());
             if (storedScale)
-                ctx.LogMessage("  (ImportScale=%g)", static_cast<double>(factor));
-            ctx.LogMessage("\n");
+                report.Log("  (ImportScale=%g)", static_cast<double>(factor));
+            report.Log("\n");
         }
     }
     set.instances.clear();

@@ -3,10 +3,11 @@
 #include "import/import_options.h"
 #include "import/import_set.h"
 #include "scene/scene.h"
+#include "verify/support_lists.h"
 
 namespace ardunel {
 
-struct AppContext;
+class Reporter;
 
 // Moves what an import run gathered into the level: meshes first, by name, then instances, each
 // scaled and moved by the import options. Names the level already has are replaced or dropped as
@@ -17,6 +18,7 @@ struct AppContext;
 // dropped or replaced is destroyed. Name lookups go through indexes built once, so the cost grows
 // with the sizes of the level and the set, not with their product; the first object of a name
 // wins every lookup.
-bool MergeImportSet(AppContext& ctx, ImportSet& set, Scene& level, const ImportOptions& options);
+bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, ImportSet& set,
+                    Scene& level, const ImportOptions& options);
 
 } // namespace ardunel

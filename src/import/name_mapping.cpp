@@ -1,7 +1,7 @@
 #include "import/name_mapping.h"
 
-#include "app/context.h"
 #include "base/paths.h"
+#include "base/report.h"
 #include "platform/text_file.h"
 
 namespace ardunel {
@@ -44,12 +44,12 @@ void ParseNameMapping(std::string_view text, NameMapping& mapping) {
     }
 }
 
-void ReadNameMapping(AppContext& ctx, NameMapping& mapping, const std::string& path) {
+void ReadNameMapping(Reporter& report, NameMapping& mapping, const std::string& path) {
     auto text = ReadTextFile(path);
     if (!text)
         return;
-    if (ctx.detailedLog)
-        ctx.LogMessage("File: \"%s\"\n", path.c_str());
+    if (report.Detailed())
+        report.Log("File: \"%s\"\n", path.c_str());
     ParseNameMapping(*text, mapping);
 }
 

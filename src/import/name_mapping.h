@@ -6,7 +6,7 @@
 
 namespace ardunel {
 
-struct AppContext;
+class Reporter;
 
 // The renames of a ".names.txt" file, which lies beside a ".3ds" model: each line holds a name
 // as the model writes it, blanks, and the name to use instead. Mesh and instance names are
@@ -29,7 +29,7 @@ void ParseNameMapping(std::string_view text, NameMapping& mapping);
 
 // Adds the entries of the names file at `path`. A file that cannot be read adds nothing and is
 // not reported: most models come without one.
-void ReadNameMapping(AppContext& ctx, NameMapping& mapping, const std::string& path);
+void ReadNameMapping(Reporter& report, NameMapping& mapping, const std::string& path);
 
 // The new name of a mesh or instance, or empty when the name is not mapped.
 std::string MapName(const NameMapping& mapping, const std::string& name);

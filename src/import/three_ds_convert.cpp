@@ -27,9 +27,9 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
     return text;
 }
 
-void Report(const ThreeDsSink& sink, const std::string& line) {
+void Report(const ThreeDsSink& sink, Severity severity, const std::string& line) {
     if (sink.report)
-        sink.report(line);
+        sink.report(severity, line);
 }
 
 // Placement numbers come from the file and from a mesh that may stem from another file of the
@@ -94,8 +94,9 @@ void PlaceInstance(Instance& instance, const Mesh& mesh, const ThreeDsNode& node
 void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const ThreeDsSink& sink) {
     for (ThreeDsLoadedMesh& loaded : model.meshes) {
         if (loaded.skippedFaces != 0)
-            Report(sink, Format(kThreeDsBadFacesFormat, loaded.mesh->name.c_str(), path.c_str(),
-                                loaded.skippedFaces));
+            Report(sink, Severity::Warning,
+                   Format(kThreeDsBadFacesFormat, loaded.mesh->name.c_str(), path.c_str(),
+                          loaded.skippedFaces));
         sink.addMesh(std::move(loaded.mesh), path);
     }
     model.meshes.clear();
@@ -112,7 +113,7 @@ void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const Th
 bool Convert3dsFile(const std::string& path, const ThreeDsSink& sink, const ChildLimits* limits) {
     ThreeDsLoadResult loaded = LoadThreeDsModel(path, limits);
     if (!loaded.model) {
-        Report(sink, Format(kThreeDsNotLoadedFormat, path.c_str()));
+        Report(sink, Severity::Error, Format(kThreeDsNotLoadedFormat, path.c_str()));
         return false;
     }
     ConvertThreeDsModel(std::move(*loaded.model), path, sink);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/report.h"
 #include "import/model_child.h"
 #include "import/three_ds_model.h"
 #include "scene/scene.h"
@@ -22,9 +23,9 @@ struct ThreeDsSink {
                         const std::string& path)>
         addInstance;
     // One complete WARNING or ERROR line about the file (indented, ending in a line break), to
-    // be logged as it stands. The import set logs its "File:" line first when its callbacks
-    // would, and notes that a problem was logged.
-    std::function<void(const std::string& line)> report;
+    // be logged as it stands, with its severity. The import set logs its "File:" line first when
+    // its callbacks would, and notes that a problem was logged.
+    std::function<void(Severity severity, const std::string& line)> report;
 };
 
 // The line reported when a ".3ds" file gives nothing: lib3ds refused it, or the child process

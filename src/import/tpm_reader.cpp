@@ -1,6 +1,6 @@
 #include "import/tpm_reader.h"
 
-#include "app/context.h"
+#include "base/report.h"
 #include "base/strings.h"
 #include "platform/text_file.h"
 #include "values/formatted_input.h"
@@ -68,8 +68,8 @@ size_t ClampIndex(int32_t oneBased, size_t listSize) {
 
 class TpmReader {
 public:
-    TpmReader(AppContext& ctx, std::string_view text, const std::string& path, size_t maxMeshFaces)
-        : ctx_(ctx), lines_(text, kLineBytes), path_(path), maxMeshFaces_(maxMeshFaces),
+    TpmReader(Reporter& report, std::string_view text, const std::string& path, size_t maxMeshFaces)
+        : report_(report), lines_(text, kLineBytes), path_(path), maxMeshFaces_(maxMeshFaces),
           scene_(std::make_unique<Scene>()) {}
 
     std::unique_ptr<Scene> Read();
@@ -88,9 +88,9 @@ private:
     void ObjectLine(std::vector<Mesh*>& ordinals);
     Mesh* CreateMeshFromFaces(const std::vector<ScanValue>& fields);
     void KscriptsSection();
-    void Unrecognised() { ctx_.LogMessage("Unrecognised data in line %d\n", lineNumber_); }
+    void Unrecognised() { report_.Log("Unrecognised data in line %d\n", lineNumber_); }
 
-    AppContext& ctx_;
+    Reporter& report_;
     LineReader lines_;
     const std::string& path_;
     size_t maxMeshFaces_;
@@ -163,7 +163,7 @@ std::unique_ptr<Scene> TpmReader::Read() {
             NextLine();
             KscriptsSection();
         } else {
-            ctx_.LogMessage("Unsupported section '%s' in line %d\n", name.c_str(), lineNumber_);
+            report_.Log("Unsupported section '%s' in line %d\n", name.c_str(), lineNumber_);
             NextLine();
         }
     }
@@ -232,14 +232,14 @@ void TpmReader::ObjectLine(std::vector<Mesh*>& ordinals) {
         ordinals.push_back(nullptr);
     size_t ordinal = ordinals.size();
     if (count <= 2) {
-        ctx_.LogMessage("Unsupported object type in line %d\n", lineNumber_);
+        report_.Log("Unsupported object type in line %d\n", lineNumber_);
         return;
     }
     const std::string& kind = Text(fields, kKind);
     bool meshLine = EqualsIgnoringCase(kind, "mesh") || kind == "1";
     bool instanceLine = EqualsIgnoringCase(kind, "instance") || kind == "2";
     if (!meshLine && !instanceLine) {
-        ctx_.LogMessage("Unsupported object type in line %d\n", lineNumber_);
+        report_.Log("Unsupported object type in line %d\n", lineNumber_);
         return;
     }
     if (count != 15 && count < 17) {
@@ -289,8 +289,8 @@ Mesh* TpmReader::CreateMeshFromFaces(const std::vector<ScanValue>& fields) {
     }
     auto count = static_cast<size_t>(last - first + 1);
     if (count > maxMeshFaces_ - meshFaces_) {
-        ctx_.problemsLogged = true;
-        ctx_.LogMessage("      ERROR: too many faces in line %d. (skipping)\n", lineNumber_);
+        report_.Problem(Severity::Error, "      ERROR: too many faces in line %d. (skipping)\n",
+                        lineNumber_);
         return nullptr;
     }
     meshFaces_ += count;
@@ -323,7 +323,7 @@ void TpmReader::KscriptsSection() {
         script += '\n';
     }
     ValueTable table;
-    ReadValueFile(ctx_, table, script, path_);
+    ReadValueFile(report_, table, script, path_);
     for (auto& mesh : scene_->meshes) {
         if (!mesh->values && table.Find(mesh->name) != nullptr)
             mesh->values = table.Remove(mesh->name);
@@ -332,16 +332,16 @@ void TpmReader::KscriptsSection() {
 
 } // namespace
 
-std::unique_ptr<Scene> ReadTpmFile(AppContext& ctx, const std::string& path) {
+std::unique_ptr<Scene> ReadTpmFile(Reporter& report, const std::string& path) {
     auto text = ReadTextFile(path);
     if (!text)
         return nullptr;
-    return ReadTpmText(ctx, *text, path);
+    return ReadTpmText(report, *text, path);
 }
 
-std::unique_ptr<Scene> ReadTpmText(AppContext& ctx, std::string_view text, const std::string& path,
+std::unique_ptr<Scene> ReadTpmText(Reporter& report, std::string_view text, const std::string& path,
                                    size_t maxMeshFaces) {
-    return TpmReader(ctx, text, path, maxMeshFaces).Read();
+    return TpmReader(report, text, path, maxMeshFaces).Read();
 }
 
 } // namespace ardunel

@@ -1,8 +1,9 @@
 #include "level/level_locator.h"
 
-#include "app/context.h"
 #include "base/paths.h"
+#include "base/settings.h"
 #include "platform/file_system.h"
+#include "platform/user_interface.h"
 
 #include <cstdio>
 
@@ -30,8 +31,8 @@ GameSettings ReadGameSettings(Settings& settings) {
     return game;
 }
 
-void ShowOkBox(AppContext& ctx, const char* title, const std::string& text) {
-    ctx.ui.ShowMessageBox(BoxOwner::None, title, text, BoxButtons::Ok);
+void ShowOkBox(UserInterface& ui, const char* title, const std::string& text) {
+    ui.ShowMessageBox(BoxOwner::None, title, text, BoxButtons::Ok);
 }
 
 // Fills a format with one or two texts; the room is not limited, as paths may be long.
@@ -43,14 +44,14 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 }
 
 // The level's files, once the scene file is known.
-bool FillLevelFiles(AppContext& ctx, const GameSettings& game, const std::string& scenePath,
+bool FillLevelFiles(UserInterface& ui, const GameSettings& game, const std::string& scenePath,
                     LevelFiles& files, bool forWriting) {
     const std::string chosenPath = WithDirectory(scenePath);
     std::string levelDir = DirectoryOf(chosenPath);
     std::string name = LevelNameOf(chosenPath);
 
     if (!game.patchDir.empty()) {
-        ShowOkBox(ctx, "Notice about Kestrune Patched version",
+        ShowOkBox(ui, "Notice about Kestrune Patched version",
                   Format("To use Ardunel with the patched version of Kestrune: After saving a "
                          "level you\nmust manually copy the level's GRF and SCN files from "
                          "\"%s\" to\nthe Kestrune\\patch directory \"%s\".",
@@ -59,13 +60,13 @@ bool FillLevelFiles(AppContext& ctx, const GameSettings& game, const std::string
 
     files.name = name;
     files.scnPath = levelDir + name + ".scn";
-    if (!CheckLevelFile(ctx, files.scnPath, true))
+    if (!CheckLevelFile(ui, files.scnPath, true))
         return false;
     files.grfPath = levelDir + name + ".grf";
-    if (!CheckLevelFile(ctx, files.grfPath, true))
+    if (!CheckLevelFile(ui, files.grfPath, true))
         return false;
     files.pidPath = levelDir + name + kTextureFilesSuffix + ".pid";
-    if (!CheckLevelFile(ctx, files.pidPath, true))
+    if (!CheckLevelFile(ui, files.pidPath, true))
         return false;
 
     files.swpPath.clear();
@@ -89,11 +90,11 @@ bool FillLevelFiles(AppContext& ctx, const GameSettings& game, const std::string
         if (!forWriting)
             return true;
         if (!files.spzPath.empty())
-            ShowOkBox(ctx, "File Not Found",
+            ShowOkBox(ui, "File Not Found",
                       Format("Load aborted, could not find SWP in either \"%s\"\nor \"%s\".",
                              levelDir, game.installedDirectory));
         else
-            ShowOkBox(ctx, "File Not Found",
+            ShowOkBox(ui, "File Not Found",
                       Format("Load aborted, could not find the SWP or SPZ in\ndata dir: \"%s\".",
                              levelDir));
         return false;
@@ -101,9 +102,9 @@ bool FillLevelFiles(AppContext& ctx, const GameSettings& game, const std::string
     files.swpPath = swp;
 
     if (forWriting) {
-        if (!CheckLevelFile(ctx, files.swpPath, true))
+        if (!CheckLevelFile(ui, files.swpPath, true))
             return false;
-        if (!files.spzPath.empty() && !CheckLevelFile(ctx, files.spzPath, true))
+        if (!files.spzPath.empty() && !CheckLevelFile(ui, files.spzPath, true))
             return false;
     }
     return true;
@@ -119,41 +120,40 @@ std::string LevelNameOf(const std::string& path) {
     return ToLower(cut == std::string::npos ? fileName : fileName.substr(0, cut));
 }
 
-bool CheckLevelFile(AppContext& ctx, const std::string& path, bool needWrite) {
+bool CheckLevelFile(UserInterface& ui, const std::string& path, bool needWrite) {
     if (!CanOpen(path, "r")) {
-        ShowOkBox(ctx, "File Not Found",
+        ShowOkBox(ui, "File Not Found",
                   Format("File \"%s\"\ndoes not exist, cannot load level.", path));
         return false;
     }
     if (!needWrite)
         return true;
     if (!CanOpen(path, "r+")) {
-        ShowOkBox(ctx, "Read-Only File",
+        ShowOkBox(ui, "Read-Only File",
                   Format("File \"%s\"\nis read-only, cannot save level.", path));
         return false;
     }
     return true;
 }
 
-bool LocateLevel(AppContext& ctx, LevelFiles& files, bool forWriting) {
-    GameSettings game = ReadGameSettings(ctx.settings);
+bool LocateLevel(UserInterface& ui, Settings& settings, LevelFiles& files, bool forWriting) {
+    GameSettings game = ReadGameSettings(settings);
     std::string fallback = game.dataDir.empty() ? std::string(1, kPathSeparator) : game.dataDir;
-    std::string lastPath =
-        ctx.settings.ReadSettingString(kPathsSection, kLevelLoadPathKey, fallback);
+    std::string lastPath = settings.ReadSettingString(kPathsSection, kLevelLoadPathKey, fallback);
     auto [initialDirectory, initialFile] = SplitPath(lastPath);
 
     FileChoice choice{
         initialDirectory, initialFile, "Select Level", {"Kestrune Scene files (.scn)", "*.scn"}};
-    std::string chosen = ctx.ui.ChooseFile(choice);
+    std::string chosen = ui.ChooseFile(choice);
     if (chosen.empty())
         return false;
-    ctx.settings.WriteSettingString(kPathsSection, kLevelLoadPathKey, chosen);
-    return FillLevelFiles(ctx, game, chosen, files, forWriting);
+    settings.WriteSettingString(kPathsSection, kLevelLoadPathKey, chosen);
+    return FillLevelFiles(ui, game, chosen, files, forWriting);
 }
 
-bool LocateLevelAt(AppContext& ctx, const std::string& scenePath, LevelFiles& files,
-                   bool forWriting) {
-    return FillLevelFiles(ctx, ReadGameSettings(ctx.settings), scenePath, files, forWriting);
+bool LocateLevelAt(UserInterface& ui, Settings& settings, const std::string& scenePath,
+                   LevelFiles& files, bool forWriting) {
+    return FillLevelFiles(ui, ReadGameSettings(settings), scenePath, files, forWriting);
 }
 
 } // namespace ardunel

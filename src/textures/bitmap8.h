@@ -37,14 +37,15 @@ struct Bitmap8Header {
 // a file that is not a bitmap, not 8-bit, stored top-down, empty, or shorter than its headers,
 // palette or pixel rows announce yields nothing, the first two cases with their error line on
 // `diagnostics`.
-std::optional<Bitmap8> LoadBitmap8(const std::string& path, Diagnostics& diagnostics);
-std::optional<Bitmap8> ParseBitmap8(std::span<const uint8_t> file, Diagnostics& diagnostics);
+std::optional<Bitmap8> LoadBitmap8(const std::string& path, const Diagnostics& diagnostics);
+std::optional<Bitmap8> ParseBitmap8(std::span<const uint8_t> file, const Diagnostics& diagnostics);
 
 // The headers alone, with the same checks and messages as the full read; for learning an image's
 // size before its pixels are needed.
-std::optional<Bitmap8Header> ReadBitmap8Header(const std::string& path, Diagnostics& diagnostics);
+std::optional<Bitmap8Header> ReadBitmap8Header(const std::string& path,
+                                               const Diagnostics& diagnostics);
 std::optional<Bitmap8Header> ParseBitmap8Header(std::span<const uint8_t> file,
-                                                Diagnostics& diagnostics);
+                                                const Diagnostics& diagnostics);
 
 // The quick test made before a texture is queued: the file opens, starts with "BM" and declares
 // 8 bits per pixel. Nothing is reported.

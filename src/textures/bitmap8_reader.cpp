@@ -25,7 +25,7 @@ struct FileCloser {
 } // namespace
 
 std::optional<Bitmap8Header> ParseBitmap8Header(std::span<const uint8_t> file,
-                                                Diagnostics& diagnostics) {
+                                                const Diagnostics& diagnostics) {
     ByteCursor cursor(file);
     if (cursor.U8() != 'B' || cursor.U8() != 'M') {
         diagnostics.Print("\nERROR! not a valid BMP file :P\n");
@@ -69,7 +69,7 @@ std::optional<Bitmap8Header> ParseBitmap8Header(std::span<const uint8_t> file,
     return header;
 }
 
-std::optional<Bitmap8> ParseBitmap8(std::span<const uint8_t> file, Diagnostics& diagnostics) {
+std::optional<Bitmap8> ParseBitmap8(std::span<const uint8_t> file, const Diagnostics& diagnostics) {
     auto header = ParseBitmap8Header(file, diagnostics);
     if (!header)
         return std::nullopt;
@@ -93,14 +93,15 @@ std::optional<Bitmap8> ParseBitmap8(std::span<const uint8_t> file, Diagnostics& 
     return bitmap;
 }
 
-std::optional<Bitmap8> LoadBitmap8(const std::string& path, Diagnostics& diagnostics) {
+std::optional<Bitmap8> LoadBitmap8(const std::string& path, const Diagnostics& diagnostics) {
     auto file = ReadWholeFile(path, kMaxBitmapFileSize);
     if (!file)
         return std::nullopt;
     return ParseBitmap8(*file, diagnostics);
 }
 
-std::optional<Bitmap8Header> ReadBitmap8Header(const std::string& path, Diagnostics& diagnostics) {
+std::optional<Bitmap8Header> ReadBitmap8Header(const std::string& path,
+                                               const Diagnostics& diagnostics) {
     auto file = ReadWholeFile(path, kMaxBitmapFileSize);
     if (!file)
         return std::nullopt;

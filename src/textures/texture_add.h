@@ -1,9 +1,12 @@
 #pragma once
 
+#include "base/report.h"
 #include "platform/diagnostics.h"
+#include "platform/user_interface.h"
 #include "textures/pending_texture.h"
 #include "textures/pid_update.h"
 #include "textures/texture_id.h"
+#include "verify/support_lists.h"
 
 #include <string>
 #include <string_view>
@@ -11,36 +14,46 @@
 
 namespace ardunel {
 
-struct AppContext;
 struct LevelFiles;
 struct Mesh;
 
 // What to do with a texture the level already holds.
 enum class ReplaceMode { Ask = -1, Never = 0, Always = 1 };
 
-// Scans the materials of `meshes` in order and queues in ctx.pendingTextures every texture the
-// level's texture directory lacks (and, when replacing, those it holds) whose bitmap is found in
+// What adding textures needs of the program around it: where its lines go, the user to ask
+// whether textures are replaced and to tell when texture space runs out, where the bitmap
+// reader's diagnostics go, and the textures known to give false alarms.
+struct TextureAddEnvironment {
+    Reporter& report;
+    UserInterface& ui;
+    const Diagnostics& diagnostics;
+    const NameSet& ignoreTextures;
+};
+
+// Scans the materials of `meshes` in order and returns every texture the level's texture
+// directory lacks (and, when replacing, those it holds) whose bitmap is found in
 // `textureDirectory` (which ends in a separator). A material whose bitmap is missing, not an
 // 8-bit bitmap or larger than a texture page loses its texture names unless the level already
 // holds the texture.
-void CollectLevelTextures(AppContext& ctx, const LevelFiles& level,
-                          const std::string& textureDirectory, ReplaceMode replace,
-                          const std::vector<Mesh*>& meshes);
+PendingTextures CollectLevelTextures(const TextureAddEnvironment& env, const LevelFiles& level,
+                                     const std::string& textureDirectory, ReplaceMode replace,
+                                     const std::vector<Mesh*>& meshes);
 
 enum class TextureSaveResult {
     Saved,
     NothingToSave,
     // An ERROR line was logged; no level file was changed.
     Failed,
-    // The out-of-space message was shown and ctx.outOfTextureSpace set; every level file is as
-    // it was. The front end ends the program.
+    // The out-of-space message was shown; every level file is as it was. The front end ends
+    // the program.
     OutOfTextureSpace,
 };
 
-// Adds every queued texture with its mip levels, palette, transparency and occlusion flag to the
+// Adds every pending texture with its mip levels, palette, transparency and occlusion flag to the
 // level's texture directory and pages. Every image is given its place before any file is
 // touched, so running out of texture space changes nothing.
-TextureSaveResult SaveLevelTextures(AppContext& ctx, const LevelFiles& level);
+TextureSaveResult SaveLevelTextures(const TextureAddEnvironment& env, const LevelFiles& level,
+                                    const PendingTextures& pending);
 
 struct AddTextureResult {
     enum class Kind { Added, BitmapUnreadable, OutOfSpace };
@@ -52,7 +65,7 @@ struct AddTextureResult {
 // removing every entry the texture had. With an opacity path, palette entry 0 becomes the
 // transparent colour and the dark pixels of the opacity map use it.
 AddTextureResult AddTexture(PidUpdate& update, TextureId id, const PendingTexture& texture,
-                            Diagnostics& diagnostics);
+                            const Diagnostics& diagnostics);
 
 // The file-name part of a material's name: after its last backslash, else its last slash.
 std::string_view FileNamePart(std::string_view name);

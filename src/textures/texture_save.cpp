@@ -1,4 +1,3 @@
-#include "app/context.h"
 #include "level/level_files.h"
 #include "platform/file_system.h"
 #include "textures/bitmap8.h"
@@ -7,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 
 namespace ardunel {
 
@@ -66,66 +66,77 @@ uint32_t SmallerLevelMipInfo(const PidDirectory& directory, int paletteIndex, in
 // once the files are written; problem lines are logged whatever the outcome.
 class SaveReport {
 public:
-    explicit SaveReport(AppContext& ctx) : ctx_(ctx) {}
+    explicit SaveReport(Reporter& report) : report_(report) {}
 
-    __attribute__((format(printf, 3, 4))) void Add(bool problem, const char* format, ...) {
-        char buffer[4096];
+    __attribute__((format(printf, 2, 3))) void Add(const char* format, ...) {
         va_list args;
         va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
+        lines_.push_back({std::nullopt, Format(format, args)});
         va_end(args);
-        lines_.push_back({problem, buffer});
+    }
+    __attribute__((format(printf, 3, 4))) void AddProblem(Severity severity, const char* format,
+                                                          ...) {
+        va_list args;
+        va_start(args, format);
+        lines_.push_back({severity, Format(format, args)});
+        va_end(args);
     }
 
     void Log(bool problemsOnly) {
-        for (const auto& [problem, text] : lines_) {
-            if (problem || !problemsOnly)
-                ctx_.LogMessage("%s", text.c_str());
+        for (const auto& [severity, text] : lines_) {
+            if (severity)
+                report_.Problem(*severity, "%s", text.c_str());
+            else if (!problemsOnly)
+                report_.Log("%s", text.c_str());
         }
         lines_.clear();
     }
 
 private:
-    AppContext& ctx_;
-    std::vector<std::pair<bool, std::string>> lines_;
+    static std::string Format(const char* format, va_list args) {
+        char buffer[4096];
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+        return buffer;
+    }
+
+    Reporter& report_;
+    std::vector<std::pair<std::optional<Severity>, std::string>> lines_;
 };
 
-void ReportAdded(AppContext& ctx, SaveReport& report, const PendingTexture& texture) {
-    if (!ctx.detailedLog)
-        return;
-    report.Add(false, texture.replaced ? "  Replaced Texture: %s" : "  Added Texture: %s",
+void ReportAdded(SaveReport& report, const PendingTexture& texture) {
+    report.Add(texture.replaced ? "  Replaced Texture: %s" : "  Added Texture: %s",
                texture.path.c_str());
-    report.Add(false, "%s %s\n", texture.mipmaps ? "" : "[Mipmaps=false]",
+    report.Add("%s %s\n", texture.mipmaps ? "" : "[Mipmaps=false]",
                texture.occlusion ? "[Occlusion=true]" : "");
     if (texture.opacityPath.empty())
         return;
     if (CanOpen(texture.opacityPath, "r"))
-        report.Add(false, "  Used Opacity Map: %s\n", texture.opacityPath.c_str());
+        report.Add("  Used Opacity Map: %s\n", texture.opacityPath.c_str());
     else
-        report.Add(false, "  Used transparent palette entry zero (Opacity map was not found)\n");
+        report.Add("  Used transparent palette entry zero (Opacity map was not found)\n");
 }
 
 const char* PackerName(PackerRole role) {
     return role == PackerRole::First ? "firstPacker" : "secondPacker";
 }
 
-TextureSaveResult RanOutOfSpace(AppContext& ctx, PidUpdate& update, PackerRole role) {
+TextureSaveResult RanOutOfSpace(const TextureAddEnvironment& env, PidUpdate& update,
+                                PackerRole role) {
     update.Abandon();
-    ctx.outOfTextureSpace = true;
-    ctx.LogMessage("ERROR: Ran out of texture space (%s); the texture directory and pages were "
+    env.report.Log("ERROR: Ran out of texture space (%s); the texture directory and pages were "
                    "left as they were.\n",
                    PackerName(role));
     std::string text = std::string("Ran out of texture space (") + PackerName(role) +
                        ").\nPlease start again with original copies of swp and pid,\n"
                        "and run the SWP Update option";
-    ctx.ui.ShowMessageBox(BoxOwner::None, "ERROR", text, BoxButtons::Ok);
+    env.ui.ShowMessageBox(BoxOwner::None, "ERROR", text, BoxButtons::Ok);
     return TextureSaveResult::OutOfTextureSpace;
 }
 
 } // namespace
 
 AddTextureResult AddTexture(PidUpdate& update, TextureId id, const PendingTexture& texture,
-                            Diagnostics& diagnostics) {
+                            const Diagnostics& diagnostics) {
     auto bitmap = LoadBitmap8(texture.path, diagnostics);
     if (!bitmap)
         return {AddTextureResult::Kind::BitmapUnreadable};
@@ -170,35 +181,38 @@ AddTextureResult AddTexture(PidUpdate& update, TextureId id, const PendingTextur
     return result;
 }
 
-TextureSaveResult SaveLevelTextures(AppContext& ctx, const LevelFiles& level) {
-    if (ctx.pendingTextures.empty()) {
-        ctx.LogMessage("\nNo new textures, no need to save PID and SWP.\n");
+TextureSaveResult SaveLevelTextures(const TextureAddEnvironment& env, const LevelFiles& level,
+                                    const PendingTextures& pending) {
+    Reporter& out = env.report;
+    if (pending.empty()) {
+        out.Log("\nNo new textures, no need to save PID and SWP.\n");
         return TextureSaveResult::NothingToSave;
     }
-    ctx.LogMessage("\nSaving PID and SWP...\n");
+    out.Log("\nSaving PID and SWP...\n");
     PidUpdate update;
     PidUpdateResult begun = BeginPidUpdate(update, level.pidPath, level.swpPath);
     if (!begun.Ok()) {
-        ctx.LogMessage("FATAL ERROR: could not open pid & swp for writing (BeginPidUpdate): %s.\n",
-                       begun.detail.c_str());
+        out.Log("FATAL ERROR: could not open pid & swp for writing (BeginPidUpdate): %s.\n",
+                begun.detail.c_str());
         return TextureSaveResult::Failed;
     }
 
     // Every image is placed (and held in memory) before the files are touched.
-    SaveReport report(ctx);
-    for (const auto& [id, texture] : ctx.pendingTextures) {
-        AddTextureResult added = AddTexture(update, id, texture, ctx.diagnostics);
+    SaveReport report(out);
+    for (const auto& [id, texture] : pending) {
+        AddTextureResult added = AddTexture(update, id, texture, env.diagnostics);
         if (added.kind == AddTextureResult::Kind::OutOfSpace) {
             report.Log(/*problemsOnly=*/true);
-            return RanOutOfSpace(ctx, update, added.packer);
+            return RanOutOfSpace(env, update, added.packer);
         }
         if (added.kind == AddTextureResult::Kind::BitmapUnreadable) {
-            ctx.problemsLogged = true;
-            if (ctx.detailedLog)
-                report.Add(true, "      ERROR: failed to add texture: %s\n", texture.path.c_str());
+            if (out.Detailed())
+                report.AddProblem(Severity::Error, "      ERROR: failed to add texture: %s\n",
+                                  texture.path.c_str());
             continue;
         }
-        ReportAdded(ctx, report, texture);
+        if (out.Detailed())
+            ReportAdded(report, texture);
     }
 
     PidUpdateResult ended = EndPidUpdate(update, level.spzPath);
@@ -207,7 +221,7 @@ TextureSaveResult SaveLevelTextures(AppContext& ctx, const LevelFiles& level) {
         const char* what = ended.status == PidUpdateStatus::SpzUnwritable
                                ? "could not open spz"
                                : "could not write pid & swp";
-        ctx.LogMessage("FATAL ERROR: %s (EndPidUpdate): %s.\n", what, ended.detail.c_str());
+        out.Log("FATAL ERROR: %s (EndPidUpdate): %s.\n", what, ended.detail.c_str());
         return TextureSaveResult::Failed;
     }
     report.Log(/*problemsOnly=*/false);

@@ -1,4 +1,3 @@
-#include "app/context.h"
 #include "base/strings.h"
 #include "level/level_files.h"
 #include "platform/file_system.h"
@@ -34,61 +33,64 @@ const char* Flag(bool shown, const char* text) {
 // One pass over the materials, with what it learnt so far.
 class TextureScan {
 public:
-    TextureScan(AppContext& ctx, const std::string& pidPath, const std::string& textureDirectory,
-                ReplaceMode replace)
-        : ctx_(ctx), levelIds_(LevelTextureIds(pidPath)), textureDirectory_(textureDirectory),
-          replace_(replace) {}
+    TextureScan(const TextureAddEnvironment& env, const std::string& pidPath,
+                const std::string& textureDirectory, ReplaceMode replace)
+        : env_(env), report_(env.report), levelIds_(LevelTextureIds(pidPath)),
+          textureDirectory_(textureDirectory), replace_(replace) {}
 
     void Visit(const Mesh& mesh, Material& material);
+
+    PendingTextures TakePending() { return std::move(pending_); }
 
 private:
     // Logs the end of a line about a texture that cannot be used. A texture the level already
     // holds keeps its names; a new one is dropped from the material.
     void DropUnusable(Material& material, bool exists) {
         if (!exists) {
-            ctx_.LogMessage(", texture set to empty");
+            report_.Log(", texture set to empty");
             material = Material{};
         }
-        ctx_.LogMessage(".\n");
+        report_.Log(".\n");
     }
     bool Usable(Material& material, const std::string& path, bool exists);
 
-    AppContext& ctx_;
+    const TextureAddEnvironment& env_;
+    Reporter& report_;
     std::unordered_set<TextureId> levelIds_;
     const std::string& textureDirectory_;
     ReplaceMode replace_;
     bool ignoredNoteShown_ = false;
+    PendingTextures pending_;
 };
 
 // False (after saying why) when the material's bitmap cannot be queued.
 bool TextureScan::Usable(Material& material, const std::string& path, bool exists) {
     if (!CanOpen(path, "r")) {
-        if (ctx_.supportLists.ignoreTextures.contains(material.texture)) {
+        if (env_.ignoreTextures.contains(material.texture)) {
             if (!ignoredNoteShown_)
-                ctx_.LogMessage("NOTE: Some textures known to cause verification problems were "
-                                "ignored. (see file \"Ardunel.ignoretextures.txt\")\n");
+                report_.Log("NOTE: Some textures known to cause verification problems were "
+                            "ignored. (see file \"Ardunel.ignoretextures.txt\")\n");
             ignoredNoteShown_ = true;
             return false;
         }
-        ctx_.problemsLogged = true;
-        ctx_.LogMessage("      WARNING: could not find \"%s\" in texture path \"%s\"",
+        report_.Problem(Severity::Warning,
+                        "      WARNING: could not find \"%s\" in texture path \"%s\"",
                         material.texture.c_str(), textureDirectory_.c_str());
         DropUnusable(material, exists);
         return false;
     }
     if (!IsValid8BitBmp(path)) {
-        ctx_.problemsLogged = true;
-        ctx_.LogMessage("      ERROR: \"%s\" is not a valid 8bit palette BMP file",
+        report_.Problem(Severity::Error, "      ERROR: \"%s\" is not a valid 8bit palette BMP file",
                         material.texture.c_str());
         DropUnusable(material, exists);
         return false;
     }
     // An image larger than a page fits no packer; refusing it now keeps the save from running
     // out of space over it. A header that cannot be read is reported when the image is loaded.
-    auto header = ReadBitmap8Header(path, ctx_.diagnostics);
+    auto header = ReadBitmap8Header(path, env_.diagnostics);
     if (header && (header->width > kPageSize || header->height > kPageSize)) {
-        ctx_.problemsLogged = true;
-        ctx_.LogMessage("      ERROR: \"%s\" is %dx%d pixels, larger than a texture page "
+        report_.Problem(Severity::Error,
+                        "      ERROR: \"%s\" is %dx%d pixels, larger than a texture page "
                         "(%dx%d)",
                         material.texture.c_str(), header->width, header->height, kPageSize,
                         kPageSize);
@@ -104,7 +106,7 @@ void TextureScan::Visit(const Mesh& mesh, Material& material) {
     const TextureId id = MaterialTextureId(mesh, material);
     const bool exists = levelIds_.contains(id);
     if (exists && replace_ == ReplaceMode::Ask) {
-        BoxAnswer answer = ctx_.ui.ShowMessageBox(
+        BoxAnswer answer = env_.ui.ShowMessageBox(
             BoxOwner::MessageWindow, "Ardunel",
             "Some textures already exist in level, replace them?", BoxButtons::YesNoDefaultNo);
         replace_ = answer == BoxAnswer::Yes ? ReplaceMode::Always : ReplaceMode::Never;
@@ -119,25 +121,25 @@ void TextureScan::Visit(const Mesh& mesh, Material& material) {
     pending.occlusion = EqualsIgnoringCase(textureFile, kOccluderFileName);
 
     if (exists && replace_ == ReplaceMode::Never) {
-        if (ctx_.detailedLog)
-            ctx_.LogMessage("  Skipped existing texture: %s\n", std::string(textureFile).c_str());
+        if (report_.Detailed())
+            report_.Log("  Skipped existing texture: %s\n", std::string(textureFile).c_str());
         return;
     }
     if (!Usable(material, pending.path, exists))
         return;
 
-    if (ctx_.detailedLog) {
-        ctx_.LogMessage("  Texture: %s %s %s\n", pending.path.c_str(),
-                        Flag(!pending.mipmaps, "[Mipmaps=false]"),
-                        Flag(pending.occlusion, "[Occlusion=true]"));
+    if (report_.Detailed()) {
+        report_.Log("  Texture: %s %s %s\n", pending.path.c_str(),
+                    Flag(!pending.mipmaps, "[Mipmaps=false]"),
+                    Flag(pending.occlusion, "[Occlusion=true]"));
         if (!pending.opacityPath.empty()) {
-            ctx_.LogMessage(CanOpen(pending.opacityPath, "r") ? "  Opacity: %s\n"
-                                                              : "  Opacity (file not found): %s\n",
-                            pending.opacityPath.c_str());
+            report_.Log(CanOpen(pending.opacityPath, "r") ? "  Opacity: %s\n"
+                                                          : "  Opacity (file not found): %s\n",
+                        pending.opacityPath.c_str());
         }
     }
     // A later material with the same texture wins.
-    ctx_.pendingTextures[id] = std::move(pending);
+    pending_[id] = std::move(pending);
 }
 
 } // namespace
@@ -149,18 +151,18 @@ std::string_view FileNamePart(std::string_view name) {
     return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
-void CollectLevelTextures(AppContext& ctx, const LevelFiles& level,
-                          const std::string& textureDirectory, ReplaceMode replace,
-                          const std::vector<Mesh*>& meshes) {
-    ctx.LogMessage("\nLoading textures...\n");
-    TextureScan scan(ctx, level.pidPath, textureDirectory, replace);
-    ctx.pendingTextures.clear();
+PendingTextures CollectLevelTextures(const TextureAddEnvironment& env, const LevelFiles& level,
+                                     const std::string& textureDirectory, ReplaceMode replace,
+                                     const std::vector<Mesh*>& meshes) {
+    env.report.Log("\nLoading textures...\n");
+    TextureScan scan(env, level.pidPath, textureDirectory, replace);
     for (Mesh* mesh : meshes) {
         if (mesh == nullptr)
             continue;
         for (Material& material : mesh->materials)
             scan.Visit(*mesh, material);
     }
+    return scan.TakePending();
 }
 
 } // namespace ardunel

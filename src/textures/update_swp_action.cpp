@@ -42,6 +42,10 @@ std::vector<Mesh*> MeshesByName(const Scene& scene) {
     return meshes;
 }
 
+TextureAddEnvironment TextureEnvironment(AppContext& ctx) {
+    return {ctx.report, ctx.ui, ctx.diagnostics, ctx.supportLists.ignoreTextures};
+}
+
 bool ConfirmUpdate(AppContext& ctx) {
     ctx.LogMessage("\nThere were NOTEs, WARNINGs, or ERRORs.\nPlease review the above messages and "
                    "then select an option from the message box.\n");
@@ -73,10 +77,12 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
     }
     ctx.problemsLogged = false;
 
+    PendingTextures textures;
     {
         QuietScan quiet(ctx);
-        CollectLevelTextures(ctx, level, textureDirectory, ReplaceMode::Never, MeshesByName(scene));
-        if (ctx.pendingTextures.empty()) {
+        textures = CollectLevelTextures(TextureEnvironment(ctx), level, textureDirectory,
+                                        ReplaceMode::Never, MeshesByName(scene));
+        if (textures.empty()) {
             ctx.detailedLog = true;
             ctx.LogMessage("\nNo new textures to add to level.\n");
             return UpdateSwpOutcome::NothingToAdd;
@@ -88,7 +94,7 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
         }
     }
 
-    switch (SaveLevelTextures(ctx, level)) {
+    switch (SaveLevelTextures(TextureEnvironment(ctx), level, textures)) {
     case TextureSaveResult::OutOfTextureSpace:
         return UpdateSwpOutcome::OutOfTextureSpace;
     case TextureSaveResult::Failed:
@@ -98,11 +104,11 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
         break;
     }
     ctx.LogMessage("done.\n");
-    VerifyLevel(ctx, level);
+    VerifyLevel(level, ctx.supportLists, ctx.report, ctx.diagnostics);
     return UpdateSwpOutcome::Saved;
 }
 
-void UpdateSwpAction(AppContext& ctx, const LevelFiles& level) {
+std::optional<UpdateSwpOutcome> UpdateSwpAction(AppContext& ctx, const LevelFiles& level) {
     std::string lastPath = ctx.settings.ReadSettingString(kPathsSection, kBitmapPathKey,
                                                           std::string(1, kPathSeparator));
     auto [directory, file] = SplitPath(lastPath);
@@ -113,12 +119,12 @@ void UpdateSwpAction(AppContext& ctx, const LevelFiles& level) {
     std::string chosen = ctx.ui.ChooseFile(choice);
     if (chosen.empty()) {
         ctx.LogMessage("Load aborted.\n");
-        return;
+        return std::nullopt;
     }
     // Only the chosen file's directory counts; the file need not be a texture.
     std::string textureDirectory = MakePath(DirectoryOf(WithDirectory(chosen)), "", "");
     ctx.settings.WriteSettingString(kPathsSection, kBitmapPathKey, chosen);
-    UpdateSwp(ctx, level, textureDirectory);
+    return UpdateSwp(ctx, level, textureDirectory);
 }
 
 } // namespace ardunel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace ardunel {
@@ -24,6 +25,7 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
                            const std::string& textureDirectory);
 
 // The Update SWP action: asks for a file in the directory of the bitmaps, then UpdateSwp.
-void UpdateSwpAction(AppContext& ctx, const LevelFiles& level);
+// Nothing when the user cancelled the choice.
+std::optional<UpdateSwpOutcome> UpdateSwpAction(AppContext& ctx, const LevelFiles& level);
 
 } // namespace ardunel

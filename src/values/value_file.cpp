@@ -1,6 +1,6 @@
 #include "values/value_file.h"
 
-#include "app/context.h"
+#include "base/report.h"
 #include "platform/text_file.h"
 #include "values/formatted_input.h"
 #include "values/value_text.h"
@@ -32,26 +32,26 @@ size_t StartOfLine(std::string_view text, size_t position) {
     return position;
 }
 
-void ReportSyntaxError(AppContext& ctx, std::string_view text, size_t stop,
+void ReportSyntaxError(Reporter& report, std::string_view text, size_t stop,
                        const std::string& path) {
-    ctx.problemsLogged = true;
-    ctx.LogMessage("      ERROR: \"%s\" is not a valid value file. (skipping)\n", path.c_str());
+    report.Problem(Severity::Error, "      ERROR: \"%s\" is not a valid value file. (skipping)\n",
+                   path.c_str());
     LineReader lines(text, kShownLineBytes);
     lines.Seek(StartOfLine(text, stop));
-    ctx.LogMessage("      The problem is in or near the following lines:\n");
+    report.Log("      The problem is in or near the following lines:\n");
     std::string_view piece;
     for (int shown = 0; shown < kLinesShown && lines.Next(piece); ++shown) {
         std::string line(UpToNul(piece));
         if (shown == kLinesShown - 1)
-            ctx.LogMessage("      %s\n", line.c_str());
+            report.Log("      %s\n", line.c_str());
         else
-            ctx.LogMessage("      %s", line.c_str());
+            report.Log("      %s", line.c_str());
     }
 }
 
 } // namespace
 
-void ReadValueFile(AppContext& ctx, ValueTable& table, std::string_view text,
+void ReadValueFile(Reporter& report, ValueTable& table, std::string_view text,
                    const std::string& path) {
     TextScanner scanner(text);
     std::vector<std::unique_ptr<Value>> values;
@@ -59,7 +59,7 @@ void ReadValueFile(AppContext& ctx, ValueTable& table, std::string_view text,
     while (!scanner.AtEnd()) {
         auto value = std::make_unique<Value>();
         if (!ParseValue(scanner, *value)) {
-            ReportSyntaxError(ctx, text, scanner.Position(), path);
+            ReportSyntaxError(report, text, scanner.Position(), path);
             return;
         }
         values.push_back(std::move(value));
@@ -69,27 +69,27 @@ void ReadValueFile(AppContext& ctx, ValueTable& table, std::string_view text,
     for (auto& value : values) {
         std::string name = value->name;
         if (table.Insert(name, std::move(value))) {
-            if (ctx.detailedLog)
-                ctx.LogMessage("  Value: %s\n", name.c_str());
+            if (report.Detailed())
+                report.Log("  Value: %s\n", name.c_str());
             continue;
         }
-        ctx.problemsLogged = true;
-        ctx.LogMessage("      ERROR: value %s in file \"%s\" has already been imported from "
+        report.Problem(Severity::Error,
+                       "      ERROR: value %s in file \"%s\" has already been imported from "
                        "another file.\n",
                        name.c_str(), path.c_str());
     }
 }
 
-void LoadValueFile(AppContext& ctx, ValueTable& table, const std::string& path) {
+void LoadValueFile(Reporter& report, ValueTable& table, const std::string& path) {
     auto text = ReadTextFile(path);
     if (!text) {
-        ctx.problemsLogged = true;
-        ctx.LogMessage("      WARNING: Value file \"%s\" not found.\n", path.c_str());
+        report.Problem(Severity::Warning, "      WARNING: Value file \"%s\" not found.\n",
+                       path.c_str());
         return;
     }
-    if (ctx.detailedLog)
-        ctx.LogMessage("File: \"%s\"\n", path.c_str());
-    ReadValueFile(ctx, table, *text, path);
+    if (report.Detailed())
+        report.Log("File: \"%s\"\n", path.c_str());
+    ReadValueFile(report, table, *text, path);
 }
 
 } // namespace ardunel

@@ -1,6 +1,6 @@
 #include "verify/verify_level.h"
 
-#include "app/context.h"
+#include "base/report.h"
 #include "level/level_files.h"
 #include "level/level_locator.h"
 #include "platform/file_system.h"
@@ -80,14 +80,15 @@ void CheckValues(VerificationState& state, const UsedMeshes& used, const LevelFi
 
 } // namespace
 
-VerificationSummary VerifyLevel(AppContext& ctx, const LevelFiles& files) {
-    ctx.LogMessage("\nLoading level for verification...");
+VerificationSummary VerifyLevel(const LevelFiles& files, const SupportLists& lists,
+                                Reporter& report, const Diagnostics& diagnostics) {
+    report.Log("\nLoading level for verification...");
     Scene scene;
     LoadFailure failure;
-    bool loaded = LoadScene(scene, files.grfPath, ctx.diagnostics, &failure);
-    VerificationState state(
-        scene, [&ctx](const std::string& text) { ctx.LogMessage("%s", text.c_str()); });
-    state.UseSupportLists(ctx.supportLists);
+    bool loaded = LoadScene(scene, files.grfPath, diagnostics, &failure);
+    VerificationState state(scene,
+                            [&report](const std::string& text) { report.Log("%s", text.c_str()); });
+    state.UseSupportLists(lists);
 
     ReportPaths(state, files);
     if (!CheckFiles(state, files, loaded, failure))

@@ -2,8 +2,10 @@
 
 namespace ardunel {
 
-struct AppContext;
+class Diagnostics;
+class Reporter;
 struct LevelFiles;
+struct SupportLists;
 
 struct VerificationSummary {
     // How many ERROR messages the run logged.
@@ -12,7 +14,9 @@ struct VerificationSummary {
 
 // Checks a level for mistakes known to make the game misbehave and logs each one: its files and
 // their names, the instances, the meshes and their geometry, the KScript values, the texture
-// directory and the texture pages. Changes no file.
-VerificationSummary VerifyLevel(AppContext& ctx, const LevelFiles& files);
+// directory and the texture pages, with the known values and ignored textures of `lists`.
+// Changes no file.
+VerificationSummary VerifyLevel(const LevelFiles& files, const SupportLists& lists,
+                                Reporter& report, const Diagnostics& diagnostics);
 
 } // namespace ardunel

@@ -33,9 +33,11 @@ struct ActionLoopFixture : testing::Test {
         ActionTable table;
         table.importModel = [this](AppContext&, const LevelFiles& files, bool whole) {
             calls.push_back({whole ? "directory" : "model", !files.swpPath.empty()});
+            return CycleEnd::Continue;
         };
         table.updateSwp = [this](AppContext&, const LevelFiles&) {
             calls.push_back({"swp", true});
+            return CycleEnd::Continue;
         };
         table.verifyLevel = [this](AppContext& c, const LevelFiles&) {
             c.LogMessage("verifying\n");

@@ -1,4 +1,5 @@
 #include "app/context.h"
+#include "extract/extract_action.h"
 #include "extract/extract_model.h"
 #include "platform/scripted_user_interface.h"
 #include "scene/container.h"
@@ -16,6 +17,11 @@ struct ExtractFixture : testing::Test {
     AppContext ctx{ui};
     Scene level;
     LevelFiles files;
+
+    ExtractEnvironment Env() { return {ctx.report, ctx.ui, ctx.diagnostics}; }
+    std::string InStartDirectory(const std::string& name) {
+        return DefaultExtractPath(ctx.startDirectory, name);
+    }
 
     void SetUp() override {
         ctx.startDirectory = dir.Path();
@@ -86,7 +92,7 @@ TEST_F(ExtractFixture, CollectsReferencesJointsAndMagnetsRelativeToTheBase) {
     Save();
 
     // Asking for a copy extracts the base instance's model.
-    ASSERT_TRUE(ExtractModel(ctx, files, "CarCopy", ""));
+    ASSERT_TRUE(ExtractModel(Env(), files, "CarCopy", InStartDirectory("CarCopy")));
     Scene out;
     auto names = Extracted(dir.File("CarCopy.grf"), out);
     EXPECT_EQ(names,
@@ -114,7 +120,7 @@ TEST_F(ExtractFixture, MissingInstanceOrBaseShowsABoxAndWritesNothing) {
                  {"Orphan", "Could not find base instance."}};
     for (const Case& c : cases) {
         ui.AnswerBox(BoxAnswer::Ok);
-        EXPECT_FALSE(ExtractModel(ctx, files, c.name, ""));
+        EXPECT_FALSE(ExtractModel(Env(), files, c.name, InStartDirectory(c.name)));
         EXPECT_EQ(ui.Questions().back().text, c.boxText);
         EXPECT_EQ(ui.Questions().back().buttons, BoxButtons::OkCancel);
         EXPECT_FALSE(test::ReadFileBytes(dir.File(std::string(c.name) + ".grf")).size());
@@ -127,10 +133,11 @@ TEST_F(ExtractFixture, EmptyNameRepeatsThePreviousOne) {
     AddInstance("Car", car);
     Save();
     ui.AnswerModelName("Car");
-    ExtractModelAction(ctx, files);
+    ExtractActionState state;
+    ExtractModelAction(ctx, files, state);
     ui.AnswerModelName("");
-    ExtractModelAction(ctx, files);
-    EXPECT_EQ(ctx.modelName, "Car");
+    ExtractModelAction(ctx, files, state);
+    EXPECT_EQ(state.modelName, "Car");
     std::string log = ui.WindowTextPlain();
     EXPECT_NE(log.find("Model to export: \"Car\""), log.rfind("Model to export: \"Car\""));
 }
@@ -138,7 +145,7 @@ TEST_F(ExtractFixture, EmptyNameRepeatsThePreviousOne) {
 TEST_F(ExtractFixture, UnreadableLevelAndUnwritableOutputAreErrorsNotDone) {
     test::TempDir other;
     files.grfPath = other.Write("broken.grf", std::string(64, 'x'));
-    EXPECT_FALSE(ExtractModel(ctx, files, "Car", ""));
+    EXPECT_FALSE(ExtractModel(Env(), files, "Car", InStartDirectory("Car")));
     EXPECT_NE(ui.WindowTextPlain().find("ERROR: Could not load \"" + files.grfPath),
               std::string::npos);
 
@@ -146,7 +153,7 @@ TEST_F(ExtractFixture, UnreadableLevelAndUnwritableOutputAreErrorsNotDone) {
     Mesh* car = AddMesh("Car");
     AddInstance("Car", car);
     Save();
-    EXPECT_FALSE(ExtractModel(ctx, files, "Car", dir.File("no-such-dir/out.grf")));
+    EXPECT_FALSE(ExtractModel(Env(), files, "Car", dir.File("no-such-dir/out.grf")));
     EXPECT_EQ(ui.WindowTextPlain().find("done."), std::string::npos);
 }
 

@@ -165,7 +165,7 @@ private slots:
             return true;
         });
         robot.Start();
-        const bool confirmed = ShowImportOptions(ctx);
+        const bool confirmed = ShowImportOptions(ctx.ui, ctx.settings).has_value();
         robot.Stop();
         QVERIFY2(robot.Done(), robot.Failure().c_str());
         QVERIFY(!confirmed);
@@ -218,10 +218,10 @@ private slots:
             return true;
         });
         robot.Start();
-        const bool confirmed = ShowImportOptions(ctx);
+        const std::optional<ImportOptions> confirmed = ShowImportOptions(ctx.ui, ctx.settings);
         robot.Stop();
         QVERIFY2(robot.Done(), robot.Failure().c_str());
-        QVERIFY(confirmed);
+        QVERIFY(confirmed.has_value());
         const std::pair<const char*, const char*> stored[] = {
             {"XOffset", "12"},          {"YOffset", "2"},
             {"ZOffset", "0"},           {"Scale", "2"},
@@ -231,10 +231,10 @@ private slots:
         for (const auto& [key, value] : stored)
             QCOMPARE(ctx.settings.Store().Read("Import3ds", key),
                      std::optional<std::string>(value));
-        QCOMPARE(ctx.importOptions.offset[0], 12.0f);
-        QCOMPARE(ctx.importOptions.scaleFactor, 2.0f);
-        QVERIFY(ctx.importOptions.replaceInstances);
-        QVERIFY(!ctx.importOptions.saveScale);
+        QCOMPARE(confirmed->offset[0], 12.0f);
+        QCOMPARE(confirmed->scaleFactor, 2.0f);
+        QVERIFY(confirmed->replaceInstances);
+        QVERIFY(!confirmed->saveScale);
     }
 
     // Only OK ends the model-name dialog; an empty field comes back empty (the core then keeps

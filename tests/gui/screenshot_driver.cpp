@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     RunArdunel(ctx, StandardActions(), options);
 
     PlayDialogs(robot, camera);
-    ShowImportOptions(ctx);
+    ShowImportOptions(ctx.ui, ctx.settings);
     ui.AskModelName("Crate01");
     robot.Stop();
 

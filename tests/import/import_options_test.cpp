@@ -47,7 +47,7 @@ protected:
 TEST_F(ImportOptionsTest, FirstRunShowsDefaultsAndStoresThemOnOk) {
     ImportOptionsForm shown;
     Answer([&](ImportOptionsForm& form) { shown = form; });
-    ASSERT_TRUE(ShowImportOptions(ctx));
+    ASSERT_TRUE(ShowImportOptions(ctx.ui, ctx.settings));
 
     EXPECT_EQ(shown.xOffset, "0");
     EXPECT_EQ(shown.yOffset, "0");
@@ -73,7 +73,8 @@ TEST_F(ImportOptionsTest, StoredSettingsFillTheFormAndSwitchesAreWrittenAsOneOrZ
     store->Write("Import3ds", "AddExtImportScale", "no");
     ImportOptionsForm shown;
     Answer([&](ImportOptionsForm& form) { shown = form; });
-    ASSERT_TRUE(ShowImportOptions(ctx));
+    std::optional<ImportOptions> options = ShowImportOptions(ctx.ui, ctx.settings);
+    ASSERT_TRUE(options);
 
     EXPECT_EQ(shown.xOffset, "0.5");
     EXPECT_EQ(shown.yOffset, "0");
@@ -82,8 +83,8 @@ TEST_F(ImportOptionsTest, StoredSettingsFillTheFormAndSwitchesAreWrittenAsOneOrZ
     EXPECT_FALSE(shown.saveScale);
     EXPECT_EQ(StoredValue("ReplaceMeshes"), "1");
     EXPECT_EQ(StoredValue("AddExtImportScale"), "0");
-    EXPECT_TRUE(ctx.importOptions.replaceMeshes);
-    EXPECT_FALSE(ctx.importOptions.replaceInstances);
+    EXPECT_TRUE(options->replaceMeshes);
+    EXPECT_FALSE(options->replaceInstances);
 }
 
 TEST_F(ImportOptionsTest, OkTakesTheEditedValues) {
@@ -109,14 +110,14 @@ TEST_F(ImportOptionsTest, OkTakesTheEditedValues) {
             form.replaceInstances = true;
             form.useStoredScale = true;
         });
-        ASSERT_TRUE(ShowImportOptions(ctx)) << c.x;
-        const ImportOptions& options = ctx.importOptions;
-        EXPECT_EQ(options.offset, (std::array<float, 3>{c.expectedX, 2.0f, -4.5f})) << c.x;
-        EXPECT_EQ(options.scaleFactor, c.expectedScale) << c.scale;
-        EXPECT_TRUE(options.replaceInstances);
-        EXPECT_FALSE(options.replaceMeshes);
-        EXPECT_TRUE(options.useStoredScale);
-        EXPECT_FALSE(options.saveScale);
+        std::optional<ImportOptions> options = ShowImportOptions(ctx.ui, ctx.settings);
+        ASSERT_TRUE(options) << c.x;
+        EXPECT_EQ(options->offset, (std::array<float, 3>{c.expectedX, 2.0f, -4.5f})) << c.x;
+        EXPECT_EQ(options->scaleFactor, c.expectedScale) << c.scale;
+        EXPECT_TRUE(options->replaceInstances);
+        EXPECT_FALSE(options->replaceMeshes);
+        EXPECT_TRUE(options->useStoredScale);
+        EXPECT_FALSE(options->saveScale);
         EXPECT_EQ(StoredValue("XOffset"), c.storedX);
         EXPECT_EQ(StoredValue("ZOffset"), "-4.5");
         EXPECT_EQ(StoredValue("Scale"), c.storedScale);
@@ -130,7 +131,7 @@ TEST_F(ImportOptionsTest, CancelStoresNothing) {
     store->Write("Import3ds", "Scale", "3");
     Stored before = store->Values();
     Answer([](ImportOptionsForm& form) { form.scale = "9"; }, false);
-    EXPECT_FALSE(ShowImportOptions(ctx));
+    EXPECT_FALSE(ShowImportOptions(ctx.ui, ctx.settings));
     EXPECT_EQ(store->Values(), before);
 }
 
@@ -163,18 +164,19 @@ TEST(ImportOptionsDialog, ATextWithoutANumberKeepsTheDialogOpen) {
     });
     ui.attempts.push_back([](ImportOptionsForm& form) { form.yOffset = ""; });
     ui.attempts.push_back([](ImportOptionsForm& form) { form.yOffset = "6"; });
-    ASSERT_TRUE(ShowImportOptions(ctx));
+    std::optional<ImportOptions> options = ShowImportOptions(ctx.ui, ctx.settings);
+    ASSERT_TRUE(options);
     EXPECT_EQ(ui.rejected, 2);
     ASSERT_EQ(ui.Questions().size(), 2u);
     EXPECT_EQ(ui.Questions()[0].text, "Please enter numeric values");
     EXPECT_EQ(ui.Questions()[0].title, "Ardunel");
     EXPECT_EQ(ui.Questions()[0].owner, BoxOwner::Dialog);
-    EXPECT_EQ(ctx.importOptions.offset, (std::array<float, 3>{5.0f, 6.0f, 0.0f}));
-    EXPECT_EQ(ctx.importOptions.scaleFactor, 3.0f);
-    EXPECT_TRUE(ctx.importOptions.replaceMeshes);
+    EXPECT_EQ(options->offset, (std::array<float, 3>{5.0f, 6.0f, 0.0f}));
+    EXPECT_EQ(options->scaleFactor, 3.0f);
+    EXPECT_TRUE(options->replaceMeshes);
 }
 
-TEST(ImportOptionsDialog, BoxesBeforeTheFailingOneKeepTheirNewValues) {
+TEST(ImportOptionsDialog, AFailedCheckThenCancelStoresNothing) {
     RetryingUserInterface ui;
     AppContext ctx{ui};
     ui.attempts.push_back([](ImportOptionsForm& form) {
@@ -182,20 +184,8 @@ TEST(ImportOptionsDialog, BoxesBeforeTheFailingOneKeepTheirNewValues) {
         form.yOffset = "x";
         form.replaceMeshes = true;
     });
-    EXPECT_FALSE(ShowImportOptions(ctx));
-    EXPECT_EQ(ctx.importOptions.offset[0], 5.0f);
-    EXPECT_FALSE(ctx.importOptions.replaceMeshes); // switches change only on an accepted OK
+    EXPECT_FALSE(ShowImportOptions(ctx.ui, ctx.settings));
     EXPECT_TRUE(static_cast<MemorySettingsStore&>(ctx.settings.Store()).Values().empty());
-}
-
-TEST(ImportOptionsDialog, EveryRunReloadsTheSettings) {
-    RetryingUserInterface ui;
-    AppContext ctx{ui};
-    ctx.importOptions.offset = {9, 9, 9};
-    ctx.importOptions.scaleFactor = 9;
-    EXPECT_FALSE(ShowImportOptions(ctx));
-    EXPECT_EQ(ctx.importOptions.offset, (std::array<float, 3>{0, 0, 0}));
-    EXPECT_EQ(ctx.importOptions.scaleFactor, 1.0f);
 }
 
 } // namespace

@@ -45,11 +45,11 @@ TEST(NameMapping, ReadsTheFileWhenThereIsOne) {
     test::TempDir dir;
     std::string path = dir.Write("Model.names.txt", "Box\tCrate\r\nLid Top\r\n");
     NameMapping mapping;
-    ReadNameMapping(ctx, mapping, path);
+    ReadNameMapping(ctx.report, mapping, path);
     EXPECT_EQ(mapping.exactNames, (Names{{"Box", "Crate"}, {"Lid", "Top"}}));
     EXPECT_EQ(ui.WindowTextPlain(), "File: \"" + path + "\"\n");
 
-    ReadNameMapping(ctx, mapping, dir.File("Other.names.txt"));
+    ReadNameMapping(ctx.report, mapping, dir.File("Other.names.txt"));
     EXPECT_EQ(mapping.exactNames.size(), 2u);
     EXPECT_EQ(ui.WindowTextPlain(), "File: \"" + path + "\"\n");
     EXPECT_FALSE(ctx.problemsLogged);

@@ -29,7 +29,7 @@ protected:
     void SetUp() override { ctx.log.SetWindowOpen(true); }
 
     std::unique_ptr<Scene> Read(const std::string& text) {
-        auto scene = ReadTpmText(ctx, text, "model.tpm");
+        auto scene = ReadTpmText(ctx.report, text, "model.tpm");
         EXPECT_NE(scene, nullptr);
         return scene;
     }
@@ -249,10 +249,10 @@ TEST_F(TpmReaderTest, ReadsFilesInTextModeAndNothingWhenMissing) {
     for (char c : text)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     std::string path = dir.Write("Model.tpm", crlf);
-    auto scene = ReadTpmFile(ctx, path);
+    auto scene = ReadTpmFile(ctx.report, path);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->meshes.size(), 1u);
-    EXPECT_EQ(ReadTpmFile(ctx, dir.File("missing.tpm")), nullptr);
+    EXPECT_EQ(ReadTpmFile(ctx.report, dir.File("missing.tpm")), nullptr);
     EXPECT_EQ(Logged(), "");
 }
 
@@ -263,7 +263,7 @@ TEST_F(TpmReaderTest, OverlappingMeshRangesAreLimited) {
     text += "[objects]\n";
     for (int i = 0; i < 3; ++i)
         text += "o=\"M\",mesh,0,0,0,0,0,0,0,0,0,0,1,1,1,1,4\n";
-    auto scene = ReadTpmText(ctx, text, "model.tpm", 10);
+    auto scene = ReadTpmText(ctx.report, text, "model.tpm", 10);
     EXPECT_EQ(scene->meshes.size(), 2u);
     EXPECT_EQ(Logged(), "      ERROR: too many faces in line 12. (skipping)\n");
     EXPECT_TRUE(ctx.problemsLogged);

@@ -15,7 +15,7 @@ struct SourcesFixture : testing::Test {
     ScriptedUserInterface ui;
     AppContext ctx{ui};
     ImportSet set;
-    ImportSources sources{ctx, set};
+    ImportSources sources{ctx.report, ctx.diagnostics, set};
 
     void SetUp() override { ctx.log.SetWindowOpen(true); }
 

@@ -47,7 +47,7 @@ TEST_F(MergeFixture, KeptMeshIsUsedByImportedInstancesWhenNotReplacing) {
     Mesh* levelCrate = AddMesh(level, "Crate");
     Mesh* newCrate = Gather("Crate");
     AddInstance(set.instances, "Crate01", newCrate);
-    EXPECT_TRUE(MergeImportSet(ctx, set, level, options));
+    EXPECT_TRUE(MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, level, options));
     ASSERT_EQ(level.meshes.size(), 1u);
     EXPECT_EQ(level.meshes[0].get(), levelCrate);
     ASSERT_EQ(level.instances.size(), 1u);
@@ -70,7 +70,7 @@ TEST_F(MergeFixture, ReplacedMeshTakesTheOldPlaceAndItsInstances) {
         s.meshesByName["Crate"] = std::move(mesh);
         options.replaceMeshes = true;
         options.useStoredScale = useStored;
-        EXPECT_TRUE(MergeImportSet(ctx, s, lvl, options));
+        EXPECT_TRUE(MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, s, lvl, options));
         ASSERT_EQ(lvl.meshes.size(), 2u);
         EXPECT_EQ(lvl.meshes[1].get(), fresh);
         EXPECT_EQ(lvl.instances[0]->mesh, fresh);
@@ -110,7 +110,7 @@ TEST_F(MergeFixture, GeometryTypeComesFromTheValues) {
             mesh->geometryType = 1;
         }
     }
-    MergeImportSet(ctx, set, level, options);
+    MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, level, options);
     for (const Case& c : cases) {
         auto it = std::find_if(level.meshes.begin(), level.meshes.end(),
                                [&](auto& m) { return m->name == c.name; });
@@ -131,7 +131,7 @@ TEST_F(MergeFixture, ScaleAndOffsetApplyToPositionAndScale) {
     Mesh* rock = Gather("Rock");
     AddInstance(set.instances, "Rock01", rock, {1, 2, 3}, 0.5f);
     AddInstance(set.instances, "Rock02", rock, {0, 0, 0}, 1.0f);
-    EXPECT_TRUE(MergeImportSet(ctx, set, level, options));
+    EXPECT_TRUE(MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, level, options));
     ASSERT_EQ(level.instances.size(), 2u);
     EXPECT_EQ(level.instances[0]->position, (Vector3{12, 4, 1}));
     EXPECT_EQ(level.instances[0]->scale, 1.0f);
@@ -147,7 +147,7 @@ TEST_F(MergeFixture, ExistingInstanceIsKeptUntouchedWhenNotReplacing) {
     Mesh* rock = Gather("Rock");
     AddInstance(set.instances, "Rock01", rock, {1, 1, 1});
     options.offset = {100, 100, 100};
-    EXPECT_FALSE(MergeImportSet(ctx, set, level, options));
+    EXPECT_FALSE(MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, level, options));
     ASSERT_EQ(level.instances.size(), 1u);
     EXPECT_EQ(level.instances[0].get(), kept);
     EXPECT_EQ(kept->position, (Vector3{5, 5, 5}));
@@ -162,7 +162,7 @@ TEST_F(MergeFixture, ReplacedInstanceTakesTheFirstMatchingPlace) {
     Mesh* rock = Gather("Rock");
     Instance* fresh = AddInstance(set.instances, "Rock01", rock, {1, 1, 1});
     options.replaceInstances = true;
-    EXPECT_TRUE(MergeImportSet(ctx, set, level, options));
+    EXPECT_TRUE(MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, level, options));
     ASSERT_EQ(level.instances.size(), 3u);
     EXPECT_EQ(level.instances[1].get(), fresh);
     EXPECT_EQ(fresh->mesh, rockLevel);
@@ -174,7 +174,7 @@ TEST_F(MergeFixture, ImportWhereEverythingIsDroppedChangesNothing) {
     AddInstance(level.instances, "Rock01", rockLevel);
     Mesh* rock = Gather("Rock");
     AddInstance(set.instances, "Rock01", rock);
-    EXPECT_FALSE(MergeImportSet(ctx, set, level, options));
+    EXPECT_FALSE(MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, level, options));
     EXPECT_TRUE(set.instances.empty());
     EXPECT_TRUE(set.meshesByName.empty());
 }
@@ -183,7 +183,7 @@ TEST_F(MergeFixture, InstanceOfAMeshOutsideTheLevelNeverEntersIt) {
     Scene other;
     Mesh* stray = AddMesh(other, "Stray");
     AddInstance(set.instances, "Lost", stray);
-    EXPECT_FALSE(MergeImportSet(ctx, set, level, options));
+    EXPECT_FALSE(MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, level, options));
     EXPECT_TRUE(level.instances.empty());
     EXPECT_TRUE(ctx.problemsLogged);
 }
@@ -200,14 +200,14 @@ TEST(GatherScene, NewerMeshTakesTheNameAndTheOlderInstancesFollow) {
     instance->name = "Door01";
     instance->mesh = first.meshes[0].get();
     first.instances.push_back(std::move(instance));
-    GatherScene(ctx, set, std::move(first));
+    GatherScene(ctx.report, set, std::move(first));
 
     Scene second;
     auto newer = CreateMesh();
     newer->name = "Door";
     Mesh* newerRaw = newer.get();
     second.meshes.push_back(std::move(newer));
-    GatherScene(ctx, set, std::move(second));
+    GatherScene(ctx.report, set, std::move(second));
 
     ASSERT_EQ(set.meshesByName.size(), 1u);
     EXPECT_EQ(set.meshesByName["Door"].get(), newerRaw);

@@ -47,7 +47,7 @@ TEST_F(LocatorFixture, FindsAllFilesOfACompleteLevel) {
     MakeLevel("data/", {"be.scn", "be.grf", "be-130.pid", "be-130.swp"});
     ui.AnswerFile(dir.File("data/be.scn"));
     LevelFiles files;
-    ASSERT_TRUE(LocateLevel(ctx, files, true));
+    ASSERT_TRUE(LocateLevel(ctx.ui, ctx.settings, files, true));
     EXPECT_EQ(files.name, "be");
     EXPECT_EQ(files.scnPath, dir.File("data/be.scn"));
     EXPECT_EQ(files.grfPath, dir.File("data/be.grf"));
@@ -63,7 +63,7 @@ TEST_F(LocatorFixture, UpperCaseFilesAreFoundThroughLowerCasedPaths) {
     MakeLevel("Data/", {"BE.SCN", "BE.GRF", "BE-130.PID", "BE-130.SWP"});
     ui.AnswerFile(dir.File("Data/BE.SCN"));
     LevelFiles files;
-    ASSERT_TRUE(LocateLevel(ctx, files, true));
+    ASSERT_TRUE(LocateLevel(ctx.ui, ctx.settings, files, true));
     // Names are kept lower-case as derived; opening them goes through the case-insensitive
     // lookup.
     EXPECT_EQ(files.name, "be");
@@ -73,19 +73,19 @@ TEST_F(LocatorFixture, UpperCaseFilesAreFoundThroughLowerCasedPaths) {
 TEST_F(LocatorFixture, ChooserStartsAtTheDefaultAndTheStoredPath) {
     ui.AnswerFile("");
     LevelFiles files;
-    EXPECT_FALSE(LocateLevel(ctx, files, true));
+    EXPECT_FALSE(LocateLevel(ctx.ui, ctx.settings, files, true));
     ASSERT_EQ(ui.Questions().size(), 1u);
     EXPECT_EQ(ui.Questions()[0].title, "Select Level");
     EXPECT_EQ(ui.Questions()[0].text, "/||Kestrune Scene files (.scn)|*.scn");
 
     ctx.settings.Store().Write("Game", "Data Drive", "/mnt/e/");
     ui.AnswerFile("");
-    EXPECT_FALSE(LocateLevel(ctx, files, true));
+    EXPECT_FALSE(LocateLevel(ctx.ui, ctx.settings, files, true));
     EXPECT_EQ(ui.Questions()[1].text, "/mnt/e/data/||Kestrune Scene files (.scn)|*.scn");
 
     ctx.settings.WriteSettingString("Paths", "LevelLoadPath", "/games/K/Data/BE.SCN");
     ui.AnswerFile("");
-    EXPECT_FALSE(LocateLevel(ctx, files, true));
+    EXPECT_FALSE(LocateLevel(ctx.ui, ctx.settings, files, true));
     EXPECT_EQ(ui.Questions()[2].text, "/games/K/Data/|BE.SCN|Kestrune Scene files (.scn)|*.scn");
 }
 
@@ -107,7 +107,7 @@ TEST_F(LocatorFixture, MissingFilesAreRefusedInOrder) {
         localUi.AnswerFile(dir.File(folder + "be.scn"));
         localUi.AnswerBox(BoxAnswer::Ok);
         LevelFiles files;
-        EXPECT_FALSE(LocateLevel(local, files, false));
+        EXPECT_FALSE(LocateLevel(local.ui, local.settings, files, false));
         ASSERT_EQ(localUi.Questions().size(), 2u);
         EXPECT_EQ(localUi.Questions()[1].title, "File Not Found");
         EXPECT_EQ(localUi.Questions()[1].text, "File \"" + dir.File(folder + c.missing) +
@@ -124,7 +124,7 @@ TEST_F(LocatorFixture, ReadOnlySceneFileRefusesEveryAction) {
         localUi.AnswerFile(dir.File("data/be.scn"));
         localUi.AnswerBox(BoxAnswer::Ok);
         LevelFiles files;
-        EXPECT_FALSE(LocateLevel(local, files, forWriting));
+        EXPECT_FALSE(LocateLevel(local.ui, local.settings, files, forWriting));
         ASSERT_EQ(localUi.Questions().size(), 2u);
         EXPECT_EQ(localUi.Questions()[1].title, "Read-Only File");
         EXPECT_EQ(localUi.Questions()[1].text,
@@ -193,7 +193,8 @@ TEST_F(LocatorFixture, TexturePagesAreLookedForByWhetherAnSpzExists) {
         localUi.AnswerFile(root.File("data/be.scn"));
         localUi.AnswerBox(BoxAnswer::Ok);
         LevelFiles files;
-        EXPECT_EQ(LocateLevel(local, files, c.forWriting), c.expectedResult) << c.name;
+        EXPECT_EQ(LocateLevel(local.ui, local.settings, files, c.forWriting), c.expectedResult)
+            << c.name;
         EXPECT_EQ(files.swpPath, *c.expectedSwp ? root.File(c.expectedSwp) : "") << c.name;
         if (c.expectedBoxText != nullptr) {
             std::string text = c.expectedBoxText;
@@ -215,7 +216,7 @@ TEST_F(LocatorFixture, InstalledDirectoryWithoutSeparatorIsRunTogether) {
     ctx.settings.Store().Write("Game", "Installed Directory", installed);
     ui.AnswerFile(dir.File("data/be.scn"));
     LevelFiles files;
-    EXPECT_TRUE(LocateLevel(ctx, files, false));
+    EXPECT_TRUE(LocateLevel(ctx.ui, ctx.settings, files, false));
     EXPECT_EQ(files.swpPath, "");
     EXPECT_EQ(files.spzPath, dir.File("data/be-130.spz"));
 }
@@ -226,7 +227,7 @@ TEST_F(LocatorFixture, PatchNoticeComesFirstForEveryAction) {
     ui.AnswerBox(BoxAnswer::Ok);
     ui.AnswerBox(BoxAnswer::Ok);
     LevelFiles files;
-    EXPECT_FALSE(LocateLevel(ctx, files, false));
+    EXPECT_FALSE(LocateLevel(ctx.ui, ctx.settings, files, false));
     ASSERT_EQ(ui.Questions().size(), 3u);
     EXPECT_EQ(ui.Questions()[1].title, "Notice about Kestrune Patched version");
     EXPECT_EQ(ui.Questions()[1].text,
@@ -242,10 +243,10 @@ TEST_F(LocatorFixture, ReadOnlyTexturePagesMatterOnlyForWriting) {
     chmod(dir.File("data/be-130.swp").c_str(), 0444);
     ui.AnswerFile(dir.File("data/be.scn"));
     LevelFiles files;
-    EXPECT_TRUE(LocateLevel(ctx, files, false));
+    EXPECT_TRUE(LocateLevel(ctx.ui, ctx.settings, files, false));
     ui.AnswerFile(dir.File("data/be.scn"));
     ui.AnswerBox(BoxAnswer::Ok);
-    EXPECT_FALSE(LocateLevel(ctx, files, true));
+    EXPECT_FALSE(LocateLevel(ctx.ui, ctx.settings, files, true));
     EXPECT_EQ(ui.Questions().back().title, "Read-Only File");
 }
 

@@ -1,8 +1,9 @@
 #include "app/context.h"
 #include "platform/file_system.h"
 #include "platform/scripted_user_interface.h"
-#include "support/texture_level.h"
+#include "support/context_parts.h"
 #include "support/texture_checks.h"
+#include "support/texture_level.h"
 #include "textures/pid_reader.h"
 #include "textures/swp_file.h"
 #include "textures/texture_add.h"
@@ -40,6 +41,7 @@ struct SaveTest : testing::Test {
     ScriptedUserInterface ui;
     AppContext ctx{ui};
     std::unique_ptr<test::TextureLevel> level;
+    PendingTextures queued;
 
     void SetUp() override {
         ctx.log.SetWindowOpen(true);
@@ -61,9 +63,9 @@ struct SaveTest : testing::Test {
 
     // Writes the bitmap and queues it under `id`.
     PendingTexture& Queue(TextureId id, const std::string& name, const TestBitmap& bitmap) {
-        PendingTexture& pending = ctx.pendingTextures[id];
-        pending.path = level->WriteBitmap(name, bitmap);
-        return pending;
+        PendingTexture& texture = queued[id];
+        texture.path = level->WriteBitmap(name, bitmap);
+        return texture;
     }
 
     PidDirectory ReadDirectory() const {
@@ -95,10 +97,11 @@ TEST_F(SaveTest, MipChainsAndTheirPackers) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
                      (c.mipmaps ? "" : " without mip levels"));
         MakeLevel();
-        ctx.pendingTextures.clear();
+        queued.clear();
         TestBitmap bitmap = PatternBitmap(c.width, c.height, 3);
         Queue(77, "t.bmp", bitmap).mipmaps = c.mipmaps;
-        ASSERT_EQ(SaveLevelTextures(ctx, level->Files()), TextureSaveResult::Saved);
+        ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+                  TextureSaveResult::Saved);
 
         PidDirectory directory = ReadDirectory();
         auto chain = ExpectedChain(bitmap, c.mipmaps);
@@ -134,7 +137,8 @@ TEST_F(SaveTest, MipChainsAndTheirPackers) {
 TEST_F(SaveTest, TheSmallerLevelsOfATextureLeaveTheFirstLevelsPagePair) {
     MakeLevel();
     Queue(5, "a.bmp", PatternBitmap(128, 128, 1));
-    ASSERT_EQ(SaveLevelTextures(ctx, level->Files()), TextureSaveResult::Saved);
+    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+              TextureSaveResult::Saved);
     auto entries = test::EntriesOf(ReadDirectory(), 5);
     ASSERT_EQ(entries.size(), 5u);
     auto pairOf = [](const PidEntry& entry) { return entry.swpOffset / kBlock; };
@@ -152,7 +156,8 @@ TEST_F(SaveTest, AReplacedTextureLosesAllItsOldLevelsAndTheirSpaceStaysTaken) {
     TestBitmap bitmap = PatternBitmap(32, 32, 8);
     PendingTexture& pending = Queue(9, "nine.bmp", bitmap);
     pending.replaced = true;
-    ASSERT_EQ(SaveLevelTextures(ctx, level->Files()), TextureSaveResult::Saved);
+    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+              TextureSaveResult::Saved);
 
     PidDirectory directory = ReadDirectory();
     std::vector<uint8_t> swp = Swp();
@@ -191,7 +196,8 @@ TEST_F(SaveTest, AnOpacityMapMakesDarkPixelsTransparentWhereItCoversTheTexture) 
 
     PendingTexture& pending = Queue(3, "t.bmp", texture);
     pending.opacityPath = level->WriteBitmap("mask.bmp", mask);
-    ASSERT_EQ(SaveLevelTextures(ctx, level->Files()), TextureSaveResult::Saved);
+    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+              TextureSaveResult::Saved);
 
     PidDirectory directory = ReadDirectory();
     test::ExpectTextureInSwp(directory, Swp(), 3, ExpectedChain(expected));
@@ -208,7 +214,8 @@ TEST_F(SaveTest, AMissingOpacityMapLeavesTheImageButDeclaresEntryZeroTransparent
     TestBitmap texture = PatternBitmap(16, 16, 6);
     PendingTexture& pending = Queue(3, "t.bmp", texture);
     pending.opacityPath = level->TextureDir() + "gone.bmp";
-    ASSERT_EQ(SaveLevelTextures(ctx, level->Files()), TextureSaveResult::Saved);
+    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+              TextureSaveResult::Saved);
     PidDirectory directory = ReadDirectory();
     test::ExpectTextureInSwp(directory, Swp(), 3, ExpectedChain(texture));
     for (const PidEntry& entry : test::EntriesOf(directory, 3))
@@ -231,7 +238,8 @@ TEST_F(SaveTest, OccludersAreFlaggedAndIdenticalPalettesShared) {
     Queue(1, "a.bmp", PatternBitmap(16, 16, 1)).occlusion = true;
     Queue(2, "b.bmp", PatternBitmap(32, 32, 1)); // the same palette as a.bmp
     Queue(3, "c.bmp", PatternBitmap(16, 16, 2));
-    ASSERT_EQ(SaveLevelTextures(ctx, level->Files()), TextureSaveResult::Saved);
+    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+              TextureSaveResult::Saved);
     PidDirectory directory = ReadDirectory();
     ASSERT_EQ(directory.palettes.size(), 2u);
     for (const PidEntry& entry : test::EntriesOf(directory, 1)) {
@@ -264,19 +272,21 @@ TEST_F(SaveTest, TwoUpdatesInARowKeepEveryImageApartAndIntact) {
     queue(3, 128, 128, true);
     queue(4, 8, 8, true);
     queue(5, 256, 32, true);
-    ASSERT_EQ(SaveLevelTextures(ctx, level->Files()), TextureSaveResult::Saved);
+    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+              TextureSaveResult::Saved);
     PidDirectory afterFirst = ReadDirectory();
     ASSERT_NE(FindPackingRecord(afterFirst), nullptr);
     const uint32_t firstPages = FindPackingRecord(afterFirst)->height;
 
-    ctx.pendingTextures.clear();
+    queued.clear();
     queue(6, 16, 16, true);
     queue(7, 128, 64, false);
     queue(8, 32, 32, true);
     queue(9, 24, 24, true);
     for (TextureId id = 10; id < 30; ++id)
         queue(id, 8 + static_cast<int>(id % 3) * 8, 16, id % 2 == 0);
-    ASSERT_EQ(SaveLevelTextures(ctx, level->Files()), TextureSaveResult::Saved);
+    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+              TextureSaveResult::Saved);
 
     PidDirectory directory = ReadDirectory();
     std::vector<uint8_t> swp = Swp();
@@ -296,7 +306,8 @@ TEST_F(SaveTest, TwoUpdatesInARowKeepEveryImageApartAndIntact) {
 TEST_F(SaveTest, TheSpzRecordsTheSwpLengthAndGivesItsTime) {
     MakeLevel();
     Queue(1, "a.bmp", PatternBitmap(256, 256, 1));
-    ASSERT_EQ(SaveLevelTextures(ctx, level->Files()), TextureSaveResult::Saved);
+    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+              TextureSaveResult::Saved);
     LevelFiles files = level->Files();
     auto size = FileSize(files.swpPath);
     ASSERT_TRUE(size);
@@ -313,7 +324,8 @@ TEST_F(SaveTest, TheSpzRecordsTheSwpLengthAndGivesItsTime) {
     // Without an SPZ none is made.
     MakeLevel(kPrimarySize, {}, /*withSpz=*/false);
     Queue(1, "a.bmp", PatternBitmap(16, 16, 1));
-    ASSERT_EQ(SaveLevelTextures(ctx, level->Files()), TextureSaveResult::Saved);
+    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+              TextureSaveResult::Saved);
     EXPECT_FALSE(std::filesystem::exists(level->Dir().File("level-130.spz")));
 }
 
@@ -331,18 +343,20 @@ TEST_F(SaveTest, RunningOutOfTextureSpaceChangesNoFile) {
         SCOPED_TRACE(c.name);
         ScriptedUserInterface freshUi;
         AppContext fresh(freshUi);
+        PendingTextures freshPending;
         fresh.log.SetWindowOpen(true);
         MakeLevel(kPrimaryUsed + c.primaryBlocks * kBlock);
         for (int t = 0; t < c.textures; ++t) {
-            PendingTexture& pending = fresh.pendingTextures[static_cast<TextureId>(t + 1)];
-            pending.path = level->WriteBitmap("t" + std::to_string(t) + ".bmp",
+            PendingTexture& texture = freshPending[static_cast<TextureId>(t + 1)];
+            texture.path = level->WriteBitmap("t" + std::to_string(t) + ".bmp",
                                               PatternBitmap(256, 256, static_cast<uint32_t>(t)));
-            pending.mipmaps = c.mipmaps;
+            texture.mipmaps = c.mipmaps;
         }
         test::FileSnapshot before = level->Snapshot();
 
-        EXPECT_EQ(SaveLevelTextures(fresh, level->Files()), TextureSaveResult::OutOfTextureSpace);
-        EXPECT_TRUE(fresh.outOfTextureSpace);
+        EXPECT_EQ(
+            SaveLevelTextures(test::TextureEnvironmentOf(fresh), level->Files(), freshPending),
+            TextureSaveResult::OutOfTextureSpace);
         EXPECT_EQ(level->Snapshot(), before);
         ASSERT_EQ(freshUi.Questions().size(), 1u);
         const auto& box = freshUi.Questions()[0];
@@ -365,7 +379,8 @@ TEST_F(SaveTest, ABitmapThatCannotBeLoadedIsReportedAndTheOthersAreAdded) {
     PendingTexture& broken = Queue(2, "b.bmp", PatternBitmap(16, 16, 2));
     std::filesystem::resize_file(broken.path, 100); // shorter than its pixel rows
     Queue(3, "c.bmp", PatternBitmap(16, 16, 3));
-    ASSERT_EQ(SaveLevelTextures(ctx, level->Files()), TextureSaveResult::Saved);
+    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+              TextureSaveResult::Saved);
     EXPECT_TRUE(ctx.problemsLogged);
     EXPECT_NE(Log().find("      ERROR: failed to add texture: " + broken.path + "\n"),
               std::string::npos);
@@ -401,25 +416,27 @@ TEST_F(SaveTest, FailuresToBeginOrEndTheUpdateChangeNoFile) {
         SCOPED_TRACE(c.name);
         ScriptedUserInterface freshUi;
         AppContext fresh(freshUi);
+        PendingTextures freshPending;
         fresh.log.SetWindowOpen(true);
         MakeLevel();
         LevelFiles files = level->Files();
         c.damage(*level, files);
-        fresh.pendingTextures[1].path = level->WriteBitmap("a.bmp", PatternBitmap(16, 16, 1));
+        freshPending[1].path = level->WriteBitmap("a.bmp", PatternBitmap(16, 16, 1));
         test::FileSnapshot before = level->Snapshot();
-        EXPECT_EQ(SaveLevelTextures(fresh, files), TextureSaveResult::Failed);
+        EXPECT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(fresh), files, freshPending),
+                  TextureSaveResult::Failed);
         EXPECT_EQ(level->Snapshot(), before);
         std::string log = freshUi.WindowTextPlain();
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
         EXPECT_EQ(log.find("Added Texture"), std::string::npos);
-        EXPECT_FALSE(fresh.outOfTextureSpace);
     }
 }
 
 TEST_F(SaveTest, NothingQueuedTouchesNothing) {
     MakeLevel();
     test::FileSnapshot before = level->Snapshot();
-    EXPECT_EQ(SaveLevelTextures(ctx, level->Files()), TextureSaveResult::NothingToSave);
+    EXPECT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+              TextureSaveResult::NothingToSave);
     EXPECT_EQ(Log(), "\nNo new textures, no need to save PID and SWP.\n");
     EXPECT_EQ(level->Snapshot(), before);
 }

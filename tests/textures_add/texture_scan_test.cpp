@@ -1,5 +1,6 @@
 #include "app/context.h"
 #include "platform/scripted_user_interface.h"
+#include "support/context_parts.h"
 #include "support/texture_level.h"
 #include "textures/texture_add.h"
 
@@ -34,6 +35,7 @@ struct ScanTest : testing::Test {
     AppContext ctx{ui};
     std::unique_ptr<test::TextureLevel> level;
     std::vector<std::unique_ptr<Mesh>> meshes;
+    PendingTextures pending;
 
     void SetUp() override {
         ctx.log.SetWindowOpen(true);
@@ -60,7 +62,8 @@ struct ScanTest : testing::Test {
         std::vector<Mesh*> list;
         for (auto& mesh : meshes)
             list.push_back(mesh.get());
-        CollectLevelTextures(ctx, level->Files(), level->TextureDir(), mode, list);
+        pending = CollectLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(),
+                                       level->TextureDir(), mode, list);
     }
 
     std::string Log() const { return ui.WindowTextPlain(); }
@@ -72,8 +75,8 @@ TEST_F(ScanTest, NothingInTheLevelAsksNothingAndQueuesEveryTexture) {
     Scan(ReplaceMode::Ask);
 
     EXPECT_TRUE(ui.Questions().empty());
-    ASSERT_EQ(ctx.pendingTextures.size(), 2u);
-    const PendingTexture& first = ctx.pendingTextures.at(IdOf("textures\\new.bmp"));
+    ASSERT_EQ(pending.size(), 2u);
+    const PendingTexture& first = pending.at(IdOf("textures\\new.bmp"));
     EXPECT_EQ(first.path, Dir() + "new.bmp");
     EXPECT_FALSE(first.replaced);
     EXPECT_TRUE(first.mipmaps);
@@ -103,7 +106,8 @@ TEST_F(ScanTest, TexturesInTheLevelAskOnceAndTheAnswerHoldsForTheScan) {
         AddMesh("a", {{"textures\\old.bmp", "", ""}, {"new.bmp", "", ""}});
         AddMesh("b", {{"textures\\old2.bmp", "", ""}});
         std::vector<Mesh*> list{meshes[0].get(), meshes[1].get()};
-        CollectLevelTextures(fresh, level->Files(), Dir(), ReplaceMode::Ask, list);
+        PendingTextures freshPending = CollectLevelTextures(
+            test::TextureEnvironmentOf(fresh), level->Files(), Dir(), ReplaceMode::Ask, list);
 
         ASSERT_EQ(freshUi.Questions().size(), 1u);
         const auto& question = freshUi.Questions()[0];
@@ -111,9 +115,9 @@ TEST_F(ScanTest, TexturesInTheLevelAskOnceAndTheAnswerHoldsForTheScan) {
         EXPECT_EQ(question.text, "Some textures already exist in level, replace them?");
         EXPECT_EQ(question.owner, BoxOwner::MessageWindow);
         EXPECT_EQ(question.buttons, BoxButtons::YesNoDefaultNo);
-        EXPECT_EQ(fresh.pendingTextures.size(), c.queued);
+        EXPECT_EQ(freshPending.size(), c.queued);
         if (c.answer == BoxAnswer::Yes) {
-            EXPECT_TRUE(fresh.pendingTextures.at(IdOf("textures\\old2.bmp")).replaced);
+            EXPECT_TRUE(freshPending.at(IdOf("textures\\old2.bmp")).replaced);
         }
         std::string log = freshUi.WindowTextPlain();
         EXPECT_EQ(log.find("  Skipped existing texture: old.bmp\n") != std::string::npos,
@@ -126,10 +130,10 @@ TEST_F(ScanTest, TexturesInTheLevelAskOnceAndTheAnswerHoldsForTheScan) {
 TEST_F(ScanTest, NeverAndAlwaysDoNotAsk) {
     AddMesh("a", {{"textures\\old.bmp", "", ""}});
     Scan(ReplaceMode::Never);
-    EXPECT_TRUE(ctx.pendingTextures.empty());
+    EXPECT_TRUE(pending.empty());
     Scan(ReplaceMode::Always);
-    ASSERT_EQ(ctx.pendingTextures.size(), 1u);
-    EXPECT_TRUE(ctx.pendingTextures.begin()->second.replaced);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_TRUE(pending.begin()->second.replaced);
     EXPECT_TRUE(ui.Questions().empty());
 }
 
@@ -139,8 +143,8 @@ TEST_F(ScanTest, TwoMaterialsWithOneTextureAreQueuedOnceWithTheLaterPaths) {
     AddMesh("b", {{"textures/new.bmp", "other.bmp", ""}});
     Scan(ReplaceMode::Ask);
 
-    ASSERT_EQ(ctx.pendingTextures.size(), 1u);
-    const PendingTexture& queued = ctx.pendingTextures.begin()->second;
+    ASSERT_EQ(pending.size(), 1u);
+    const PendingTexture& queued = pending.begin()->second;
     EXPECT_EQ(queued.path, Dir() + "new.bmp");
     EXPECT_EQ(queued.opacityPath, Dir() + "other.bmp");
     EXPECT_NE(Log().find("  Opacity: " + Dir() + "mask.bmp\n"), std::string::npos);
@@ -153,9 +157,9 @@ TEST_F(ScanTest, ADifferentDiffuseOrBumpMapMakesAnotherTexture) {
     AddMesh("b", {{"new.bmp", "", ""}}, 0.5f);
     AddMesh("c", {{"new.bmp", "", "bump.bmp"}});
     Scan(ReplaceMode::Ask);
-    EXPECT_EQ(ctx.pendingTextures.size(), 3u);
-    EXPECT_TRUE(ctx.pendingTextures.contains(IdOf("new.bmp", "", 0.5f)));
-    EXPECT_TRUE(ctx.pendingTextures.contains(IdOf("new.bmp", "bump.bmp")));
+    EXPECT_EQ(pending.size(), 3u);
+    EXPECT_TRUE(pending.contains(IdOf("new.bmp", "", 0.5f)));
+    EXPECT_TRUE(pending.contains(IdOf("new.bmp", "bump.bmp")));
 }
 
 TEST_F(ScanTest, UnusableBitmapsAreReportedAndNewTexturesDropped) {
@@ -201,10 +205,11 @@ TEST_F(ScanTest, UnusableBitmapsAreReportedAndNewTexturesDropped) {
             meshes.clear();
             Mesh& mesh = AddMesh("a", {material});
             std::vector<Mesh*> list{&mesh};
-            CollectLevelTextures(fresh, level->Files(), dir, ReplaceMode::Always, list);
+            PendingTextures freshPending = CollectLevelTextures(
+                test::TextureEnvironmentOf(fresh), level->Files(), dir, ReplaceMode::Always, list);
 
             EXPECT_TRUE(fresh.problemsLogged);
-            EXPECT_TRUE(fresh.pendingTextures.empty());
+            EXPECT_TRUE(freshPending.empty());
             std::string expectedEnd = inLevel ? line + ".\n" : line + ", texture set to empty.\n";
             EXPECT_NE(freshUi.WindowTextPlain().find(expectedEnd), std::string::npos)
                 << freshUi.WindowTextPlain();
@@ -238,10 +243,10 @@ TEST_F(ScanTest, MissingTexturesOnTheIgnoreListGiveOneNote) {
 TEST_F(ScanTest, TheOccluderTextureIsQueuedWithOcclusion) {
     AddMesh("a", {{"textures\\SOCCLUDET2.BMP", "", ""}, {"textures\\new.bmp", "", ""}});
     Scan(ReplaceMode::Ask);
-    const PendingTexture& occluder = ctx.pendingTextures.at(IdOf("textures\\SOCCLUDET2.BMP"));
+    const PendingTexture& occluder = pending.at(IdOf("textures\\SOCCLUDET2.BMP"));
     EXPECT_TRUE(occluder.occlusion);
     EXPECT_EQ(occluder.path, Dir() + "SOCCLUDET2.BMP");
-    EXPECT_FALSE(ctx.pendingTextures.at(IdOf("textures\\new.bmp")).occlusion);
+    EXPECT_FALSE(pending.at(IdOf("textures\\new.bmp")).occlusion);
     EXPECT_NE(Log().find("  Texture: " + Dir() + "SOCCLUDET2.BMP  [Occlusion=true]\n"),
               std::string::npos);
 }
@@ -254,22 +259,15 @@ TEST_F(ScanTest, WithoutDetailedLogOnlyProblemsAreLogged) {
     EXPECT_EQ(Log(), "\nLoading textures...\n      WARNING: could not find \"gone.bmp\" in "
                      "texture path \"" +
                          Dir() + "\", texture set to empty.\n");
-    EXPECT_EQ(ctx.pendingTextures.size(), 1u);
+    EXPECT_EQ(pending.size(), 1u);
 }
 
 TEST_F(ScanTest, AnUnreadableTextureDirectoryMakesEveryTextureNew) {
     level->Dir().Write("level-130.pid", std::string("not a texture directory"));
     AddMesh("a", {{"textures\\old.bmp", "", ""}});
     Scan(ReplaceMode::Ask);
-    ASSERT_EQ(ctx.pendingTextures.size(), 1u);
-    EXPECT_FALSE(ctx.pendingTextures.begin()->second.replaced);
-}
-
-TEST_F(ScanTest, EachScanStartsWithAnEmptyQueue) {
-    ctx.pendingTextures[1] = PendingTexture{"left over", "", false, true, false};
-    AddMesh("a", {{"", "", ""}});
-    Scan(ReplaceMode::Ask);
-    EXPECT_TRUE(ctx.pendingTextures.empty());
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_FALSE(pending.begin()->second.replaced);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 #include "app/context.h"
 #include "platform/file_system.h"
 #include "platform/scripted_user_interface.h"
-#include "support/texture_level.h"
 #include "support/texture_checks.h"
+#include "support/texture_level.h"
 #include "textures/pid_reader.h"
 #include "textures/texture_add.h"
 #include "textures/update_swp_action.h"
@@ -160,7 +160,6 @@ TEST_F(UpdateSwpTest, RunningOutOfTextureSpaceLeavesTheLevelAsItWas) {
     test::FileSnapshot before = level->Snapshot();
     EXPECT_EQ(UpdateSwp(ctx, level->Files(), level->TextureDir()),
               UpdateSwpOutcome::OutOfTextureSpace);
-    EXPECT_TRUE(ctx.outOfTextureSpace);
     EXPECT_TRUE(ctx.detailedLog);
     EXPECT_EQ(level->Snapshot(), before);
     EXPECT_EQ(Log().find("done."), std::string::npos);
@@ -200,7 +199,7 @@ TEST_F(UpdateSwpTest, TheProgramEndsWithExitCodeThreeAfterRunningOutOfTextureSpa
     options.logFilePath = logDir.File("log.txt");
     options.openSettingsFile = false;
     ActionTable actions;
-    actions.updateSwp = UpdateSwpAction;
+    actions.updateSwp = StandardActions().updateSwp;
     test::FileSnapshot before = level->Snapshot();
 
     EXPECT_EQ(RunArdunel(ctx, actions, options), 3);

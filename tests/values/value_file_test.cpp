@@ -26,7 +26,7 @@ protected:
 
 TEST_F(ValueFileTest, EmptyTextAddsAndReportsNothing) {
     for (const char* text : {"", " \n\t\n"}) {
-        ReadValueFile(ctx, table, text, "a.values.txt");
+        ReadValueFile(ctx.report, table, text, "a.values.txt");
         EXPECT_TRUE(table.Empty());
         EXPECT_EQ(ui.WindowTextPlain(), "");
         EXPECT_FALSE(ctx.problemsLogged);
@@ -34,7 +34,8 @@ TEST_F(ValueFileTest, EmptyTextAddsAndReportsNothing) {
 }
 
 TEST_F(ValueFileTest, ValuesEnterTheTableInFileOrder) {
-    ReadValueFile(ctx, table, "group Door = { string Class = \"Door\" }\nint b = 1\ngroup A = {}",
+    ReadValueFile(ctx.report, table,
+                  "group Door = { string Class = \"Door\" }\nint b = 1\ngroup A = {}",
                   "a.values.txt");
     EXPECT_EQ(Names(), (std::vector<std::string>{"A", "Door", "b"}));
     EXPECT_EQ(GetClass(table.Find("Door")), "Door");
@@ -44,14 +45,15 @@ TEST_F(ValueFileTest, ValuesEnterTheTableInFileOrder) {
 
 TEST_F(ValueFileTest, DetailedLogOffLogsNoValueLines) {
     ctx.detailedLog = false;
-    ReadValueFile(ctx, table, "int a = 1", "a.values.txt");
+    ReadValueFile(ctx.report, table, "int a = 1", "a.values.txt");
     EXPECT_EQ(Names(), std::vector<std::string>{"a"});
     EXPECT_EQ(ui.WindowTextPlain(), "");
 }
 
 TEST_F(ValueFileTest, DuplicateNamesKeepTheFirstValue) {
-    ReadValueFile(ctx, table, "group Box = { int a = 1 }", "first.values.txt");
-    ReadValueFile(ctx, table, "group Lid = {} group Box = { int a = 2 } group Lid = { int b = 1 }",
+    ReadValueFile(ctx.report, table, "group Box = { int a = 1 }", "first.values.txt");
+    ReadValueFile(ctx.report, table,
+                  "group Lid = {} group Box = { int a = 2 } group Lid = { int b = 1 }",
                   "second.values.txt");
     EXPECT_EQ(Names(), (std::vector<std::string>{"Box", "Lid"}));
     EXPECT_TRUE(HasInt(table.Find("Box"), "a", 1));
@@ -76,7 +78,7 @@ class ValueFileErrorTest : public ValueFileTest, public ::testing::WithParamInte
 
 TEST_P(ValueFileErrorTest, SkipsTheWholeFileAndShowsLinesNearTheError) {
     const ErrorCase& c = GetParam();
-    ReadValueFile(ctx, table, c.text, "m.values.txt");
+    ReadValueFile(ctx.report, table, c.text, "m.values.txt");
     EXPECT_TRUE(table.Empty());
     EXPECT_TRUE(ctx.problemsLogged);
     EXPECT_EQ(ui.WindowTextPlain(),
@@ -109,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ValueFileTest, LoadValueFileReadsTextMode) {
     test::TempDir dir;
     std::string path = dir.Write("Model.values.txt", "group Box = {\r\n string s = \"a\"\r\n}\r\n");
-    LoadValueFile(ctx, table, path);
+    LoadValueFile(ctx.report, table, path);
     ASSERT_NE(table.Find("Box"), nullptr);
     EXPECT_TRUE(HasString(table.Find("Box"), "s", "a"));
     EXPECT_EQ(ui.WindowTextPlain(), "File: \"" + path + "\"\n  Value: Box\n");
@@ -119,7 +121,7 @@ TEST_F(ValueFileTest, LoadValueFileReadsTextMode) {
 TEST_F(ValueFileTest, LoadValueFileWarnsAboutAMissingFile) {
     test::TempDir dir;
     std::string path = dir.File("Model.values.txt");
-    LoadValueFile(ctx, table, path);
+    LoadValueFile(ctx.report, table, path);
     EXPECT_TRUE(table.Empty());
     EXPECT_EQ(ui.WindowTextPlain(), "      WARNING: Value file \"" + path + "\" not found.\n");
     EXPECT_TRUE(ctx.problemsLogged);

@@ -110,7 +110,7 @@ struct VerifyLevelTest : testing::Test {
     // What the run logged.
     std::string Run() {
         size_t before = ui.WindowTextPlain().size();
-        summary = VerifyLevel(ctx, files);
+        summary = VerifyLevel(files, ctx.supportLists, ctx.report, ctx.diagnostics);
         return ui.WindowTextPlain().substr(before);
     }
     std::string Heading() const {

@@ -235,9 +235,11 @@ bool WriteSampleLevel(const std::string& directory, const std::string& scratchDi
     std::vector<Mesh*> meshes;
     for (const auto& mesh : scene.meshes)
         meshes.push_back(mesh.get());
-    CollectLevelTextures(ctx, files, scratchDirectory, ReplaceMode::Never, meshes);
-    bool saved = SaveLevelTextures(ctx, files) == TextureSaveResult::Saved;
-    VerificationSummary summary = VerifyLevel(ctx, files);
+    TextureAddEnvironment env{ctx.report, ctx.ui, ctx.diagnostics, ctx.supportLists.ignoreTextures};
+    PendingTextures textures =
+        CollectLevelTextures(env, files, scratchDirectory, ReplaceMode::Never, meshes);
+    bool saved = SaveLevelTextures(env, files, textures) == TextureSaveResult::Saved;
+    VerificationSummary summary = VerifyLevel(files, ctx.supportLists, ctx.report, ctx.diagnostics);
     log = ui.WindowTextPlain();
     if (!saved || ctx.problemsLogged || summary.errorLines > 0 ||
         log.find("WARNING") != std::string::npos) {

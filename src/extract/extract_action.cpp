@@ -1,0 +1,16 @@
+#include "extract/extract_action.h"
+
+#include "app/context.h"
+#include "extract/extract_model.h"
+
+namespace ardunel {
+
+void ExtractModelAction(AppContext& ctx, const LevelFiles& level, ExtractActionState& state) {
+    std::string entered = ctx.ui.AskModelName(state.modelName);
+    if (!entered.empty())
+        state.modelName = entered;
+    ExtractModel({ctx.report, ctx.ui, ctx.diagnostics}, level, state.modelName,
+                 DefaultExtractPath(ctx.startDirectory, state.modelName));
+}
+
+} // namespace ardunel
