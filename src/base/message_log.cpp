@@ -1,5 +1,7 @@
 #include "base/message_log.h"
 
+#include "platform/file_system.h"
+
 namespace ardunel {
 
 std::string FormatCut(const char* format, va_list args) {
@@ -23,7 +25,7 @@ std::string ToWindowText(const std::string& text) {
 
 bool MessageLog::OpenFile(const std::string& path) {
     CloseFile();
-    file_ = std::fopen(path.c_str(), "w");
+    file_ = OpenFileAsNamed(path, "w").release();
     ownsFile_ = true;
     return file_ != nullptr;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/report.h"
-#include "import/model_child.h"
 #include "import/three_ds_model.h"
+#include "platform/child_process.h"
 #include "scene/scene.h"
 
 #include <array>

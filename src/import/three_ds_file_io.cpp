@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <lib3ds/file.h>
 #include <lib3ds/io.h>
 #include <sys/stat.h>
@@ -123,16 +123,17 @@ Lib3dsFile* Parse(WindowedFile& windowed) {
 
 Lib3dsFile* LoadThreeDsFromFile(const std::string& path) {
     WindowedFile windowed;
-    windowed.fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (windowed.fd < 0)
+    // Only the descriptor is read, through the window; "e" closes it on exec.
+    FileHandle opened = OpenFile(path, "rbe");
+    if (!opened)
         return nullptr;
+    windowed.fd = fileno(opened.get());
     struct stat info {};
     Lib3dsFile* file = nullptr;
     if (fstat(windowed.fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileBytes) {
         windowed.size = static_cast<long>(info.st_size);
         file = Parse(windowed);
     }
-    close(windowed.fd);
     return file;
 }
 

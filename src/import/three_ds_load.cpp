@@ -5,40 +5,18 @@
 #include "import/three_ds_file_io.h"
 #include "import/three_ds_wire.h"
 #include "platform/file_system.h"
+#include "platform/memory_pages.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
-#include <sys/mman.h>
 #include <thread>
-#include <unistd.h>
 
 namespace ardunel {
 
 namespace {
 
 constexpr uint64_t kMegabyte = uint64_t{1} << 20;
-
-// Takes the heap inherited from the parent out of use for the child's lifetime: its holes and
-// its free top. A long-running parent has freed much memory, and memory the parent touched
-// cannot take huge pages; reused by the child it would be faulted in a page at a time. Each
-// block that does not end below the inherited end of the heap comes from new memory and is
-// given back. Holes smaller than the smallest block stay, which costs little.
-void OccupyInheritedHeap() {
-    char* inheritedEnd = static_cast<char*>(sbrk(0));
-    for (size_t size = 64 * kMegabyte; size >= 64 * 1024; size /= 2) {
-        for (int taken = 0; taken < 1024; ++taken) {
-            auto* block = static_cast<char*>(std::malloc(size));
-            if (block == nullptr)
-                break;
-            if (block + size > inheritedEnd) {
-                std::free(block);
-                break;
-            }
-        }
-    }
-}
 
 // A fresh process pays a page fault for every page it touches, and lib3ds and the conversion
 // touch about six bytes of heap per byte of the file; on virtual machines those faults cost
@@ -49,29 +27,17 @@ void PrepareChildHeap(uint64_t fileSize) {
     size_t expected = static_cast<size_t>(std::min<uint64_t>(32 * fileSize, 1ull << 30));
     if (expected < 4 * kMegabyte)
         return;
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+    KeepAllocationsOnHeap();
     // The conversion threads would otherwise each get an arena of their own, fresh memory
     // that is faulted in page by page; they allocate a few large blocks per mesh, so sharing
     // the one prepared heap costs no waiting worth speaking of.
-    mallopt(M_ARENA_MAX, 1);
+    ShareOneHeapArena();
     OccupyInheritedHeap();
-    mallopt(M_TOP_PAD, static_cast<int>(std::min<size_t>(expected, 64 * kMegabyte)));
+    SetHeapGrowthStep(std::min<size_t>(expected, 64 * kMegabyte));
     void* block = std::malloc(expected);
     if (block == nullptr)
         return;
-    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-    auto begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    auto end = (reinterpret_cast<uintptr_t>(block) + expected) & ~(kHugePage - 1);
-    if (end > begin) {
-        // Making room above the inherited heap left a few stray pages written in this range;
-        // a 2 MiB stretch with one small page in it can no longer take a huge page.
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-        uintptr_t expectedUse = (8 * fileSize + kHugePage - 1) & ~(kHugePage - 1);
-        madvise(reinterpret_cast<void*>(begin), std::min(end - begin, expectedUse),
-                MADV_POPULATE_WRITE);
-    }
+    BackWithHugePages(block, expected, 8 * fileSize);
     std::free(block);
 }
 
@@ -101,12 +67,11 @@ int LoadInChild(const std::string& path, uint64_t fileSize, int outputFd) {
 // lib3ds reads past the end of a file as if more data were there and returns whatever it made
 // of it as a loaded model. A file shorter than its first chunk says it is has lost its end.
 bool IsCutShort(const std::string& path, uint64_t fileSize) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    FileHandle file = OpenFileAsNamed(path, "rb");
+    if (!file)
         return false;
     uint8_t head[6] = {};
-    size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
+    size_t got = std::fread(head, 1, sizeof head, file.get());
     if (got != sizeof head)
         return false;
     ByteCursor cursor(head);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "import/model_child.h"
 #include "import/three_ds_model.h"
+#include "platform/child_process.h"
 
 #include <cstdint>
 #include <optional>

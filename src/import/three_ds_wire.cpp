@@ -2,13 +2,13 @@
 
 #include "base/byte_cursor.h"
 #include "base/byte_writer.h"
+#include "platform/memory_pages.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <sys/mman.h>
 
 namespace ardunel {
 
@@ -107,28 +107,10 @@ void WriteNode(ByteWriter& out, const ThreeDsNode& node) {
 
 // ---- reading ----
 
-// Makes the pages inside [data, data + bytes) fresh and mapped, for a buffer about to be
-// filled whole. Memory reused from the heap was usually touched before the child was forked
-// and is shared with it until it ends: each first write would copy a page and, with other
-// processors about, interrupt them to flush it. Dropping those pages first (one flush for the
-// range) and having the system map fresh ones in one call costs far less than a fault per
-// page, which on virtual machines costs more than decoding what goes into it.
-void MapFresh(void* data, size_t bytes) {
-    constexpr uintptr_t kPage = 4096;
-    if (bytes < 16 * kPage)
-        return;
-    auto begin = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPage - 1);
-    if (end <= begin)
-        return;
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-}
-
 // Reserves room for `count` items in an empty list, on fresh pages.
 template <typename T> void ReserveMapped(std::vector<T>& list, size_t count) {
     list.reserve(count);
-    MapFresh(list.data(), count * sizeof(T));
+    MapFreshPages(list.data(), count * sizeof(T));
 }
 
 uint16_t LoadU16(const uint8_t* bytes) {
@@ -270,7 +252,7 @@ public:
             bytes_.reset();
             bytes_.reset(new uint8_t[length]);
             capacity_ = length;
-            MapFresh(bytes_.get(), length);
+            MapFreshPages(bytes_.get(), length);
         }
         return {bytes_.get(), length};
     }

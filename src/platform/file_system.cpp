@@ -19,10 +19,6 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
@@ -84,6 +80,14 @@ std::string ResolvePath(const std::string& path) {
     return resolved;
 }
 
+FileHandle OpenFile(const std::string& path, const char* mode) {
+    return OpenFileAsNamed(ResolvePath(path), mode);
+}
+
+FileHandle OpenFileAsNamed(const std::string& path, const char* mode) {
+    return FileHandle(std::fopen(path.c_str(), mode));
+}
+
 namespace {
 
 // The permission bits that apply to this process say the file may not be written. The super-user
@@ -110,8 +114,7 @@ bool CanOpen(const std::string& path, const char* mode) {
     std::string resolved = ResolvePath(path);
     if (ModeWrites(mode) && IsMarkedReadOnly(resolved))
         return false;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(resolved.c_str(), mode));
-    return file != nullptr;
+    return OpenFileAsNamed(resolved, mode) != nullptr;
 }
 
 std::vector<std::string> ListFilesWithEnding(const std::string& directory,
@@ -138,7 +141,7 @@ std::vector<std::string> ListFilesWithEnding(const std::string& directory,
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint64_t maxSize) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(ResolvePath(path).c_str(), "rb"));
+    FileHandle file = OpenFile(path, "rb");
     if (!file)
         return std::nullopt;
     struct stat info {};

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +22,20 @@ std::string CurrentDirectory();
 // the directories it derives, so every file is opened through this lookup. Backslashes become
 // slashes.
 std::string ResolvePath(const std::string& path);
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+// An open C library file, closed when the handle goes. Whoever needs the result of fclose (a
+// file written through the buffer) closes it with std::fclose(handle.release()).
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens the resolved path with a C library mode ("rb", "r+b", ...); null when it cannot.
+FileHandle OpenFile(const std::string& path, const char* mode);
+
+// Opens `path` exactly as written, without the lookup ignoring case: for names that are already
+// resolved, that the program makes itself, or that the system gives.
+FileHandle OpenFileAsNamed(const std::string& path, const char* mode);
 
 // Opens the resolved path with a C library mode ("r", "r+", ...) and closes it again. A mode
 // that writes fails on a file whose permission bits forbid writing, also for the super-user.

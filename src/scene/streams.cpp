@@ -10,7 +10,7 @@ namespace ardunel {
 
 bool FileStream::Open(const std::string& path, const char* mode) {
     Close();
-    file_ = std::fopen(ResolvePath(path).c_str(), mode);
+    file_ = OpenFile(path, mode).release();
     return file_ != nullptr;
 }
 
@@ -57,24 +57,6 @@ int64_t FileStream::Tell() {
 
 bool FileStream::Write(const void* buffer, size_t count) {
     return file_ != nullptr && std::fwrite(buffer, 1, count, file_) == count;
-}
-
-int64_t FileStream::WriteString(std::string_view text) {
-    Write(text.data(), text.size());
-    const uint8_t zero = 0;
-    Write(&zero, 1);
-    return static_cast<int64_t>(text.size()) + 1;
-}
-
-bool FileStream::CopyFrom(ByteStream& source) {
-    int64_t remembered = source.Tell();
-    int64_t size = source.Size();
-    if (size < 0 || !source.Seek(0))
-        return false;
-    std::vector<uint8_t> buffer(static_cast<size_t>(size));
-    bool ok = source.Read(buffer.data(), buffer.size()) && Write(buffer.data(), buffer.size());
-    source.Seek(remembered);
-    return ok;
 }
 
 MemoryCursor::MemoryCursor(std::span<const uint8_t> data)

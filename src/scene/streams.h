@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace ardunel {
@@ -57,11 +56,6 @@ public:
     int64_t Size() override;
     int64_t Tell() override;
     bool Write(const void* buffer, size_t count) override;
-
-    // Writes the text and one 0 byte; returns the number of bytes, the text's length + 1.
-    int64_t WriteString(std::string_view text);
-    // Appends the whole content of `source` here; the source's position is kept.
-    bool CopyFrom(ByteStream& source);
 
 private:
     std::FILE* file_ = nullptr;

@@ -4,7 +4,6 @@
 #include "textures/bitmap8_layout.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace ardunel {
 
@@ -17,10 +16,6 @@ uint64_t PaddedRowSize(int32_t width) {
     uint64_t row = static_cast<uint64_t>(width);
     return (row + bmp::kRowAlignment - 1) / bmp::kRowAlignment * bmp::kRowAlignment;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 } // namespace
 
@@ -109,7 +104,7 @@ std::optional<Bitmap8Header> ReadBitmap8Header(const std::string& path,
 }
 
 bool IsValid8BitBmp(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(ResolvePath(path).c_str(), "rb"));
+    FileHandle file = OpenFile(path, "rb");
     if (!file)
         return false;
     uint8_t start[bmp::kBitsPerPixel + 2] = {};

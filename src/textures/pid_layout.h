@@ -27,7 +27,6 @@ constexpr size_t kColourSize = 4;
 constexpr uint32_t kEntrySize = 56;
 
 // Written into a new texture entry.
-constexpr uint32_t kPitch = 512;
 constexpr uint32_t kBitsPerPixel = 8;
 constexpr uint32_t kTransparentEntryZero = 8;
 constexpr uint32_t kOccluding = 0x02000000;

@@ -36,10 +36,6 @@ std::string Format(const char* format, auto... args) {
     return buffer;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 } // namespace
 
 PidUpdateResult SetUpTexturePackers(PidDirectory& directory, TexturePackers& packers) {
@@ -226,9 +222,9 @@ PidUpdateResult EndPidUpdate(PidUpdate& update, const std::string& spzPath) {
         directory.primaryUsed = static_cast<uint32_t>(first.NextBlockOffset());
 
     // Everything that can be refused is checked before the first byte is written.
-    std::unique_ptr<std::FILE, FileCloser> spz;
+    FileHandle spz;
     if (!spzPath.empty()) {
-        spz.reset(std::fopen(ResolvePath(spzPath).c_str(), "r+b"));
+        spz = OpenFile(spzPath, "r+b");
         if (!spz) {
             update.Abandon();
             return Failure(PidUpdateStatus::SpzUnwritable,

@@ -9,7 +9,7 @@
 namespace ardunel {
 
 bool SwpFile::Open(const std::string& path) {
-    file_.reset(std::fopen(ResolvePath(path).c_str(), "r+b"));
+    file_ = OpenFile(path, "r+b");
     return file_ != nullptr;
 }
 
@@ -54,10 +54,7 @@ bool WriteSpzSwpLength(std::FILE* spz, uint32_t length) {
 }
 
 std::optional<uint32_t> ReadSpzSwpLength(const std::string& spzPath) {
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, Closer> spz(std::fopen(ResolvePath(spzPath).c_str(), "rb"));
+    FileHandle spz = OpenFile(spzPath, "rb");
     uint8_t bytes[4];
     if (!spz || std::fread(bytes, 1, sizeof bytes, spz.get()) != sizeof bytes)
         return std::nullopt;

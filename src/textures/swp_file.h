@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/file_system.h"
+
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,10 +28,7 @@ public:
     bool Sync();
 
 private:
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, Closer> file_;
+    FileHandle file_;
 };
 
 // The SPZ's first four bytes: the length of the SWP it belongs to.

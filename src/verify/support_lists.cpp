@@ -6,15 +6,10 @@
 #include "platform/user_interface.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace ardunel {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // A list line without its leading blanks and trailing blanks and line breaks.
 std::string TrimListLine(const char* line) {
@@ -31,7 +26,7 @@ std::string TrimListLine(const char* line) {
 
 void LoadSupportList(const std::string& path, NameSet& target, UserInterface& ui, MessageLog& log) {
     target.clear();
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(ResolvePath(path).c_str(), "r"));
+    FileHandle file = OpenFile(path, "r");
     if (!file) {
         char text[4200];
         std::snprintf(text, sizeof text, "Couldn't locate file \"%s\"\n", path.c_str());

@@ -60,17 +60,6 @@ inline constexpr std::array<ValueRule, 5> kPlayerRules = {{
     {"Hand", "Hand", false, 1, 1, RefKind::MeshName},
 }};
 
-// The parts of a gun model. No class check applies these rules: the class whose groups must
-// hold them is not settled.
-inline constexpr std::array<ValueRule, 6> kGunPartRules = {{
-    {"Barrel", "Barrel", false, 1, 1, RefKind::MeshName},
-    {"Detail%d", "Detail%d", true, 1, 1, RefKind::MeshName},
-    {"DetailShadow", "DetailShadow", false, 0, 1, RefKind::MeshName},
-    {"MFlashObject%d", "MFlashObject%d", true, 0, kNoCountLimit, RefKind::MeshName},
-    {"MFlashOrg", "MFlashOrg", false, 1, 1, RefKind::MeshName},
-    {"RecoilOrg", "RecoilOrg", false, 1, 1, RefKind::MeshName},
-}};
-
 // A string member whose name begins with one of these never names an instance.
 inline constexpr std::array<std::string_view, 10> kNonReferencePrefixes = {
     "Anim",        "Class",      "EmptyClipSample", "File",          "LevelName",

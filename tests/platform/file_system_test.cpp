@@ -25,6 +25,22 @@ TEST(ResolvePath, ExactMatchWinsOverOtherCase) {
     EXPECT_EQ(ResolvePath(dir.File("a/File.txt")), dir.File("a/File.txt"));
 }
 
+TEST(OpenFile, LooksUpTheNameIgnoringCaseUnlessOpenedAsNamed) {
+    test::TempDir dir;
+    std::string existing = dir.Write("Data/Level.LOG", "old");
+    FileHandle found = OpenFile(dir.File("data/level.log"), "r");
+    ASSERT_NE(found, nullptr);
+    char first = 0;
+    EXPECT_EQ(std::fread(&first, 1, 1, found.get()), 1u);
+    EXPECT_EQ(first, 'o');
+
+    // A file opened as named is that file, not another one differing in case.
+    EXPECT_EQ(OpenFileAsNamed(dir.File("Data/level.log"), "r"), nullptr);
+    EXPECT_NE(OpenFileAsNamed(dir.File("Data/level.log"), "w"), nullptr);
+    EXPECT_EQ(test::ReadFileText(existing), "old");
+    EXPECT_EQ(test::ReadFileText(dir.File("Data/level.log")), "");
+}
+
 TEST(ListFilesWithEnding, MatchesEndingsWithoutCaseAndSkipsDirectories) {
     test::TempDir dir;
     dir.Write("m/b.3DS", "x");

@@ -53,21 +53,19 @@ TEST(ReadString, StopsAtZeroOrAtTheEnd) {
     EXPECT_EQ(ReadString(end), "AB");
 }
 
-TEST(FileStream, WritesStringsAndKeepsItsPositionWhenSized) {
+TEST(FileStream, WritesAndKeepsItsPositionWhenSized) {
     test::TempDir dir;
     FileStream stream;
     ASSERT_TRUE(stream.Open(dir.File("out.bin"), "w+b"));
-    EXPECT_EQ(stream.WriteString(""), 1);
-    EXPECT_EQ(stream.WriteString("abc"), 4);
+    const uint8_t first[] = {0, 'a', 'b', 'c', 0};
+    EXPECT_TRUE(stream.Write(first, sizeof first));
     ASSERT_TRUE(stream.Seek(2));
     EXPECT_EQ(stream.Size(), 5);
     EXPECT_EQ(stream.Tell(), 2);
 
-    MemoryCursor source(std::vector<uint8_t>{9, 8, 7});
-    source.Seek(1);
+    const uint8_t second[] = {9, 8, 7};
     ASSERT_TRUE(stream.Seek(5));
-    EXPECT_TRUE(stream.CopyFrom(source));
-    EXPECT_EQ(source.Tell(), 1);
+    EXPECT_TRUE(stream.Write(second, sizeof second));
     EXPECT_TRUE(stream.Close());
     EXPECT_EQ(test::ReadFileBytes(dir.File("out.bin")),
               (std::vector<uint8_t>{0, 'a', 'b', 'c', 0, 9, 8, 7}));

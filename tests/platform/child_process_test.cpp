@@ -1,4 +1,4 @@
-#include "import/model_child.h"
+#include "platform/child_process.h"
 
 #include <atomic>
 #include <csignal>
@@ -27,7 +27,7 @@ ChildLimits ShortLimits() {
     return limits;
 }
 
-TEST(ModelChild, CollectsOutputLargerThanThePipeAndTheExitCode) {
+TEST(ChildProcess, CollectsOutputLargerThanThePipeAndTheExitCode) {
     std::vector<uint8_t> sent(size_t{3} << 20);
     for (size_t i = 0; i < sent.size(); ++i)
         sent[i] = static_cast<uint8_t>(i * 7 + i / 251);
@@ -46,7 +46,7 @@ struct Misbehaviour {
     unsigned wallMilliseconds = 400;
 };
 
-TEST(ModelChild, EveryMisbehaviourEndsTheChildAndIsTold) {
+TEST(ChildProcess, EveryMisbehaviourEndsTheChildAndIsTold) {
     const Misbehaviour cases[] = {
         {"segmentation fault", [](int) { return raise(SIGSEGV); }, ChildOutcome::Crashed},
         {"abort", [](int) -> int { std::abort(); }, ChildOutcome::Crashed},
@@ -76,7 +76,7 @@ TEST(ModelChild, EveryMisbehaviourEndsTheChildAndIsTold) {
     }
 }
 
-TEST(ModelChild, ProcessorTimeIsLimitedEvenWithTimeOnTheClock) {
+TEST(ChildProcess, ProcessorTimeIsLimitedEvenWithTimeOnTheClock) {
     ChildLimits limits = ShortLimits();
     limits.cpuSeconds = 1;
     limits.wallMilliseconds = 20000;
@@ -85,7 +85,7 @@ TEST(ModelChild, ProcessorTimeIsLimitedEvenWithTimeOnTheClock) {
     EXPECT_TRUE(result.signal == SIGXCPU || result.signal == SIGKILL) << result.signal;
 }
 
-TEST(ModelChild, MemoryIsLimited) {
+TEST(ChildProcess, MemoryIsLimited) {
     ChildLimits limits = ShortLimits();
     limits.extraAddressSpace = uint64_t{64} << 20;
     ChildResult result = RunInChildProcess(
@@ -103,14 +103,14 @@ TEST(ModelChild, MemoryIsLimited) {
     EXPECT_FALSE(result.outcome == ChildOutcome::Finished && result.exitCode == 0);
 }
 
-TEST(ModelChild, ThrowingWorkEndsTheChildWithAFailureCode) {
+TEST(ChildProcess, ThrowingWorkEndsTheChildWithAFailureCode) {
     ChildResult result =
         RunInChildProcess([](int) -> int { throw std::bad_alloc(); }, ShortLimits());
     EXPECT_EQ(result.outcome, ChildOutcome::Finished);
     EXPECT_NE(result.exitCode, 0);
 }
 
-TEST(ModelChild, TheChildsStandardOutputDoesNotReachTheParents) {
+TEST(ChildProcess, TheChildsStandardOutputDoesNotReachTheParents) {
     // The parent's standard output may be the message log; a library printing in the child
     // must not write into it.
     int capture[2];
@@ -134,7 +134,7 @@ TEST(ModelChild, TheChildsStandardOutputDoesNotReachTheParents) {
     EXPECT_EQ(got, 0);
 }
 
-TEST(ModelChild, AbandoningAReadStopsTheChild) {
+TEST(ChildProcess, AbandoningAReadStopsTheChild) {
     ChildProcess child;
     ASSERT_TRUE(child.Start(
         [](int fd) {

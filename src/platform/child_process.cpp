@@ -1,4 +1,6 @@
-#include "import/model_child.h"
+#include "platform/child_process.h"
+
+#include "platform/file_system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,12 +33,11 @@ constexpr size_t kReadChunk = size_t{256} << 10;
 // Sanitizer builds reserve terabytes of shadow memory, and a parent with a toolkit loaded may
 // map a lot too, so a fixed limit would either fail at once or not limit anything.
 uint64_t CurrentVirtualSize() {
-    std::FILE* file = std::fopen("/proc/self/statm", "r");
-    if (file == nullptr)
+    FileHandle file = OpenFileAsNamed("/proc/self/statm", "r");
+    if (!file)
         return 0;
     unsigned long long pages = 0;
-    int fields = std::fscanf(file, "%llu", &pages);
-    std::fclose(file);
+    int fields = std::fscanf(file.get(), "%llu", &pages);
     long pageSize = sysconf(_SC_PAGESIZE);
     if (fields != 1 || pageSize <= 0)
         return 0;
