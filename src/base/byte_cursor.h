@@ -84,6 +84,17 @@ public:
     int32_t I32() { return static_cast<int32_t>(U32()); }
     float F32() { return std::bit_cast<float>(U32()); }
 
+    // The number `offset` bytes past the position, for records whose fields are addressed by
+    // offset; the position stays. A field past the end fails the cursor like any other read.
+    uint32_t U32At(size_t offset) {
+        size_t record = position_;
+        uint32_t value = Skip(offset) ? U32() : 0;
+        if (ok_)
+            position_ = record;
+        return value;
+    }
+    float F32At(size_t offset) { return std::bit_cast<float>(U32At(offset)); }
+
     // Bytes up to and excluding the next 0 byte, which is consumed. A text that runs into the
     // end of the data fails the cursor.
     std::string CString() {

@@ -46,7 +46,8 @@ bool LoadSceneFromBytes(Scene& scene, std::span<const uint8_t> bytes,
 
 // The bytes of a geometry file holding the meshes and instances of `view`. Sets `dirRef` of
 // every mesh, the references in kept records, and `tableIndex` and `nameOrdinal` of every
-// value written.
+// value written. Empty, which no geometry file is, when the records written do not match the
+// directory planned for them.
 std::vector<uint8_t> BuildGrf(const SceneView& view, const Diagnostics& diagnostics);
 
 // Writes a geometry file. The file is replaced as a whole: on any failure the old file is left

@@ -14,7 +14,7 @@ inline constexpr uint32_t kMagic = 0x0ACEBABE;
 inline constexpr size_t kHeaderSize = 48;
 inline constexpr size_t kEntrySize = 32;
 
-// Header fields, as byte offsets.
+// Header fields, as byte offsets; the words not named here are 0.
 inline constexpr size_t kHeaderMagic = 0;
 inline constexpr size_t kHeaderFileSize = 4;
 inline constexpr size_t kHeaderEntryCount = 8;
@@ -24,7 +24,7 @@ inline constexpr size_t kHeaderNameTableOffset = 20;
 inline constexpr size_t kHeaderConstant12 = 28;
 inline constexpr size_t kHeaderConstant10 = 32;
 
-// Directory entry fields, as byte offsets.
+// Directory entry fields, as byte offsets; the words not named here are 0.
 inline constexpr size_t kEntryNameId = 0;
 inline constexpr size_t kEntryOffset = 8;
 inline constexpr size_t kEntrySizeField = 12;

@@ -25,7 +25,8 @@ void ContainerWriter::Open(size_t capacity, size_t expectedSize) {
     nameTable_ = std::move(table.Bytes());
 
     capacity_ = capacity;
-    entries_.assign(capacity, Entry{});
+    entries_.clear();
+    entries_.reserve(capacity);
     out_.Bytes().reserve(expectedSize + nameTable_.size());
     out_.Zeros(container::kHeaderSize + capacity * container::kEntrySize);
 }
@@ -36,60 +37,56 @@ uint32_t ContainerWriter::NameId(std::string_view name) const {
 }
 
 uint32_t ContainerWriter::BeginSection(std::string_view name, uint32_t kind) {
-    if (sectionCount_ == entries_.size())
-        entries_.emplace_back();
-    Entry& entry = entries_[sectionCount_];
+    Entry& entry = entries_.emplace_back();
     entry.nameId = NameId(name);
     entry.offset = static_cast<uint32_t>(out_.Size());
     entry.kind = kind;
-    entry.selfReference = container::ReferenceOf(static_cast<uint32_t>(sectionCount_));
+    entry.selfReference = container::ReferenceOf(static_cast<uint32_t>(entries_.size() - 1));
     return entry.selfReference;
 }
 
 void ContainerWriter::EndSection() {
-    Entry& entry = entries_[sectionCount_];
+    if (entries_.empty())
+        return;
+    Entry& entry = entries_.back();
     entry.size = static_cast<uint32_t>(out_.Size() - entry.offset);
-    ++sectionCount_;
 }
 
 uint32_t ContainerWriter::OffsetOf(uint32_t reference) const {
     return entries_[container::IndexOf(reference)].offset;
 }
 
-std::vector<uint8_t> ContainerWriter::Finish() {
+std::optional<std::vector<uint8_t>> ContainerWriter::Finish() {
+    // The directory was reserved when the writer opened and its size is fixed since: a section
+    // begun beyond it would have no entry, and a slot left over would name no section.
+    if (entries_.size() != capacity_) {
+        diagnostics_.Print("The directory has room for %zu sections, but %zu were begun\n",
+                           capacity_, entries_.size());
+        return std::nullopt;
+    }
+
     auto nameTableOffset = static_cast<uint32_t>(out_.Size());
     out_.Raw(nameTable_);
 
-    // The directory was reserved when the writer opened; its size is fixed by then, and a
-    // section begun beyond it would have no room.
-    size_t at = container::kHeaderSize;
+    // Header and directory were reserved as zeros; only the fields that are not 0 are filled.
     for (size_t i = 0; i < capacity_; ++i) {
         const Entry& entry = entries_[i];
-        ByteWriter slot;
-        slot.U32(entry.nameId);
-        slot.U32(0);
-        slot.U32(entry.offset);
-        slot.U32(entry.size);
-        slot.U32(0);
-        slot.U32(0);
-        slot.U32(entry.kind);
-        slot.U32(entry.selfReference);
-        std::copy(slot.Bytes().begin(), slot.Bytes().end(), out_.Bytes().begin() + at);
-        at += container::kEntrySize;
+        size_t slot = container::kHeaderSize + i * container::kEntrySize;
+        out_.Patch32(slot + container::kEntryNameId, entry.nameId);
+        out_.Patch32(slot + container::kEntryOffset, entry.offset);
+        out_.Patch32(slot + container::kEntrySizeField, entry.size);
+        out_.Patch32(slot + container::kEntryKind, entry.kind);
+        out_.Patch32(slot + container::kEntrySelfReference, entry.selfReference);
     }
 
-    ByteWriter header;
-    header.U32(container::kMagic);
-    header.U32(static_cast<uint32_t>(out_.Size()));
-    header.U32(static_cast<uint32_t>(capacity_));
-    header.U32(static_cast<uint32_t>(names_.size()));
-    header.U32(static_cast<uint32_t>(nameTable_.size()));
-    header.U32(nameTableOffset);
-    header.U32(0);
-    header.U32(12);
-    header.U32(10);
-    header.Zeros(container::kHeaderSize - header.Size());
-    std::copy(header.Bytes().begin(), header.Bytes().end(), out_.Bytes().begin());
+    out_.Patch32(container::kHeaderMagic, container::kMagic);
+    out_.Patch32(container::kHeaderFileSize, static_cast<uint32_t>(out_.Size()));
+    out_.Patch32(container::kHeaderEntryCount, static_cast<uint32_t>(capacity_));
+    out_.Patch32(container::kHeaderNameCount, static_cast<uint32_t>(names_.size()));
+    out_.Patch32(container::kHeaderNameTableSize, static_cast<uint32_t>(nameTable_.size()));
+    out_.Patch32(container::kHeaderNameTableOffset, nameTableOffset);
+    out_.Patch32(container::kHeaderConstant12, 12);
+    out_.Patch32(container::kHeaderConstant10, 10);
     return std::move(out_.Bytes());
 }
 

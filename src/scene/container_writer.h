@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,8 @@ public:
     // The id of a registered name; valid after Open.
     uint32_t NameId(std::string_view name) const;
 
-    // Starts a section at the current end and returns its reference. At most `capacity`
-    // sections fit the directory.
+    // Starts a section at the current end and returns its reference. The directory has a slot
+    // for each of the `capacity` sections planned at Open, no more and no fewer.
     uint32_t BeginSection(std::string_view name, uint32_t kind);
     // Records the size of the section begun last.
     void EndSection();
@@ -37,7 +38,9 @@ public:
     ByteWriter& Out() { return out_; }
     const Diagnostics& Progress() const { return diagnostics_; }
 
-    std::vector<uint8_t> Finish();
+    // Appends the name table and fills in directory and header. Nothing when the number of
+    // sections begun differs from the capacity planned at Open.
+    std::optional<std::vector<uint8_t>> Finish();
 
 private:
     struct Entry {
@@ -57,7 +60,6 @@ private:
     std::vector<uint8_t> nameTable_;
     std::vector<Entry> entries_;
     size_t capacity_ = 0;
-    size_t sectionCount_ = 0;
     ByteWriter out_;
 };
 

@@ -102,13 +102,13 @@ std::vector<uint8_t> BuildGrf(const SceneView& view, const Diagnostics& diagnost
 
     diagnostics.Print("Writing instances\n");
     WriteInstanceTable(writer, region, instances, valueTable);
-    return writer.Finish();
+    return writer.Finish().value_or(std::vector<uint8_t>{});
 }
 
 bool WriteGrf(const SceneView& view, const std::string& path, const Diagnostics& diagnostics) {
     diagnostics.Print("Saving: '%s'\n", path.c_str());
     std::vector<uint8_t> bytes = BuildGrf(view, diagnostics);
-    return WriteFileAtomically(path, bytes);
+    return !bytes.empty() && WriteFileAtomically(path, bytes);
 }
 
 bool WriteGrf(Scene& scene, const std::string& path, const Diagnostics& diagnostics) {

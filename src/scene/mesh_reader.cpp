@@ -2,6 +2,7 @@
 #include "base/little_endian.h"
 #include "scene/container_layout.h"
 #include "scene/mesh_layout.h"
+#include "scene/mesh_records.h"
 #include "scene/scene_reader.h"
 
 #include <bit>
@@ -9,10 +10,6 @@
 namespace ardunel {
 
 namespace {
-
-Vector3 LoadVector(const uint8_t* bytes) {
-    return {LoadF32(bytes), LoadF32(bytes + 4), LoadF32(bytes + 8)};
-}
 
 // Kept words hold the numbers of the file; on a little-endian host the bytes as read are
 // already those numbers.
@@ -26,23 +23,22 @@ void WordsFromLittleEndian(std::vector<uint32_t>& words) {
 // Format 1: triangles over a position list with a normal at every corner. Every face gets
 // three vertices of its own.
 bool DecodeGeometry1(SceneReader& reader, Mesh& mesh) {
+    using namespace geometry1;
     ByteCursor cursor(BytesOf(mesh.keptGeometry));
-    for (float& component : mesh.geometryVector)
-        component = cursor.F32();
-    uint32_t positionCount = cursor.U32();
-    uint32_t faceCount = cursor.U32();
-    cursor.Skip(8);
-    mesh.colour[2] = static_cast<uint8_t>(cursor.U32());
-    mesh.colour[1] = static_cast<uint8_t>(cursor.U32());
-    mesh.colour[0] = static_cast<uint8_t>(cursor.U32());
-    if (!cursor.CanRead(positionCount, 12))
+    Geometry1Head head = ReadGeometry1Head(cursor);
+    cursor.Skip(kHeadSize);
+    mesh.geometryVector = head.vector;
+    mesh.colour = Geometry1Colour(head.colourWords);
+    uint32_t positionCount = head.positionCount;
+    uint32_t faceCount = head.faceCount;
+    if (!cursor.CanRead(positionCount, kPositionSize))
         return reader.Damaged("a geometry record holds fewer positions than it counts");
-    const uint8_t* positions = cursor.Take(size_t{positionCount} * 12).data();
-    if (!cursor.CanRead(faceCount, geometry1::kBytesPerFace))
+    const uint8_t* positions = cursor.Take(size_t{positionCount} * kPositionSize).data();
+    if (!cursor.CanRead(faceCount, kBytesPerFace))
         return reader.Damaged("a geometry record holds fewer faces than it counts");
-    const uint8_t* indices = cursor.Take(size_t{faceCount} * 12).data();
-    cursor.Skip(size_t{faceCount} * 12); // face normals
-    const uint8_t* normals = cursor.Take(size_t{faceCount} * 36).data();
+    const uint8_t* indices = cursor.Take(size_t{faceCount} * kFaceIndicesSize).data();
+    cursor.Skip(size_t{faceCount} * kFaceNormalSize);
+    const uint8_t* normals = cursor.Take(size_t{faceCount} * kCornerNormalsSize).data();
 
     mesh.faces.resize(faceCount);
     mesh.vertices.resize(size_t{faceCount} * 3);
@@ -50,13 +46,15 @@ bool DecodeGeometry1(SceneReader& reader, Mesh& mesh) {
         uint32_t first = f * 3;
         mesh.faces[f] = {first, first + 1, first + 2, 0, 0};
         for (uint32_t corner = 0; corner < 3; ++corner) {
-            uint32_t position = LoadU32(indices + (size_t{f} * 3 + corner) * 4);
+            uint32_t position =
+                LoadU32(indices + size_t{f} * kFaceIndicesSize + corner * kIndexSize);
             if (position >= positionCount)
                 return reader.Damaged("a face names a vertex that the geometry lacks");
             Vertex& vertex = mesh.vertices[first + corner];
-            vertex.position = LoadVector(positions + size_t{position} * 12);
+            vertex.position = LoadFloats<3>(positions + size_t{position} * kPositionSize);
             vertex.uv = {0, 0};
-            vertex.normal = LoadVector(normals + (size_t{f} * 3 + corner) * 12);
+            vertex.normal =
+                LoadFloats<3>(normals + size_t{f} * kCornerNormalsSize + corner * kNormalSize);
         }
     }
     return true;
@@ -65,53 +63,51 @@ bool DecodeGeometry1(SceneReader& reader, Mesh& mesh) {
 // Format 2: shared corners and polygons, each polygon a fan of triangles around its first
 // corner.
 bool DecodeGeometry2(SceneReader& reader, Mesh& mesh) {
+    using namespace geometry2;
     ByteCursor cursor(BytesOf(mesh.keptGeometry));
-    cursor.Skip(8); // material reference, untextured flag
-    uint32_t colourWord = cursor.U32();
-    mesh.colour = {static_cast<uint8_t>(colourWord >> 16), static_cast<uint8_t>(colourWord >> 8),
-                   static_cast<uint8_t>(colourWord)};
-    for (float& component : mesh.geometryVector)
-        component = cursor.F32();
-    uint32_t positionCount = cursor.U32();
-    uint32_t cornerCount = cursor.U32();
-    uint32_t indexCount = cursor.U32();
-    cursor.Skip(4); // trailing vectors
-    uint32_t polygonCount = cursor.U32();
-    if (!cursor.CanRead(positionCount, 12))
+    Geometry2Head head = ReadGeometry2Head(cursor);
+    cursor.Skip(kHeadSize);
+    mesh.colour = Geometry2Colour(head.colourWord);
+    mesh.geometryVector = head.vector;
+    uint32_t positionCount = head.positionCount;
+    uint32_t cornerCount = head.cornerCount;
+    uint32_t indexCount = head.indexCount;
+    uint32_t polygonCount = head.polygonCount;
+    if (!cursor.CanRead(positionCount, kPositionSize))
         return reader.Damaged("a geometry record holds fewer positions than it counts");
-    const uint8_t* positions = cursor.Take(size_t{positionCount} * 12).data();
-    if (!cursor.CanRead(cornerCount, geometry2::kCornerSize))
+    const uint8_t* positions = cursor.Take(size_t{positionCount} * kPositionSize).data();
+    if (!cursor.CanRead(cornerCount, kCornerSize))
         return reader.Damaged("a geometry record holds fewer corners than it counts");
-    const uint8_t* corners = cursor.Take(size_t{cornerCount} * geometry2::kCornerSize).data();
-    if (!cursor.CanRead(indexCount, 4))
+    const uint8_t* corners = cursor.Take(size_t{cornerCount} * kCornerSize).data();
+    if (!cursor.CanRead(indexCount, kIndexSize))
         return reader.Damaged("a geometry record holds fewer corner indices than it counts");
-    const uint8_t* indices = cursor.Take(size_t{indexCount} * 4).data();
-    if (!cursor.CanRead(polygonCount, geometry2::kPolygonSize))
+    const uint8_t* indices = cursor.Take(size_t{indexCount} * kIndexSize).data();
+    if (!cursor.CanRead(polygonCount, kPolygonSize))
         return reader.Damaged("a geometry record holds fewer polygons than it counts");
-    const uint8_t* polygons = cursor.Take(size_t{polygonCount} * geometry2::kPolygonSize).data();
+    const uint8_t* polygons = cursor.Take(size_t{polygonCount} * kPolygonSize).data();
 
     mesh.vertices.resize(cornerCount);
     for (uint32_t i = 0; i < cornerCount; ++i) {
-        const uint8_t* corner = corners + size_t{i} * geometry2::kCornerSize;
-        uint32_t position = LoadU32(corner);
-        if (position >= positionCount)
+        Geometry2Corner corner = LoadGeometry2Corner(corners + size_t{i} * kCornerSize);
+        if (corner.position >= positionCount)
             return reader.Damaged("a corner names a position that the geometry lacks");
         Vertex& vertex = mesh.vertices[i];
-        vertex.position = LoadVector(positions + size_t{position} * 12);
-        vertex.normal = LoadVector(corner + 4);
-        vertex.uv = {LoadF32(corner + 16), LoadF32(corner + 20)};
+        vertex.position = LoadFloats<3>(positions + size_t{corner.position} * kPositionSize);
+        vertex.normal = corner.normal;
+        vertex.uv = corner.uv;
     }
+    auto indexAt = [indices](size_t i) { return LoadU32(indices + i * kIndexSize); };
     for (uint32_t i = 0; i < indexCount; ++i) {
-        if (LoadU32(indices + size_t{i} * 4) >= cornerCount)
+        if (indexAt(i) >= cornerCount)
             return reader.Damaged("a polygon names a corner that the geometry lacks");
     }
 
     // Count the fan triangles first; the polygons' ranges are checked on the way.
     size_t faceTotal = 0;
     for (uint32_t p = 0; p < polygonCount; ++p) {
-        const uint8_t* polygon = polygons + size_t{p} * geometry2::kPolygonSize;
-        uint32_t count = LoadU32(polygon);
-        uint32_t first = LoadU32(polygon + 4);
+        Geometry2Polygon polygon = LoadGeometry2Polygon(polygons + size_t{p} * kPolygonSize);
+        uint32_t count = polygon.cornerCount;
+        uint32_t first = polygon.firstIndex;
         if (count < 3)
             continue;
         if (first > indexCount || count > indexCount - first)
@@ -120,49 +116,46 @@ bool DecodeGeometry2(SceneReader& reader, Mesh& mesh) {
     }
     mesh.faces.reserve(faceTotal);
     for (uint32_t p = 0; p < polygonCount; ++p) {
-        const uint8_t* polygon = polygons + size_t{p} * geometry2::kPolygonSize;
-        uint32_t count = LoadU32(polygon);
-        uint32_t first = LoadU32(polygon + 4);
-        uint32_t material = LoadU32(polygon + 24);
-        uint32_t flags = LoadU32(polygon + 28);
+        Geometry2Polygon polygon = LoadGeometry2Polygon(polygons + size_t{p} * kPolygonSize);
+        uint32_t count = polygon.cornerCount;
+        size_t first = polygon.firstIndex;
         if (count < 3)
             continue;
-        uint32_t hub = LoadU32(indices + size_t{first} * 4);
-        for (uint32_t k = 0; k + 2 < count; ++k) {
-            uint32_t b = LoadU32(indices + (size_t{first} + k + 1) * 4);
-            uint32_t c = LoadU32(indices + (size_t{first} + k + 2) * 4);
-            mesh.faces.push_back({hub, b, c, material, flags});
-        }
+        uint32_t hub = indexAt(first);
+        for (uint32_t k = 0; k + 2 < count; ++k)
+            mesh.faces.push_back({hub, indexAt(first + k + 1), indexAt(first + k + 2),
+                                  polygon.material, polygon.flags});
     }
     return true;
 }
 
 // The texture coordinates and face materials of a format 1 mapping record.
 bool DecodeMapping1(SceneReader& reader, Mesh& mesh) {
+    using namespace mapping_record;
     ByteCursor cursor(BytesOf(mesh.keptMapping));
-    cursor.Skip(4); // material reference
-    uint32_t uvCount = cursor.U32();
-    uint32_t faceCount = cursor.U32();
-    if (!cursor.CanRead(uvCount, 8))
+    MappingHead head = ReadMappingHead(cursor);
+    cursor.Skip(kHeadSize);
+    uint32_t uvCount = head.uvCount;
+    uint32_t faceCount = head.faceCount;
+    if (!cursor.CanRead(uvCount, kUvSize))
         return reader.Damaged("a mapping record holds fewer texture coordinates than it counts");
-    const uint8_t* uvs = cursor.Take(size_t{uvCount} * 8).data();
-    if (!cursor.CanRead(faceCount, 16))
+    const uint8_t* uvs = cursor.Take(size_t{uvCount} * kUvSize).data();
+    if (!cursor.CanRead(faceCount, kBytesPerFace))
         return reader.Damaged("a mapping record holds fewer faces than it counts");
     if (faceCount > mesh.faces.size())
         return reader.Damaged("a mapping record has more faces than its geometry");
-    const uint8_t* indices = cursor.Take(size_t{faceCount} * 12).data();
-    const uint8_t* materials = cursor.Take(size_t{faceCount} * 4).data();
+    const uint8_t* indices = cursor.Take(size_t{faceCount} * kFaceUvIndicesSize).data();
+    const uint8_t* materials = cursor.Take(size_t{faceCount} * kFaceMaterialSize).data();
     for (uint32_t f = 0; f < faceCount; ++f) {
         Face& face = mesh.faces[f];
         const uint32_t corners[3] = {face.a, face.b, face.c};
         for (uint32_t corner = 0; corner < 3; ++corner) {
-            uint32_t uv = LoadU32(indices + (size_t{f} * 3 + corner) * 4);
+            uint32_t uv = LoadU32(indices + size_t{f} * kFaceUvIndicesSize + corner * kUvIndexSize);
             if (uv >= uvCount)
                 return reader.Damaged("a face names a texture coordinate that the mapping lacks");
-            const uint8_t* pair = uvs + size_t{uv} * 8;
-            mesh.vertices[corners[corner]].uv = {LoadF32(pair), LoadF32(pair + 4)};
+            mesh.vertices[corners[corner]].uv = LoadFloats<2>(uvs + size_t{uv} * kUvSize);
         }
-        face.material = LoadU32(materials + size_t{f} * 4);
+        face.material = LoadU32(materials + size_t{f} * kFaceMaterialSize);
     }
     return true;
 }
@@ -172,16 +165,18 @@ bool ReadMaterials(SceneReader& reader, Mesh& mesh, const DirectoryEntry& entry)
     if (!reader.ReadSection(entry, bytes))
         return false;
     ByteCursor cursor(bytes);
+    using namespace material;
     uint32_t count = cursor.U32();
-    if (!cursor.CanRead(count, material::kBytesPerMaterial))
+    if (!cursor.CanRead(count, kBytesPerMaterial))
         return reader.Damaged("a material record holds fewer materials than it counts");
-    const uint8_t* ids = cursor.Take(size_t{count} * 12).data();
-    cursor.Skip(size_t{count} * 12); // 128, 128, 128 per material
+    const uint8_t* columns = cursor.Take(size_t{count} * kNameColumns * 4).data();
+    cursor.Skip(size_t{count} * kFillerWords * 4);
     mesh.materials.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
-        mesh.materials[i].texture = reader.NameOf(LoadU32(ids + size_t{i} * 4));
-        mesh.materials[i].opacity = reader.NameOf(LoadU32(ids + (size_t{count} + i) * 4));
-        mesh.materials[i].bumpmap = reader.NameOf(LoadU32(ids + (size_t{count} * 2 + i) * 4));
+        MaterialNameIds ids = LoadMaterialNameIds(columns, count, i);
+        mesh.materials[i].texture = reader.NameOf(ids[kTextureColumn]);
+        mesh.materials[i].opacity = reader.NameOf(ids[kOpacityColumn]);
+        mesh.materials[i].bumpmap = reader.NameOf(ids[kBumpmapColumn]);
     }
     for (uint32_t& word : mesh.materialTail)
         word = cursor.U32();
@@ -198,19 +193,17 @@ std::unique_ptr<Mesh> ReadMesh(SceneReader& reader, size_t entryIndex) {
     if (!reader.ReadSection(reader.Entries()[entryIndex], record))
         return nullptr;
     ByteCursor cursor(record);
-    uint32_t nameId = cursor.U32();
-    uint32_t geometryReference = cursor.U32();
-    uint32_t mappingReference = cursor.U32();
+    MeshRecord fields = ReadMeshRecord(cursor);
     if (!cursor.Ok()) {
         reader.Damaged("a mesh record is shorter than 12 bytes");
         return nullptr;
     }
-    mesh->name = reader.NameOf(nameId);
+    mesh->name = reader.NameOf(fields.nameId);
 
-    const DirectoryEntry* geometry = reader.EntryOf(geometryReference);
+    const DirectoryEntry* geometry = reader.EntryOf(fields.geometryReference);
     const DirectoryEntry* mapping =
-        mappingReference != 0 ? reader.EntryOf(mappingReference) : nullptr;
-    if (geometry == nullptr || (mappingReference != 0 && mapping == nullptr)) {
+        fields.mappingReference != 0 ? reader.EntryOf(fields.mappingReference) : nullptr;
+    if (geometry == nullptr || (fields.mappingReference != 0 && mapping == nullptr)) {
         reader.Damaged("mesh '" + mesh->name + "' names a section that does not exist");
         return nullptr;
     }
@@ -220,11 +213,10 @@ std::unique_ptr<Mesh> ReadMesh(SceneReader& reader, size_t entryIndex) {
     // A four-byte mapping record belongs to format 2; without one, the untextured flag of the
     // format 2 geometry record tells.
     if (mapping != nullptr) {
-        mesh->geometryType = mapping->size == geometry2::kMappingSize ? 2 : 1;
+        mesh->geometryType = mapping->size == mapping_record::kFormat2Size ? 2 : 1;
     } else {
         ByteCursor flag(BytesOf(mesh->keptGeometry));
-        flag.Skip(4);
-        uint32_t untextured = flag.U32();
+        uint32_t untextured = flag.U32At(geometry2::kUntexturedFlag);
         if (!flag.Ok()) {
             reader.Damaged("the geometry record of mesh '" + mesh->name + "' is too short");
             return nullptr;
@@ -243,7 +235,8 @@ std::unique_ptr<Mesh> ReadMesh(SceneReader& reader, size_t entryIndex) {
             return nullptr;
         const DirectoryEntry* materials =
             mesh->keptMapping.empty() ? nullptr
-                                      : reader.EntryOf(LoadU32(BytesOf(mesh->keptMapping).data()));
+                                      : reader.EntryOf(LoadU32(BytesOf(mesh->keptMapping).data() +
+                                                               mapping_record::kMaterialReference));
         if (materials == nullptr) {
             reader.Damaged("the mapping record of mesh '" + mesh->name +
                            "' names no material record");

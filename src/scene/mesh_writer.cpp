@@ -1,5 +1,6 @@
 #include "scene/container_layout.h"
 #include "scene/mesh_layout.h"
+#include "scene/mesh_records.h"
 #include "scene/scene_writer.h"
 
 #include <algorithm>
@@ -85,14 +86,12 @@ void PutWords(ByteWriter& out, const std::vector<uint32_t>& words) {
 
 void EncodeGeometry1(ByteWriter& out, const Mesh& mesh) {
     auto faceCount = static_cast<uint32_t>(mesh.faces.size());
-    PutVector(out, mesh.geometryVector);
-    out.U32(static_cast<uint32_t>(mesh.vertices.size()));
-    out.U32(faceCount);
-    out.U32(faceCount * 3);
-    out.U32(geometry1::kBoxCorners);
-    out.U32(mesh.colour[2]);
-    out.U32(mesh.colour[1]);
-    out.U32(mesh.colour[0]);
+    WriteGeometry1Head(out, {.vector = mesh.geometryVector,
+                             .positionCount = static_cast<uint32_t>(mesh.vertices.size()),
+                             .faceCount = faceCount,
+                             .cornerCount = faceCount * 3,
+                             .boxCornerCount = geometry1::kBoxCorners,
+                             .colourWords = Geometry1ColourWords(mesh.colour)});
     for (const Vertex& vertex : mesh.vertices)
         PutVector(out, vertex.position);
     for (const Face& face : mesh.faces) {
@@ -114,25 +113,21 @@ void EncodeGeometry2(ByteWriter& out, const Mesh& mesh, uint32_t materialReferen
     bool untextured = IsUntextured(mesh);
     auto vertexCount = static_cast<uint32_t>(mesh.vertices.size());
     auto faceCount = static_cast<uint32_t>(mesh.faces.size());
-    out.U32(untextured ? 0 : materialReference);
-    out.U32(untextured ? 1 : 0);
-    out.U32(uint32_t{mesh.colour[0]} << 16 | uint32_t{mesh.colour[1]} << 8 | mesh.colour[2]);
-    PutVector(out, mesh.geometryVector);
-    out.U32(vertexCount); // positions
-    out.U32(vertexCount); // corners
-    out.U32(faceCount * 3);
-    out.U32(geometry2::kBoxCorners);
-    out.U32(faceCount);
+    WriteGeometry2Head(out, {.materialReference = untextured ? 0 : materialReference,
+                             .untextured = untextured ? 1u : 0u,
+                             .colourWord = Geometry2ColourWord(mesh.colour),
+                             .vector = mesh.geometryVector,
+                             .positionCount = vertexCount,
+                             .cornerCount = vertexCount,
+                             .indexCount = faceCount * 3,
+                             .boxCornerCount = geometry2::kBoxCorners,
+                             .polygonCount = faceCount});
     for (const Vertex& vertex : mesh.vertices)
         PutVector(out, vertex.position);
+    // Every vertex is a corner of its own position.
     for (uint32_t i = 0; i < vertexCount; ++i) {
         const Vertex& vertex = mesh.vertices[i];
-        out.U32(i);
-        PutVector(out, vertex.normal);
-        out.F32(vertex.uv[0]);
-        out.F32(vertex.uv[1]);
-        out.U32(1);
-        out.U32(0);
+        WriteGeometry2Corner(out, {.position = i, .normal = vertex.normal, .uv = vertex.uv});
     }
     for (const Face& face : mesh.faces) {
         out.U32(face.a);
@@ -142,22 +137,20 @@ void EncodeGeometry2(ByteWriter& out, const Mesh& mesh, uint32_t materialReferen
     for (uint32_t f = 0; f < faceCount; ++f) {
         const Face& face = mesh.faces[f];
         Plane plane = PlaneOf(mesh, face);
-        out.U32(3);
-        out.U32(f * 3);
-        PutVector(out, plane.normal);
-        out.F32(plane.distance);
-        out.U32(untextured ? 0 : face.material);
-        out.U32(face.flags);
-        out.U32(0);
-        out.U32(0);
+        WriteGeometry2Polygon(out, {.cornerCount = 3,
+                                    .firstIndex = f * 3,
+                                    .normal = plane.normal,
+                                    .distance = plane.distance,
+                                    .material = untextured ? 0 : face.material,
+                                    .flags = face.flags});
     }
     PutBox(out, mesh);
 }
 
 void EncodeMapping1(ByteWriter& out, const Mesh& mesh, uint32_t materialReference) {
-    out.U32(materialReference);
-    out.U32(static_cast<uint32_t>(mesh.vertices.size()));
-    out.U32(static_cast<uint32_t>(mesh.faces.size()));
+    WriteMappingHead(out, {.materialReference = materialReference,
+                           .uvCount = static_cast<uint32_t>(mesh.vertices.size()),
+                           .faceCount = static_cast<uint32_t>(mesh.faces.size())});
     for (const Vertex& vertex : mesh.vertices) {
         out.F32(vertex.uv[0]);
         out.F32(vertex.uv[1]);
@@ -194,18 +187,18 @@ void WriteMeshRecords(ContainerWriter& writer, Mesh& mesh) {
     uint32_t record = writer.BeginSection(mesh.name, container::kKindMesh);
     mesh.dirRef = static_cast<int32_t>(record);
     uint32_t materialReference = record + 3;
-    out.U32(writer.NameId(mesh.name));
-    out.U32(record + 1);
-    out.U32(hasMaterials ? record + 2 : 0);
-    out.Zeros(16);
+    WriteMeshRecord(out, {.nameId = writer.NameId(mesh.name),
+                          .geometryReference = record + 1,
+                          .mappingReference = hasMaterials ? record + 2 : 0});
     writer.EndSection();
 
     bool kept = !mesh.keptGeometry.empty();
     writer.BeginSection(".geometry", container::kKindGeometry);
     if (kept && mesh.geometryType != 1 && mesh.keptGeometry.size() >= 2) {
         bool untextured = IsUntextured(mesh);
-        mesh.keptGeometry[0] = untextured ? 0 : materialReference;
-        mesh.keptGeometry[1] = untextured ? 1 : 0;
+        mesh.keptGeometry[WordIndex(geometry2::kMaterialReference)] =
+            untextured ? 0 : materialReference;
+        mesh.keptGeometry[WordIndex(geometry2::kUntexturedFlag)] = untextured ? 1 : 0;
     }
     if (kept)
         PutWords(out, mesh.keptGeometry);
@@ -220,7 +213,7 @@ void WriteMeshRecords(ContainerWriter& writer, Mesh& mesh) {
 
     writer.BeginSection(".mapping", container::kKindMapping);
     if (kept && !mesh.keptMapping.empty()) {
-        mesh.keptMapping[0] = materialReference;
+        mesh.keptMapping[WordIndex(mapping_record::kMaterialReference)] = materialReference;
         PutWords(out, mesh.keptMapping);
     } else if (mesh.geometryType == 1) {
         // Also for a kept geometry without a kept mapping (a mesh read without materials that
@@ -233,17 +226,17 @@ void WriteMeshRecords(ContainerWriter& writer, Mesh& mesh) {
 
     writer.BeginSection(".material", container::kKindMaterial);
     out.U32(static_cast<uint32_t>(mesh.materials.size()));
-    for (const Material& material : mesh.materials)
-        out.U32(writer.NameId(material.texture));
-    for (const Material& material : mesh.materials)
-        out.U32(writer.NameId(material.opacity));
-    for (const Material& material : mesh.materials)
-        out.U32(writer.NameId(material.bumpmap));
-    for (size_t i = 0; i < mesh.materials.size(); ++i) {
-        out.U32(material::kFiller);
-        out.U32(material::kFiller);
-        out.U32(material::kFiller);
+    std::vector<MaterialNameIds> nameIds;
+    nameIds.reserve(mesh.materials.size());
+    for (const Material& entry : mesh.materials) {
+        MaterialNameIds& ids = nameIds.emplace_back();
+        ids[material::kTextureColumn] = writer.NameId(entry.texture);
+        ids[material::kOpacityColumn] = writer.NameId(entry.opacity);
+        ids[material::kBumpmapColumn] = writer.NameId(entry.bumpmap);
     }
+    WriteMaterialNameIds(out, nameIds);
+    for (size_t i = 0; i < mesh.materials.size() * material::kFillerWords; ++i)
+        out.U32(material::kFiller);
     for (uint32_t word : mesh.materialTail)
         out.U32(word);
     writer.EndSection();

@@ -156,12 +156,10 @@ bool SceneReader::ReadTables(const Diagnostics& diagnostics) {
     }
     ByteCursor cursor(headerBytes);
     Header header;
-    header.magic = cursor.U32();
-    cursor.Seek(container::kHeaderEntryCount);
-    header.entryCount = cursor.U32();
-    header.nameCount = cursor.U32();
-    cursor.Skip(4);
-    header.nameTableOffset = cursor.U32();
+    header.magic = cursor.U32At(container::kHeaderMagic);
+    header.entryCount = cursor.U32At(container::kHeaderEntryCount);
+    header.nameCount = cursor.U32At(container::kHeaderNameCount);
+    header.nameTableOffset = cursor.U32At(container::kHeaderNameTableOffset);
     if (header.magic != container::kMagic) {
         Fail(failure_, LoadFailureKind::NotASceneFile);
         return false;
@@ -209,13 +207,11 @@ bool SceneReader::ReadDirectory(uint32_t count) {
     ByteCursor cursor(bytes);
     entries_.resize(count);
     for (auto& entry : entries_) {
-        ByteCursor field = cursor.Slice(container::kEntrySize);
-        entry.nameId = field.U32();
-        field.Skip(4);
-        entry.offset = field.U32();
-        entry.size = field.U32();
-        field.Skip(8);
-        entry.kind = field.U32();
+        ByteCursor slot = cursor.Slice(container::kEntrySize);
+        entry.nameId = slot.U32At(container::kEntryNameId);
+        entry.offset = slot.U32At(container::kEntryOffset);
+        entry.size = slot.U32At(container::kEntrySizeField);
+        entry.kind = slot.U32At(container::kEntryKind);
     }
     return true;
 }

@@ -81,7 +81,7 @@ void AssignPaletteTags(PidDirectory& directory) {
         if (entry.mipInfo == 0 || !HasPalette(directory, entry.paletteIndex))
             continue;
         uint32_t tag = *directory.palettes[static_cast<size_t>(entry.paletteIndex)].tag;
-        entry.mipInfo = (entry.mipInfo & pid::kMipSizeMask) | (tag << pid::kTagShift);
+        entry.mipInfo = pid::WithMipInfoTag(entry.mipInfo, tag);
     }
 }
 

@@ -5,11 +5,12 @@
 
 namespace ardunel::pid {
 
-// Header: eight little-endian u32 fields.
+// Header: eight little-endian u32 fields; the names ending in Field are their byte offsets.
 constexpr uint32_t kVersion = 0x130;
-constexpr uint32_t kHeaderFixedValue = 16; // the field at offset 4, written as 16, never read
+constexpr uint32_t kHeaderFixedValue = 16; // written as 16, never used when read
 constexpr size_t kHeaderSize = 32;
-constexpr size_t kVersionOffset = 0;
+constexpr size_t kVersionField = 0;
+constexpr size_t kFixedValueField = 4;
 constexpr size_t kEntryTableOffsetField = 8;
 constexpr size_t kEntryCountField = 12;
 constexpr size_t kPaletteTableOffsetField = 16;
@@ -41,6 +42,17 @@ constexpr uint32_t kMipSizeMask = 0x000FFFFF;
 constexpr uint32_t kMipHeightMask = 0x000FFF00;
 constexpr int kMipHeightShift = 10;
 constexpr uint32_t kMipWidthMask = 0xFF;
+
+constexpr uint32_t MipInfo(uint32_t tag, uint32_t width, uint32_t height) {
+    return (tag << kTagShift) | ((height << kMipHeightShift) & kMipHeightMask) |
+           (width & kMipWidthMask);
+}
+constexpr uint32_t MipInfoTag(uint32_t mipInfo) {
+    return mipInfo >> kTagShift;
+}
+constexpr uint32_t WithMipInfoTag(uint32_t mipInfo, uint32_t tag) {
+    return (mipInfo & kMipSizeMask) | (tag << kTagShift);
+}
 
 // The last entry of a directory may remember the state of the primary-space packer instead of
 // describing a texture; these three fields mark it.

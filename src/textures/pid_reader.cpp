@@ -28,7 +28,7 @@ void RecoverPaletteTags(PidDirectory& directory) {
             continue;
         PidPalette& palette = directory.palettes[static_cast<size_t>(entry.paletteIndex)];
         if (!palette.tag)
-            palette.tag = entry.mipInfo >> pid::kTagShift;
+            palette.tag = pid::MipInfoTag(entry.mipInfo);
     }
 }
 
@@ -70,14 +70,14 @@ bool ParseInto(PidDirectory& directory, std::span<const uint8_t> file) {
 std::optional<PidHeader> ParsePidHeader(std::span<const uint8_t> file) {
     ByteCursor cursor(file);
     PidHeader header;
-    header.version = cursor.U32();
-    header.fixedField = cursor.U32();
-    header.entryTableOffset = cursor.U32();
-    header.entryCount = cursor.U32();
-    header.paletteTableOffset = cursor.U32();
-    header.paletteCount = cursor.U32();
-    header.primarySize = cursor.U32();
-    header.primaryUsed = cursor.U32();
+    header.version = cursor.U32At(pid::kVersionField);
+    header.fixedField = cursor.U32At(pid::kFixedValueField);
+    header.entryTableOffset = cursor.U32At(pid::kEntryTableOffsetField);
+    header.entryCount = cursor.U32At(pid::kEntryCountField);
+    header.paletteTableOffset = cursor.U32At(pid::kPaletteTableOffsetField);
+    header.paletteCount = cursor.U32At(pid::kPaletteCountField);
+    header.primarySize = cursor.U32At(pid::kPrimarySizeField);
+    header.primaryUsed = cursor.U32At(pid::kPrimaryUsedField);
     if (!cursor.Ok())
         return std::nullopt;
     return header;

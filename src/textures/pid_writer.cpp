@@ -7,15 +7,9 @@
 namespace ardunel {
 
 std::vector<uint8_t> SerializePid(const PidDirectory& directory) {
+    // The header is filled in once the entry table's offset is known.
     ByteWriter writer;
-    writer.U32(pid::kVersion);
-    writer.U32(pid::kHeaderFixedValue);
-    size_t entryTableOffsetSlot = writer.Reserve32();
-    writer.U32(static_cast<uint32_t>(directory.entries.size()));
-    writer.U32(pid::kPaletteTableOffset);
-    writer.U32(static_cast<uint32_t>(directory.palettes.size()));
-    writer.U32(directory.primarySize);
-    writer.U32(directory.primaryUsed);
+    writer.Zeros(pid::kHeaderSize);
 
     for (const PidPalette& palette : directory.palettes) {
         writer.U32(static_cast<uint32_t>(pid::kPaletteFixedSize + palette.colours.size()));
@@ -25,9 +19,18 @@ std::vector<uint8_t> SerializePid(const PidDirectory& directory) {
         writer.U32(palette.reserved);
     }
 
-    writer.Patch32(entryTableOffsetSlot, static_cast<uint32_t>(writer.Size()));
+    auto entryTableOffset = static_cast<uint32_t>(writer.Size());
     for (const PidEntry& entry : directory.entries)
         WritePidEntry(writer, entry);
+
+    writer.Patch32(pid::kVersionField, pid::kVersion);
+    writer.Patch32(pid::kFixedValueField, pid::kHeaderFixedValue);
+    writer.Patch32(pid::kEntryTableOffsetField, entryTableOffset);
+    writer.Patch32(pid::kEntryCountField, static_cast<uint32_t>(directory.entries.size()));
+    writer.Patch32(pid::kPaletteTableOffsetField, pid::kPaletteTableOffset);
+    writer.Patch32(pid::kPaletteCountField, static_cast<uint32_t>(directory.palettes.size()));
+    writer.Patch32(pid::kPrimarySizeField, directory.primarySize);
+    writer.Patch32(pid::kPrimaryUsedField, directory.primaryUsed);
     return std::move(writer.Bytes());
 }
 

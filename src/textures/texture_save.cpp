@@ -58,8 +58,7 @@ uint32_t SmallerLevelMipInfo(const PidDirectory& directory, int paletteIndex, in
     uint32_t tag = 0;
     if (HasPalette(directory, paletteIndex))
         tag = directory.palettes[static_cast<size_t>(paletteIndex)].tag.value_or(0);
-    return (tag << 20) | ((static_cast<uint32_t>(height) << 10) & 0x000FFF00u) |
-           (static_cast<uint32_t>(width) & 0xFFu);
+    return pid::MipInfo(tag, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 }
 
 // The per-texture lines of a save. They say what happened to the level, so they are logged only

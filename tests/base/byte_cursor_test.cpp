@@ -31,6 +31,19 @@ TEST(ByteCursor, CountChecksGuardAllocations) {
     EXPECT_FALSE(cursor.Ok());
 }
 
+TEST(ByteCursor, FieldsAtAnOffsetLeaveThePositionAndFailPastTheEnd) {
+    const uint8_t data[] = {0xFF, 0x01, 0, 0, 0, 0x02, 0, 0, 0};
+    ByteCursor cursor(data);
+    cursor.Skip(1);
+    EXPECT_EQ(cursor.U32At(4), 2u);
+    EXPECT_EQ(cursor.U32At(0), 1u);
+    EXPECT_EQ(cursor.Position(), 1u);
+    EXPECT_TRUE(cursor.Ok());
+    EXPECT_EQ(cursor.U32At(5), 0u); // one byte short
+    EXPECT_FALSE(cursor.Ok());
+    EXPECT_EQ(cursor.U32At(0), 0u);
+}
+
 TEST(ByteCursor, UnterminatedTextFails) {
     const uint8_t data[] = {'A', 'B'};
     ByteCursor cursor(data);
