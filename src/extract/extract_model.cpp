@@ -134,8 +134,8 @@ bool ExtractModel(const ExtractEnvironment& env, const LevelFiles& level,
     Scene scene;
     LoadFailure failure;
     if (!LoadScene(scene, level.grfPath, env.diagnostics, &failure)) {
-        report.Log("ERROR: Could not load \"%s\": %s\n", level.grfPath.c_str(),
-                   DescribeLoadFailure(failure).c_str());
+        report.Problem(Severity::Error, "ERROR: Could not load \"%s\": %s\n", level.grfPath.c_str(),
+                       DescribeLoadFailure(failure).c_str());
         report.Log("failed.\n");
         return false;
     }
@@ -176,7 +176,7 @@ bool ExtractModel(const ExtractEnvironment& env, const LevelFiles& level,
 
     report.Log("Writing grf to: \"%s\"\n", path.c_str());
     if (!WriteGrf(output, path, env.diagnostics)) {
-        report.Log("ERROR: Could not write \"%s\".\n", path.c_str());
+        report.Problem(Severity::Error, "ERROR: Could not write \"%s\".\n", path.c_str());
         report.Log("failed.\n");
         return false;
     }

@@ -72,8 +72,9 @@ ImportOutcome SaveLevel(AppContext& ctx, const LevelFiles& level, Scene& scene,
     case TextureSaveResult::OutOfTextureSpace:
         return ImportOutcome::OutOfTextureSpace;
     case TextureSaveResult::Failed:
-        ctx.LogMessage("ERROR: The textures could not be saved; the geometry and scene files "
-                       "were not saved either.\n");
+        ctx.report.Problem(Severity::Error,
+                           "ERROR: The textures could not be saved; the geometry and scene files "
+                           "were not saved either.\n");
         return ImportOutcome::SaveFailed;
     case TextureSaveResult::Saved:
     case TextureSaveResult::NothingToSave:
@@ -81,14 +82,16 @@ ImportOutcome SaveLevel(AppContext& ctx, const LevelFiles& level, Scene& scene,
     }
     ctx.LogMessage("Saving GRF \"%s\"...\n", level.grfPath.c_str());
     if (!WriteGrf(scene, level.grfPath, ctx.diagnostics)) {
-        ctx.LogMessage("ERROR: Could not save \"%s\"; it is as it was, and the scene file was "
-                       "not saved.\n",
-                       level.grfPath.c_str());
+        ctx.report.Problem(Severity::Error,
+                           "ERROR: Could not save \"%s\"; it is as it was, and the scene file was "
+                           "not saved.\n",
+                           level.grfPath.c_str());
         return ImportOutcome::SaveFailed;
     }
     ctx.LogMessage("Saving SCN \"%s\"...\n", level.scnPath.c_str());
     if (!WriteScn(level.scnPath, level.grfPath, ctx.diagnostics)) {
-        ctx.LogMessage("ERROR: Could not save \"%s\"; it is as it was.\n", level.scnPath.c_str());
+        ctx.report.Problem(Severity::Error, "ERROR: Could not save \"%s\"; it is as it was.\n",
+                           level.scnPath.c_str());
         return ImportOutcome::SaveFailed;
     }
     ctx.LogMessage("done.\n");
@@ -107,8 +110,9 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     LoadFailure failure;
     if (!LoadScene(scene, level.grfPath, ctx.diagnostics, &failure)) {
         // Saving would replace the level's geometry with whatever part of it could be read.
-        ctx.LogMessage("ERROR: Could not load \"%s\": %s. Nothing was imported or saved.\n",
-                       level.grfPath.c_str(), DescribeLoadFailure(failure).c_str());
+        ctx.report.Problem(Severity::Error,
+                           "ERROR: Could not load \"%s\": %s. Nothing was imported or saved.\n",
+                           level.grfPath.c_str(), DescribeLoadFailure(failure).c_str());
         return ImportOutcome::LevelUnreadable;
     }
 

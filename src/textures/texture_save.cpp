@@ -122,9 +122,10 @@ const char* PackerName(PackerRole role) {
 TextureSaveResult RanOutOfSpace(const TextureAddEnvironment& env, PidUpdate& update,
                                 PackerRole role) {
     update.Abandon();
-    env.report.Log("ERROR: Ran out of texture space (%s); the texture directory and pages were "
-                   "left as they were.\n",
-                   PackerName(role));
+    env.report.Problem(Severity::Error,
+                       "ERROR: Ran out of texture space (%s); the texture directory and pages were "
+                       "left as they were.\n",
+                       PackerName(role));
     std::string text = std::string("Ran out of texture space (") + PackerName(role) +
                        ").\nPlease start again with original copies of swp and pid,\n"
                        "and run the SWP Update option";
@@ -191,8 +192,9 @@ TextureSaveResult SaveLevelTextures(const TextureAddEnvironment& env, const Leve
     PidUpdate update;
     PidUpdateResult begun = BeginPidUpdate(update, level.pidPath, level.swpPath);
     if (!begun.Ok()) {
-        out.Log("FATAL ERROR: could not open pid & swp for writing (BeginPidUpdate): %s.\n",
-                begun.detail.c_str());
+        out.Problem(Severity::Error,
+                    "FATAL ERROR: could not open pid & swp for writing (BeginPidUpdate): %s.\n",
+                    begun.detail.c_str());
         return TextureSaveResult::Failed;
     }
 
@@ -220,7 +222,8 @@ TextureSaveResult SaveLevelTextures(const TextureAddEnvironment& env, const Leve
         const char* what = ended.status == PidUpdateStatus::SpzUnwritable
                                ? "could not open spz"
                                : "could not write pid & swp";
-        out.Log("FATAL ERROR: %s (EndPidUpdate): %s.\n", what, ended.detail.c_str());
+        out.Problem(Severity::Error, "FATAL ERROR: %s (EndPidUpdate): %s.\n", what,
+                    ended.detail.c_str());
         return TextureSaveResult::Failed;
     }
     report.Log(/*problemsOnly=*/false);

@@ -67,6 +67,8 @@ private:
 bool TextureScan::Usable(Material& material, const std::string& path, bool exists) {
     if (!CanOpen(path, "r")) {
         if (env_.ignoreTextures.contains(material.texture)) {
+            // Known false alarms are no problem of the user's models: the note is a plain line
+            // and leaves the save question as it is.
             if (!ignoredNoteShown_)
                 report_.Log("NOTE: Some textures known to cause verification problems were "
                             "ignored. (see file \"Ardunel.ignoretextures.txt\")\n");

@@ -71,8 +71,9 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
     if (!LoadScene(scene, level.grfPath, ctx.diagnostics, &failure)) {
         // Without the level's meshes the scan would find nothing to add and call the level
         // complete.
-        ctx.LogMessage("ERROR: Could not load \"%s\": %s. No textures were added.\n",
-                       level.grfPath.c_str(), DescribeLoadFailure(failure).c_str());
+        ctx.report.Problem(Severity::Error,
+                           "ERROR: Could not load \"%s\": %s. No textures were added.\n",
+                           level.grfPath.c_str(), DescribeLoadFailure(failure).c_str());
         return UpdateSwpOutcome::LevelUnreadable;
     }
     ctx.problemsLogged = false;

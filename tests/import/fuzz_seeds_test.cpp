@@ -1,6 +1,6 @@
 // Writes the seed corpora of the 3DS fuzz targets from the project's own writers. Run by hand
 // when the formats change:
-//   import3ds_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteSeedCorpora*'
+//   import_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteSeedCorpora*'
 
 #include "import/three_ds_wire.h"
 #include "support/temp_dir.h"
