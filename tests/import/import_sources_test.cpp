@@ -2,10 +2,12 @@
 #include "import/import_sources.h"
 #include "platform/scripted_user_interface.h"
 #include "scene/container.h"
+#include "support/recording_reporter.h"
 #include "support/temp_dir.h"
 #include "three_ds_fixture.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace ardunel {
 namespace {
@@ -72,6 +74,39 @@ TEST_F(SourcesFixture, ValueFileMessages) {
               std::string::npos);
     EXPECT_NE(Log().find("      WARNING: value \"Plate\" was not used.\n"), std::string::npos);
     EXPECT_TRUE(HasInt(MeshNamed("Plate")->values.get(), "Height", 2));
+}
+
+// Each problem of a run that meets all three kinds reaches the reporter with the severity its
+// text names, so that what the program counts agrees with what the user reads.
+TEST(ImportSourcesSeverity, EveryProblemCarriesTheSeverityItsTextNames) {
+    test::TempDir dir;
+    ScriptedUserInterface ui;
+    AppContext ctx{ui};
+    test::RecordingReporter report(ctx.report);
+    ImportSet set;
+    ImportSources sources(report, ctx.diagnostics, set);
+
+    std::string first = dir.File("a.3ds");
+    ASSERT_TRUE(test::WriteThreeDsFile(test::SampleFixture(), first));
+    dir.Write("a.values.txt", "group Plate = { int Height = 2 }\ngroup Ghost = { }\n");
+    sources.Import3dsFile(first);
+    std::string second = dir.File("b.3ds");
+    ASSERT_TRUE(test::WriteThreeDsFile(test::SampleFixture(), second)); // no values file
+    sources.Import3dsFile(second);
+    std::string other = dir.File("c.3ds");
+    ASSERT_TRUE(test::WriteThreeDsFile(test::FixtureFile{}, other));
+    dir.Write("c.values.txt", "group Plate = { int Height = 3 }\n");
+    sources.Import3dsFile(other);
+    sources.ImportGrfFile(dir.Write("broken.grf", std::string(100, '\x7f')));
+    sources.Import3dsFile(dir.Write("broken.3ds", std::string(100, '\x7f')));
+
+    std::set<Severity> seen;
+    for (const auto& problem : report.problems) {
+        EXPECT_EQ(test::SeverityWordOf(problem.text), problem.severity) << problem.text;
+        seen.insert(problem.severity);
+    }
+    EXPECT_EQ(seen, (std::set<Severity>{Severity::Note, Severity::Warning, Severity::Error}));
+    EXPECT_TRUE(ctx.problemsLogged);
 }
 
 TEST_F(SourcesFixture, MissingValueFileIsAWarning) {
