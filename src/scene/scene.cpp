@@ -56,4 +56,10 @@ bool AttachValues(Instance& instance, Value* group, std::unique_ptr<Value>& hold
     return true;
 }
 
+void SetObjectFloat(Mesh& mesh, std::string_view name, float value) {
+    if (!mesh.values)
+        mesh.values = MakeValue(ValueType::Group, mesh.name);
+    SetFloat(mesh.values.get(), name, value);
+}
+
 } // namespace ardunel

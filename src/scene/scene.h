@@ -114,6 +114,9 @@ std::unique_ptr<Mesh> CreateMesh();
 // Returns the mesh to its initial state and destroys its values. `centre` is left alone.
 void ResetMesh(Mesh& mesh);
 
+// SetFloat on the mesh's group, giving the mesh a group named after it when it has none.
+void SetObjectFloat(Mesh& mesh, std::string_view name, float value);
+
 // Gives the instance's mesh the value group that the instance's file record names.
 // `group` is that group or null; `holder` owns it while no mesh does (and is left empty when
 // the mesh takes it). A mesh keeps the first group it gets, and a group stays with the first

@@ -1,6 +1,5 @@
 #include "values/value.h"
 
-#include "scene/scene.h"
 
 namespace ardunel {
 
@@ -103,12 +102,6 @@ void SetFloat(Value* group, std::string_view name, float value) {
     member->text.clear();
     member->type = ValueType::Float;
     member->SetFloat(value);
-}
-
-void SetObjectFloat(Mesh& mesh, std::string_view name, float value) {
-    if (!mesh.values)
-        mesh.values = MakeValue(ValueType::Group, mesh.name);
-    SetFloat(mesh.values.get(), name, value);
 }
 
 void ClearValue(Value& value) {

@@ -10,7 +10,6 @@
 
 namespace ardunel {
 
-struct Mesh;
 
 // The type of a KScript value. The codes are the ones stored in the value table of the scene
 // files, so they never change. A value read from a file may carry a code outside this list
@@ -93,8 +92,6 @@ float GetDiffuse(const Value* group);
 Value* FindOrAddChild(Value* group, std::string_view name);
 // Makes the first member of the name a Float with the value, in place, or appends one.
 void SetFloat(Value* group, std::string_view name, float value);
-// SetFloat on the mesh's group, giving the mesh a group named after it when it has none.
-void SetObjectFloat(Mesh& mesh, std::string_view name, float value);
 // Destroys the members; the value becomes an Int 0 with both writer slots -1.
 void ClearValue(Value& value);
 

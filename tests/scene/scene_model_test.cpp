@@ -83,6 +83,16 @@ TEST_F(AttachValuesTest, AGroupStaysWithTheFirstMeshThatTookIt) {
     EXPECT_EQ(mesh.values.get(), a);
 }
 
+TEST(SceneModel, SetObjectFloatGivesTheMeshAGroupNamedAfterIt) {
+    auto mesh = CreateMesh();
+    mesh->name = "Crate";
+    SetObjectFloat(*mesh, "ext_ImportScale", 0.5f);
+    ASSERT_TRUE(mesh->values);
+    EXPECT_EQ(mesh->values->name, "Crate");
+    EXPECT_EQ(mesh->values->type, ValueType::Group);
+    EXPECT_FLOAT_EQ(GetFloat(mesh->values.get(), "ext_ImportScale", 1.0f), 0.5f);
+}
+
 TEST(SceneModel, ClearEmptiesBothLists) {
     Scene scene;
     scene.meshes.push_back(CreateMesh());

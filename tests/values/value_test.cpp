@@ -1,4 +1,3 @@
-#include "scene/scene.h"
 #include "values/value.h"
 
 #include <gtest/gtest.h>
@@ -108,16 +107,6 @@ TEST(ValueEdits, SetFloatAppendsOrChangesInPlace) {
     ASSERT_EQ(group->children.size(), 3u);
     EXPECT_EQ(group->children[0]->type, ValueType::Float);
     EXPECT_FLOAT_EQ(group->children[0]->FloatValue(), 2.0f);
-}
-
-TEST(ValueEdits, SetObjectFloatGivesTheMeshAGroupNamedAfterIt) {
-    auto mesh = CreateMesh();
-    mesh->name = "Crate";
-    SetObjectFloat(*mesh, "ext_ImportScale", 0.5f);
-    ASSERT_TRUE(mesh->values);
-    EXPECT_EQ(mesh->values->name, "Crate");
-    EXPECT_EQ(mesh->values->type, ValueType::Group);
-    EXPECT_FLOAT_EQ(GetFloat(mesh->values.get(), "ext_ImportScale", 1.0f), 0.5f);
 }
 
 TEST(ValueEdits, ClearValueLeavesAnEmptyInt) {
