@@ -1,7 +1,10 @@
 #include "base/settings.h"
 
+#include "base/strings.h"
+
 #include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,8 +27,12 @@ uint32_t PositionCheck(int32_t left, int32_t top) {
 } // namespace
 
 std::optional<float> ParseLeadingFloat(const std::string& text) {
+    // A stored or typed "nan", "inf" or "0x10" would otherwise be kept and repeated by every
+    // later import.
+    if (StartsWithHexPrefix(text))
+        return std::nullopt;
     float value = 0;
-    if (std::sscanf(text.c_str(), "%f", &value) != 1)
+    if (std::sscanf(text.c_str(), "%f", &value) != 1 || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

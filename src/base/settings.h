@@ -32,7 +32,8 @@ public:
     void WriteSettingString(const std::string& section, const std::string& key,
                             const std::string& value);
 
-    // Written with "%g", read by parsing the text with "%f".
+    // Written with "%g", read by parsing the text with "%f"; a value that is not a finite decimal
+    // number reads as the default.
     float ReadSettingFloat(const std::string& section, const std::string& key, float defaultValue);
     void WriteSettingFloat(const std::string& section, const std::string& key, float value);
 
@@ -52,7 +53,8 @@ private:
     std::unique_ptr<SettingsStore> store_;
 };
 
-// Parses the number at the start of `text` as "%f" does; nothing when there is none.
+// Parses the number at the start of `text` as "%f" does; nothing when there is none, when it is
+// not finite (NaN, infinity, or too large for a float) or when it is written in hexadecimal.
 std::optional<float> ParseLeadingFloat(const std::string& text);
 
 // Formats a number as "%g" does.

@@ -28,4 +28,13 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
            EqualsIgnoringCase(text.substr(text.size() - ending.size()), ending);
 }
 
+bool StartsWithHexPrefix(std::string_view text) {
+    size_t at = text.find_first_not_of(" \t\n\v\f\r");
+    if (at == std::string_view::npos)
+        return false;
+    if (text[at] == '+' || text[at] == '-')
+        ++at;
+    return text.size() >= at + 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X');
+}
+
 } // namespace ardunel

@@ -41,6 +41,7 @@ struct ExtractOptions {
     std::string scenePath;
     std::string modelName;
     std::string outputPath; // empty: the start directory, named after the model
+    bool force = false;     // replace an existing output file
 };
 
 struct DumpOptions {

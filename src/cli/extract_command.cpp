@@ -22,9 +22,20 @@ int RunExtractCommand(const CommonOptions& common, const ExtractOptions& options
     std::string path = options.outputPath.empty()
                            ? DefaultExtractPath(ctx.startDirectory, options.modelName)
                            : options.outputPath;
-    return ExtractModel({ctx.report, ctx.ui, ctx.diagnostics}, files, options.modelName, path)
-               ? kExitOk
-               : kExitFailed;
+    ExistingOutput existing = options.force ? ExistingOutput::Replace : ExistingOutput::Keep;
+    switch (ExtractModel({ctx.report, ctx.ui, ctx.diagnostics}, files, options.modelName, path,
+                         existing)) {
+    case ExtractOutcome::Written:
+        return kExitOk;
+    case ExtractOutcome::NotReplaced:
+        std::fprintf(stderr,
+                     "ardunel-cli extract: \"%s\" exists already: use --force to replace it\n",
+                     path.c_str());
+        return kExitRefused;
+    case ExtractOutcome::Failed:
+        break;
+    }
+    return kExitFailed;
 }
 
 } // namespace ardunel

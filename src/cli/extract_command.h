@@ -4,7 +4,7 @@
 
 namespace ardunel {
 
-// ardunel-cli extract LEVEL.scn MODEL_NAME [-o OUT.grf]
+// ardunel-cli extract LEVEL.scn MODEL_NAME [-o OUT.grf] [--force]
 int RunExtractCommand(const CommonOptions& common, const ExtractOptions& options);
 
 } // namespace ardunel

@@ -1,6 +1,7 @@
 #include "cli/import_command.h"
 
 #include "app/context.h"
+#include "base/strings.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
 #include "import/import_action.h"
@@ -18,9 +19,9 @@ namespace {
 
 constexpr const char* kSaveQuestionTitle = "Confirm Save Level";
 
-// The whole text as one finite number.
+// The whole text as one finite decimal number.
 std::optional<float> ParseNumber(const std::string& text) {
-    if (text.empty())
+    if (text.empty() || StartsWithHexPrefix(text))
         return std::nullopt;
     char* end = nullptr;
     errno = 0;

@@ -110,6 +110,9 @@ int main(int argc, char** argv) {
         ->required();
     extractCommand->add_option("-o", extract.outputPath,
                                "The output file (default: MODEL_NAME.grf here)");
+    extractCommand->add_flag("--force", extract.force,
+                             "Replace the output file if it exists (never one of the level's "
+                             "files)");
 
     DumpOptions dump;
     auto* dumpCommand = app.add_subcommand(

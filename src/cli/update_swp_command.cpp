@@ -15,13 +15,16 @@ int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& opt
     if (!LocateLevelAt(run.Context().ui, run.Context().settings, options.scenePath, files,
                        /*forWriting=*/true))
         return kExitRefused;
-    // The only question is whether to go on after problems were logged.
+    // The only question is whether to go on after problems were logged; --no also stops an
+    // update that has no question to ask.
     if (options.save)
         run.Ui().AnswerBoxesTitled("Confirm Save Level",
                                    *options.save ? BoxAnswer::Yes : BoxAnswer::No);
+    UpdateSwpSave save =
+        options.save && !*options.save ? UpdateSwpSave::Never : UpdateSwpSave::AskOnProblems;
 
     std::string textureDirectory = MakePath(options.textureDirectory, "", "");
-    UpdateSwpOutcome outcome = UpdateSwp(run.Context(), files, textureDirectory);
+    UpdateSwpOutcome outcome = UpdateSwp(run.Context(), files, textureDirectory, save);
     if (outcome == UpdateSwpOutcome::OutOfTextureSpace)
         return kExitOutOfTextureSpace;
     int unanswered = run.ReportUnanswered(

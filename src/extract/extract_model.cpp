@@ -2,10 +2,12 @@
 
 #include "base/report.h"
 #include "platform/diagnostics.h"
+#include "platform/file_system.h"
 #include "platform/user_interface.h"
 #include "scene/container.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -89,10 +91,52 @@ Instance* FindInstance(const Scene& scene, const std::string& name) {
     return nullptr;
 }
 
-bool Failed(const ExtractEnvironment& env, const char* boxText) {
+ExtractOutcome Failed(const ExtractEnvironment& env, const char* boxText) {
     env.ui.ShowMessageBox(BoxOwner::None, "Ardunel", boxText, BoxButtons::OkCancel);
     env.report.Log("failed.\n");
+    return ExtractOutcome::Failed;
+}
+
+bool IsLevelFile(const LevelFiles& level, const std::string& path) {
+    for (const std::string* file :
+         {&level.scnPath, &level.grfPath, &level.pidPath, &level.swpPath, &level.spzPath}) {
+        if (!file->empty() && SameFile(*file, path))
+            return true;
+    }
     return false;
+}
+
+bool MayReplace(const ExtractEnvironment& env, const std::string& path, ExistingOutput existing) {
+    switch (existing) {
+    case ExistingOutput::Replace:
+        return true;
+    case ExistingOutput::Keep:
+        return false;
+    case ExistingOutput::Ask:
+        break;
+    }
+    std::string text = "File \"" + path + "\"\nexists already. Replace it?";
+    return env.ui.ShowMessageBox(BoxOwner::None, "Ardunel", text, BoxButtons::YesNoDefaultNo) ==
+           BoxAnswer::Yes;
+}
+
+// Users keep one copy of their level, so a model is never written over one of its files, and
+// another file only when the user agrees.
+std::optional<ExtractOutcome> RefuseOutput(const ExtractEnvironment& env, const LevelFiles& level,
+                                           const std::string& path, ExistingOutput existing) {
+    if (IsLevelFile(level, path)) {
+        env.report.Problem(Severity::Error,
+                           "ERROR: \"%s\" is one of the level's files; the model is not written "
+                           "over it.\n",
+                           path.c_str());
+        env.report.Log("failed.\n");
+        return ExtractOutcome::Failed;
+    }
+    if (PathExists(path) && !MayReplace(env, path, existing)) {
+        env.report.Log("failed.\n");
+        return ExtractOutcome::NotReplaced;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -126,8 +170,9 @@ std::string DefaultExtractPath(const std::string& directory, const std::string& 
     return directory + modelName + ".grf";
 }
 
-bool ExtractModel(const ExtractEnvironment& env, const LevelFiles& level,
-                  const std::string& modelName, const std::string& path) {
+ExtractOutcome ExtractModel(const ExtractEnvironment& env, const LevelFiles& level,
+                            const std::string& modelName, const std::string& path,
+                            ExistingOutput existing) {
     Reporter& report = env.report;
     report.Log("Model to export: \"%s\"\n", modelName.c_str());
     report.Log("Loading level...\n");
@@ -137,7 +182,7 @@ bool ExtractModel(const ExtractEnvironment& env, const LevelFiles& level,
         report.Problem(Severity::Error, "ERROR: Could not load \"%s\": %s\n", level.grfPath.c_str(),
                        DescribeLoadFailure(failure).c_str());
         report.Log("failed.\n");
-        return false;
+        return ExtractOutcome::Failed;
     }
 
     Instance* found = FindInstance(scene, modelName);
@@ -174,14 +219,16 @@ bool ExtractModel(const ExtractEnvironment& env, const LevelFiles& level,
         output.instances.push_back(instance);
     }
 
+    if (auto refused = RefuseOutput(env, level, path, existing))
+        return *refused;
     report.Log("Writing grf to: \"%s\"\n", path.c_str());
     if (!WriteGrf(output, path, env.diagnostics)) {
         report.Problem(Severity::Error, "ERROR: Could not write \"%s\".\n", path.c_str());
         report.Log("failed.\n");
-        return false;
+        return ExtractOutcome::Failed;
     }
     report.Log("done.\n");
-    return true;
+    return ExtractOutcome::Written;
 }
 
 } // namespace ardunel

@@ -44,9 +44,25 @@ struct ExtractEnvironment {
 // ".grf", in `directory` (which ends in a separator).
 std::string DefaultExtractPath(const std::string& directory, const std::string& modelName);
 
-// Extracts the model named `modelName` from the level into the geometry file at `path`. True
-// when the file was written.
-bool ExtractModel(const ExtractEnvironment& env, const LevelFiles& level,
-                  const std::string& modelName, const std::string& path);
+// What an extraction does when its output file exists already.
+enum class ExistingOutput {
+    Ask,     // asks the user whether to replace it
+    Replace, // replaces it without asking
+    Keep,    // keeps it and writes nothing
+};
+
+// How an extraction ended.
+enum class ExtractOutcome {
+    Written,
+    Failed,      // nothing written: no such model, an unreadable level, an output path naming one
+                 // of the level's own files, or a write that failed
+    NotReplaced, // nothing written: the output file exists and was not to be replaced
+};
+
+// Extracts the model named `modelName` from the level into the geometry file at `path`. The
+// level's own files are never written over, whatever `existing` says.
+ExtractOutcome ExtractModel(const ExtractEnvironment& env, const LevelFiles& level,
+                            const std::string& modelName, const std::string& path,
+                            ExistingOutput existing = ExistingOutput::Ask);
 
 } // namespace ardunel

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <strings.h>
 #include <sys/stat.h>
@@ -200,11 +201,38 @@ bool SetLastWriteTime(const std::string& path, int64_t nanoseconds) {
     return utimensat(AT_FDCWD, ResolvePath(path).c_str(), times, 0) == 0;
 }
 
+bool PathExists(const std::string& path) {
+    struct stat info {};
+    return lstat(ResolvePath(path).c_str(), &info) == 0;
+}
+
 std::optional<uint64_t> FileSize(const std::string& path) {
     struct stat info {};
     if (stat(ResolvePath(path).c_str(), &info) != 0)
         return std::nullopt;
     return static_cast<uint64_t>(info.st_size);
+}
+
+namespace {
+
+// The resolved path made absolute and lexically normal, for comparing names of missing files.
+std::string ComparablePath(const std::string& path) {
+    std::filesystem::path resolved = ResolvePath(path);
+    if (resolved.is_relative())
+        resolved = std::filesystem::path(CurrentDirectory()) / resolved;
+    return resolved.lexically_normal().string();
+}
+
+} // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty())
+        return false;
+    struct stat infoA {};
+    struct stat infoB {};
+    if (stat(ResolvePath(a).c_str(), &infoA) == 0 && stat(ResolvePath(b).c_str(), &infoB) == 0)
+        return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+    return ComparablePath(a) == ComparablePath(b);
 }
 
 } // namespace ardunel

@@ -61,7 +61,16 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> data)
 std::optional<int64_t> GetLastWriteTime(const std::string& path);
 bool SetLastWriteTime(const std::string& path, int64_t nanoseconds);
 
+// Whether anything of that name exists (the name resolved as for opening); a symbolic link counts
+// even when what it points to is missing.
+bool PathExists(const std::string& path);
+
 // The size of a file in bytes.
 std::optional<uint64_t> FileSize(const std::string& path);
+
+// Whether two paths name one file. Where both files exist they are compared by identity (device
+// and inode, following symbolic links), so that a link or another spelling of a path is caught;
+// otherwise by their resolved paths made absolute, with "." and ".." taken out.
+bool SameFile(const std::string& a, const std::string& b);
 
 } // namespace ardunel

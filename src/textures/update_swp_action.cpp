@@ -63,7 +63,7 @@ bool ConfirmUpdate(AppContext& ctx) {
 } // namespace
 
 UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
-                           const std::string& textureDirectory) {
+                           const std::string& textureDirectory, UpdateSwpSave save) {
     ctx.LogMessage("Loading level...\n");
     ctx.LogMessage("File: \"%s\"\n", level.scnPath.c_str());
     Scene scene;
@@ -88,7 +88,10 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
             ctx.LogMessage("\nNo new textures to add to level.\n");
             return UpdateSwpOutcome::NothingToAdd;
         }
-        if (ctx.problemsLogged && !ConfirmUpdate(ctx)) {
+        // After problems the question is asked even when the update may not save, so that the
+        // log shows the problems' summary just as when the user declines.
+        bool confirmed = !ctx.problemsLogged || ConfirmUpdate(ctx);
+        if (!confirmed || save == UpdateSwpSave::Never) {
             ctx.detailedLog = true;
             ctx.LogMessage("Save level canceled.\n");
             return UpdateSwpOutcome::Cancelled;

@@ -18,11 +18,18 @@ enum class UpdateSwpOutcome {
     OutOfTextureSpace, // the textures did not fit; every file is as it was
 };
 
+// Whether an SWP update may write the level's files.
+enum class UpdateSwpSave {
+    AskOnProblems, // saves, after asking the user when problems were logged
+    Never,         // runs up to the save and stops there as if the user had declined it
+};
+
 // Adds to the level's texture store every texture its geometry names but the store lacks, with
 // the bitmaps of `textureDirectory` (ending in a separator). Textures already in the level are
 // never replaced, and the geometry and scene files are not written.
 UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
-                           const std::string& textureDirectory);
+                           const std::string& textureDirectory,
+                           UpdateSwpSave save = UpdateSwpSave::AskOnProblems);
 
 // The Update SWP action: asks for a file in the directory of the bitmaps, then UpdateSwp.
 // Nothing when the user cancelled the choice.

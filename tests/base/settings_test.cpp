@@ -36,6 +36,16 @@ TEST(Settings, UnreadableValuesGiveTheDefault) {
     EXPECT_EQ(empty.ReadSettingString("S", "Missing", "\\"), "\\");
 }
 
+// A stored value that is not a finite decimal number would be repeated by every later import.
+TEST(Settings, NonFiniteOrHexadecimalFloatsGiveTheDefault) {
+    for (const char* stored :
+         {"nan", "-nan", "inf", "-inf", "infinity", "1e999", "-1e39", "0x10", " -0X1p3", ""}) {
+        Settings settings;
+        settings.WriteSettingString("S", "K", stored);
+        EXPECT_FLOAT_EQ(settings.ReadSettingFloat("S", "K", 7.0f), 7.0f) << stored;
+    }
+}
+
 TEST(Settings, LongStringsAreCutTo259Characters) {
     Settings settings;
     settings.WriteSettingString("Paths", "LevelLoadPath", std::string(400, 'x'));

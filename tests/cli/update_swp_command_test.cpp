@@ -81,6 +81,32 @@ TEST(UpdateSwpCommand, TheQuestionAfterProblemsIsAnsweredByAFlag) {
     }
 }
 
+// Without problems there is no question to answer; --no still stops before the save.
+TEST(UpdateSwpCommand, NoWritesNothingEvenWhenNoQuestionIsAsked) {
+    struct Case {
+        const char* flag;
+        int exitCode;
+        bool saved;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"--no", 4, false, "\nSave level canceled.\n"},
+        {"--yes", 0, true, "\ndone.\n"},
+        {"", 0, true, "\ndone.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        auto level = MakeLevel(0x400000);
+        test::FileSnapshot before = level->Snapshot();
+        auto result = test::RunCli(level->Dir().Path(),
+                                   std::string("update-swp level.scn textures ") + c.flag);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        EXPECT_NE(result.output.find(c.output), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("There were NOTEs"), std::string::npos) << result.output;
+        EXPECT_EQ(level->Snapshot() == before, !c.saved);
+    }
+}
+
 TEST(UpdateSwpCommand, OutOfTextureSpaceExitsThreeAndChangesNothing) {
     // A single block of primary space holds no page for the small mip levels.
     auto level = MakeLevel(2 * kBlock);

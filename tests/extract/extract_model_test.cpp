@@ -92,7 +92,8 @@ TEST_F(ExtractFixture, CollectsReferencesJointsAndMagnetsRelativeToTheBase) {
     Save();
 
     // Asking for a copy extracts the base instance's model.
-    ASSERT_TRUE(ExtractModel(Env(), files, "CarCopy", InStartDirectory("CarCopy")));
+    ASSERT_EQ(ExtractModel(Env(), files, "CarCopy", InStartDirectory("CarCopy")),
+              ExtractOutcome::Written);
     Scene out;
     auto names = Extracted(dir.File("CarCopy.grf"), out);
     EXPECT_EQ(names,
@@ -120,7 +121,8 @@ TEST_F(ExtractFixture, MissingInstanceOrBaseShowsABoxAndWritesNothing) {
                  {"Orphan", "Could not find base instance."}};
     for (const Case& c : cases) {
         ui.AnswerBox(BoxAnswer::Ok);
-        EXPECT_FALSE(ExtractModel(Env(), files, c.name, InStartDirectory(c.name)));
+        EXPECT_EQ(ExtractModel(Env(), files, c.name, InStartDirectory(c.name)),
+                  ExtractOutcome::Failed);
         EXPECT_EQ(ui.Questions().back().text, c.boxText);
         EXPECT_EQ(ui.Questions().back().buttons, BoxButtons::OkCancel);
         EXPECT_FALSE(test::ReadFileBytes(dir.File(std::string(c.name) + ".grf")).size());
@@ -142,10 +144,63 @@ TEST_F(ExtractFixture, EmptyNameRepeatsThePreviousOne) {
     EXPECT_NE(log.find("Model to export: \"Car\""), log.rfind("Model to export: \"Car\""));
 }
 
+// The desktop program and the text console ask before replacing a file; only Yes replaces it.
+TEST_F(ExtractFixture, AnExistingFileIsReplacedOnlyWhenTheUserSaysYes) {
+    Mesh* car = AddMesh("Car");
+    AddInstance("Car", car);
+    Save();
+    const std::string output = InStartDirectory("Car");
+    struct Case {
+        BoxAnswer answer;
+        bool replaced;
+    };
+    for (const Case& c : {Case{BoxAnswer::No, false}, Case{BoxAnswer::Yes, true}}) {
+        SCOPED_TRACE(c.replaced ? "Yes" : "No");
+        dir.Write("Car.grf", "keep me");
+        size_t logged = ui.WindowTextPlain().size();
+        ui.AnswerModelName("Car");
+        ui.AnswerBox(c.answer);
+        ExtractActionState state;
+        ExtractModelAction(ctx, files, state);
+
+        EXPECT_TRUE(ui.Unscripted().empty());
+        const auto& question = ui.Questions().back();
+        EXPECT_EQ(question.title, "Ardunel");
+        EXPECT_EQ(question.text, "File \"" + output + "\"\nexists already. Replace it?");
+        EXPECT_EQ(question.buttons, BoxButtons::YesNoDefaultNo);
+        std::string log = ui.WindowTextPlain().substr(logged);
+        EXPECT_EQ(test::ReadFileText(output) != "keep me", c.replaced);
+        EXPECT_EQ(log.ends_with("\nfailed.\n"), !c.replaced) << log;
+        EXPECT_EQ(log.ends_with("\ndone.\n"), c.replaced) << log;
+    }
+}
+
+// The level's own files are never written over, and nobody is asked.
+TEST_F(ExtractFixture, TheLevelsOwnFilesAreRefused) {
+    Mesh* car = AddMesh("Car");
+    AddInstance("Car", car);
+    Save();
+    files.scnPath = dir.Write("level.scn", "scene");
+    const std::vector<uint8_t> grf = test::ReadFileBytes(files.grfPath);
+    for (const std::string& output : {files.grfPath, files.scnPath}) {
+        SCOPED_TRACE(output);
+        EXPECT_EQ(ExtractModel(Env(), files, "Car", output, ExistingOutput::Replace),
+                  ExtractOutcome::Failed);
+        EXPECT_TRUE(ui.Questions().empty());
+        EXPECT_NE(ui.WindowTextPlain().find("ERROR: \"" + output +
+                                            "\" is one of the level's files; the model is not "
+                                            "written over it.\nfailed.\n"),
+                  std::string::npos)
+            << ui.WindowTextPlain();
+    }
+    EXPECT_EQ(test::ReadFileBytes(files.grfPath), grf);
+    EXPECT_EQ(test::ReadFileText(files.scnPath), "scene");
+}
+
 TEST_F(ExtractFixture, UnreadableLevelAndUnwritableOutputAreErrorsNotDone) {
     test::TempDir other;
     files.grfPath = other.Write("broken.grf", std::string(64, 'x'));
-    EXPECT_FALSE(ExtractModel(Env(), files, "Car", InStartDirectory("Car")));
+    EXPECT_EQ(ExtractModel(Env(), files, "Car", InStartDirectory("Car")), ExtractOutcome::Failed);
     EXPECT_NE(ui.WindowTextPlain().find("ERROR: Could not load \"" + files.grfPath),
               std::string::npos);
 
@@ -153,7 +208,8 @@ TEST_F(ExtractFixture, UnreadableLevelAndUnwritableOutputAreErrorsNotDone) {
     Mesh* car = AddMesh("Car");
     AddInstance("Car", car);
     Save();
-    EXPECT_FALSE(ExtractModel(Env(), files, "Car", dir.File("no-such-dir/out.grf")));
+    EXPECT_EQ(ExtractModel(Env(), files, "Car", dir.File("no-such-dir/out.grf")),
+              ExtractOutcome::Failed);
     EXPECT_EQ(ui.WindowTextPlain().find("done."), std::string::npos);
 }
 

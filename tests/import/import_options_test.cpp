@@ -176,6 +176,39 @@ TEST(ImportOptionsDialog, ATextWithoutANumberKeepsTheDialogOpen) {
     EXPECT_TRUE(options->replaceMeshes);
 }
 
+// Text that the C library reads as a number but that is no finite decimal number is refused like
+// text without a number, in every box; a stored one shows as the default.
+TEST(ImportOptionsDialog, NonFiniteOrHexadecimalNumbersAreRefused) {
+    struct Box {
+        const char* name;
+        std::string ImportOptionsForm::*text;
+        const char* key;
+        const char* shownDefault;
+    };
+    const Box boxes[] = {{"X", &ImportOptionsForm::xOffset, "XOffset", "0"},
+                         {"Z", &ImportOptionsForm::zOffset, "ZOffset", "0"},
+                         {"scale", &ImportOptionsForm::scale, "Scale", "1"}};
+    for (const Box& box : boxes) {
+        for (const char* typed : {"nan", "inf", "-inf", "1e999", "0x10", ""}) {
+            SCOPED_TRACE(std::string(box.name) + " = \"" + typed + "\"");
+            RetryingUserInterface ui;
+            AppContext ctx{ui};
+            ctx.settings.Store().Write("Import3ds", box.key, typed);
+            ImportOptionsForm shown;
+            ui.attempts.push_back([&](ImportOptionsForm& form) {
+                shown = form;
+                form.*box.text = typed;
+            });
+            EXPECT_FALSE(ShowImportOptions(ctx.ui, ctx.settings));
+            EXPECT_EQ(shown.*box.text, box.shownDefault);
+            EXPECT_EQ(ui.rejected, 1);
+            ASSERT_EQ(ui.Questions().size(), 1u);
+            EXPECT_EQ(ui.Questions()[0].text, "Please enter numeric values");
+            EXPECT_EQ(ctx.settings.Store().Read("Import3ds", box.key), typed);
+        }
+    }
+}
+
 TEST(ImportOptionsDialog, AFailedCheckThenCancelStoresNothing) {
     RetryingUserInterface ui;
     AppContext ctx{ui};

@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -102,6 +103,33 @@ TEST(ReadWholeFile, ReadsBytesAndRefusesOversizedFiles) {
     EXPECT_FALSE(ReadWholeFile(path, 3));
     EXPECT_FALSE(ReadWholeFile(dir.File("none")));
     EXPECT_FALSE(ReadWholeFile(dir.Path()));
+}
+
+TEST(SameFile, ExistingFilesByIdentityMissingOnesByPath) {
+    test::TempDir dir;
+    std::string level = dir.Write("lv/Level.grf", "g");
+    std::string other = dir.Write("lv/other.grf", "o");
+    std::filesystem::create_symlink(level, dir.File("link.grf"));
+    std::filesystem::create_hard_link(level, dir.File("hard.grf"));
+    struct Case {
+        std::string a;
+        std::string b;
+        bool same;
+    };
+    const Case cases[] = {
+        {level, level, true},
+        {level, dir.File("link.grf"), true},
+        {level, dir.File("hard.grf"), true},
+        {level, dir.File("lv/../lv/./level.GRF"), true},
+        {level, dir.File("lv\\Level.grf"), true},
+        {level, other, false},
+        {level, dir.File("lv/missing.grf"), false},
+        {dir.File("lv/missing.grf"), dir.File("lv/sub/../missing.grf"), true},
+        {dir.File("lv/missing.grf"), dir.File("lv/missing2.grf"), false},
+        {level, "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SameFile(c.a, c.b), c.same) << c.a << " | " << c.b;
 }
 
 } // namespace
