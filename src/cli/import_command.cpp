@@ -75,6 +75,7 @@ int ExitCodeFor(ImportOutcome outcome) {
         return kExitOutOfTextureSpace;
     case ImportOutcome::LevelUnreadable:
     case ImportOutcome::SaveFailed:
+    case ImportOutcome::CheckFailed:
         break;
     }
     return kExitFailed;

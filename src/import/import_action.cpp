@@ -9,6 +9,7 @@
 #include "level/level_files.h"
 #include "platform/file_system.h"
 #include "scene/container.h"
+#include "scene/level_check.h"
 #include "scene/scene.h"
 #include "verify/verify_level.h"
 
@@ -63,11 +64,31 @@ bool ConfirmSave(AppContext& ctx) {
     return answer == BoxAnswer::Yes;
 }
 
-// Textures first, then the geometry file, then the scene file that names it; each step runs only
-// when the one before it succeeded, so a failure never leaves a scene file naming geometry that
-// was not written.
+// Enough lines to show what is wrong without burying the rest of the log.
+constexpr size_t kMaxCheckLines = 20;
+
+// Logs one ERROR line per problem the check finds. True when the level can be saved.
+bool LevelPassesCheck(AppContext& ctx, const LevelFiles& level, Scene& scene) {
+    std::vector<std::string> problems = CheckLevelBeforeSave(scene, level.grfPath);
+    if (problems.empty())
+        return true;
+    for (size_t i = 0; i < problems.size() && i < kMaxCheckLines; ++i)
+        ctx.report.Problem(Severity::Error, "ERROR: %s.\n", problems[i].c_str());
+    if (problems.size() > kMaxCheckLines)
+        ctx.report.Problem(Severity::Error, "ERROR: ... and %zu more problems.\n",
+                           problems.size() - kMaxCheckLines);
+    ctx.report.Problem(Severity::Error, "ERROR: Nothing was saved.\n");
+    return false;
+}
+
+// The whole new level is checked first: users keep one copy of a level, so nothing is written
+// that could not be read back. Then textures, the geometry file, and the scene file that names
+// it; each step runs only when the one before it succeeded, so a failure never leaves a scene
+// file naming geometry that was not written.
 ImportOutcome SaveLevel(AppContext& ctx, const LevelFiles& level, Scene& scene,
                         const PendingTextures& textures) {
+    if (!LevelPassesCheck(ctx, level, scene))
+        return ImportOutcome::CheckFailed;
     switch (SaveLevelTextures(TextureEnvironment(ctx), level, textures)) {
     case TextureSaveResult::OutOfTextureSpace:
         return ImportOutcome::OutOfTextureSpace;

@@ -20,6 +20,8 @@ enum class ImportOutcome {
     SaveFailed,        // a level file could not be written; the files not yet written are as
                        // they were, and the level was not verified
     OutOfTextureSpace, // the textures did not fit; every level file is as it was
+    CheckFailed,       // the new level would not read back (a name too long, a number that is
+                       // not finite, a path the scene file cannot store); nothing was written
 };
 
 // What to import: one model file, or every model file of its directory, and how.
@@ -32,8 +34,9 @@ struct ImportRequest {
 };
 
 // Loads the level, gathers the model files, merges them into the level with the request's options,
-// queues their textures, asks whether to save and saves the textures, the geometry file and the
-// scene file, then verifies the saved level. Nothing is written when the user declines.
+// queues their textures, asks whether to save, checks the new level in memory and saves the
+// textures, the geometry file and the scene file, then verifies the saved level. Nothing is
+// written when the user declines or the check fails.
 ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRequest& request);
 
 // The Import Model and Import Directory actions: asks for the model file and the import options,

@@ -60,12 +60,23 @@ bool WriteGrf(const SceneView& view, const std::string& path, const Diagnostics&
 inline constexpr size_t kScnSectionSize = 1348;
 inline constexpr size_t kMaxScnGrfPathLength = kScnSectionSize - 5;
 
-// The bytes of a scene file naming `grfPathForGame`, or nothing when the path is too long.
+// The path of the geometry file at `grfPath`, a path of this system, in the form the game sees
+// it under Wine (see WindowsPathForWine); a relative path is taken from the current directory.
+std::string GrfPathForGame(const std::string& grfPath);
+
+// What a scene file stores for `grfPathForGame`: the path in Windows-1252, the code page the
+// game reads it in. Nothing when the path holds a character that code page lacks or does not
+// fit; `problem`, when given, then says why in words for the user.
+std::optional<std::string> StoredGrfPath(const std::string& grfPathForGame,
+                                         std::string* problem = nullptr);
+
+// The bytes of a scene file naming `grfPathForGame` (stored as StoredGrfPath gives it), or
+// nothing when StoredGrfPath refuses the path.
 std::optional<std::vector<uint8_t>> BuildScn(const std::string& grfPathForGame,
                                              const Diagnostics& diagnostics);
 // Writes the scene file at `scnPath` naming the geometry file at `grfPath`, a path of this
-// system that is stored in the form the game sees it under Wine. False when the path does not
-// fit or the file cannot be written; the old file is then left as it was.
+// system that is stored in the form the game sees it under Wine. False when the path cannot be
+// stored or the file cannot be written; the old file is then left as it was.
 bool WriteScn(const std::string& scnPath, const std::string& grfPath,
               const Diagnostics& diagnostics);
 

@@ -14,9 +14,38 @@ constexpr uint8_t kSectionMarker = 22;
 
 } // namespace
 
+std::string GrfPathForGame(const std::string& grfPath) {
+    std::string absolute = grfPath;
+    bool windowsForm = absolute.size() >= 2 && absolute[1] == ':';
+    if (!windowsForm && !absolute.empty() && absolute[0] != '/' && absolute[0] != '\\')
+        absolute = CurrentDirectory() + "/" + absolute;
+    if (!windowsForm)
+        absolute = ResolvePath(absolute);
+    return WindowsPathForWine(absolute);
+}
+
+std::optional<std::string> StoredGrfPath(const std::string& grfPathForGame, std::string* problem) {
+    Windows1252Text converted = Utf8ToWindows1252(grfPathForGame);
+    if (converted.unconvertible) {
+        if (problem != nullptr)
+            *problem = "it holds the character " + CodePointName(*converted.unconvertible) +
+                       ", which the game's code page (Windows-1252) does not have";
+        return std::nullopt;
+    }
+    if (converted.bytes.size() > kMaxScnGrfPathLength) {
+        if (problem != nullptr)
+            *problem = "it is " + std::to_string(converted.bytes.size()) +
+                       " bytes long, and a scene file holds at most " +
+                       std::to_string(kMaxScnGrfPathLength);
+        return std::nullopt;
+    }
+    return std::move(converted.bytes);
+}
+
 std::optional<std::vector<uint8_t>> BuildScn(const std::string& grfPathForGame,
                                              const Diagnostics& diagnostics) {
-    if (grfPathForGame.size() > kMaxScnGrfPathLength)
+    std::optional<std::string> stored = StoredGrfPath(grfPathForGame);
+    if (!stored)
         return std::nullopt;
     ContainerWriter writer(diagnostics);
     writer.RegisterName(kSectionName);
@@ -25,8 +54,8 @@ std::optional<std::vector<uint8_t>> BuildScn(const std::string& grfPathForGame,
     writer.BeginSection(kSectionName, container::kKindSceneHeader);
     out.U8(kSectionMarker);
     out.Zeros(3);
-    out.CString(grfPathForGame);
-    out.Zeros(kScnSectionSize - 5 - grfPathForGame.size());
+    out.CString(*stored);
+    out.Zeros(kScnSectionSize - 5 - stored->size());
     writer.EndSection();
     return writer.Finish();
 }
@@ -34,13 +63,7 @@ std::optional<std::vector<uint8_t>> BuildScn(const std::string& grfPathForGame,
 bool WriteScn(const std::string& scnPath, const std::string& grfPath,
               const Diagnostics& diagnostics) {
     diagnostics.Print("Saving: '%s'\n", scnPath.c_str());
-    std::string absolute = grfPath;
-    bool windowsForm = absolute.size() >= 2 && absolute[1] == ':';
-    if (!windowsForm && !absolute.empty() && absolute[0] != '/' && absolute[0] != '\\')
-        absolute = CurrentDirectory() + "/" + absolute;
-    if (!windowsForm)
-        absolute = ResolvePath(absolute);
-    auto bytes = BuildScn(WindowsPathForWine(absolute), diagnostics);
+    auto bytes = BuildScn(GrfPathForGame(grfPath), diagnostics);
     return bytes && WriteFileAtomically(scnPath, *bytes);
 }
 

@@ -301,6 +301,19 @@ TEST_F(ImportCommandTest, AnUnreadableLevelIsNeverReplaced) {
     EXPECT_EQ(level->Snapshot(), before);
 }
 
+// The action failed: nothing was written.
+TEST_F(ImportCommandTest, ALevelThatWouldNotReadBackExitsOneAndChangesNothing) {
+    WriteFile("long.tpm", test::TriangleTpm(std::string(300, 'L'), "4,5,6"));
+    test::FileSnapshot before = level->Snapshot();
+    auto result = Run("import level.scn textures/long.tpm --yes");
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_TRUE(Contains(result.output, "is 300 bytes long; a level holds names of at most 255 "
+                                        "bytes.\nERROR: Nothing was saved.\n"))
+        << result.output;
+    EXPECT_FALSE(Contains(result.output, "Saving")) << result.output;
+    EXPECT_EQ(level->Snapshot(), before);
+}
+
 TEST_F(ImportCommandTest, OutOfTextureSpaceExitsThreeAndChangesNothing) {
     // A single block of primary space holds no page for a new texture.
     MakeLevel(2 * kBlock, /*floorInStore=*/false);

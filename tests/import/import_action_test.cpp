@@ -1,11 +1,17 @@
 #include "app/context.h"
 #include "import/import_action.h"
 #include "platform/scripted_user_interface.h"
+#include "platform/windows_path.h"
 #include "scene/container.h"
 #include "support/text_model.h"
 #include "support/texture_level.h"
+#include "three_ds_fixture.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace ardunel {
 namespace {
@@ -105,6 +111,192 @@ TEST_F(ImportActionTest, AFailedWriteIsReportedAndEndsTheRun) {
     EXPECT_EQ(Log().find("done."), std::string::npos);
     EXPECT_EQ(Log().find("Verifying"), std::string::npos);
     EXPECT_EQ(test::ReadFileText(level->Files().scnPath), scnBefore);
+}
+
+// The import's model files, written into the level's "textures" directory.
+struct ModelWriter {
+    const test::TextureLevel& level;
+
+    void Text(const std::string& file, const std::string& text) const {
+        level.Dir().Write("textures/" + file, text);
+    }
+    // A geometry file of one mesh "Crate" placed once as "Crate"; `spoil` changes it first.
+    void Grf(const std::string& file, const std::function<void(Scene&)>& spoil) const {
+        Scene model;
+        model.meshes.push_back(test::TexturedMesh("Crate", {}));
+        auto instance = std::make_unique<Instance>();
+        instance->name = "Crate";
+        instance->mesh = model.meshes.back().get();
+        model.instances.push_back(std::move(instance));
+        spoil(model);
+        ASSERT_TRUE(WriteGrf(model, level.TextureDir() + file, Diagnostics()));
+    }
+};
+
+// A text model of one triangle: an object line `objects` ("name", kind, ordinal, colour, position,
+// rotation, scale, ...) after the geometry.
+std::string TpmWithObjects(const std::string& objects) {
+    return "[geometry]\n"
+           "v = 0, 0, 0\nv = 1, 0, 0\nv = 0, 1, 0\n"
+           "t = 0, 0\nn = 0, 0, 1\n"
+           "f = 1, 2, 3, 1, 1, 1, 1, 1, 1, 1\n"
+           "[objects]\n" +
+           objects;
+}
+
+// Copies the level's geometry file into a directory `directory` beside it, and gives the level
+// that copy.
+LevelFiles WithGrfIn(const test::TextureLevel& level, const std::string& directory) {
+    LevelFiles files = level.Files();
+    std::filesystem::create_directories(level.Dir().Path() + directory);
+    std::string grf = level.Dir().Path() + directory + "/level.grf";
+    std::filesystem::copy_file(files.grfPath, grf);
+    files.grfPath = grf;
+    return files;
+}
+
+// Each case would write a level that the program (or the game) cannot read back. The check
+// refuses it before the first byte is written, naming every problem.
+TEST_F(ImportActionTest, ALevelThatWouldNotReadBackIsRefusedBeforeAnythingIsWritten) {
+    const std::string longName(300, 'L');
+    const std::string shown = "\"" + std::string(40, 'L') + "...\"";
+    const std::string tooLong = " is 300 bytes long; a level holds names of at most 255 bytes.\n";
+    const std::string longTexture = std::string(100, 'L') + "/" + std::string(195, 'L') + ".bmp";
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    std::string deep = std::string(200, 'd');
+    for (int i = 0; i < 6; ++i)
+        deep += "/" + std::string(200, 'd');
+    struct Case {
+        const char* label;
+        std::string model;
+        std::function<void(const ModelWriter&)> write;
+        std::string grfDirectory; // where the level's geometry file lies, when not beside it
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"long mesh name from a text model",
+         "long.tpm",
+         [&](const ModelWriter& w) { w.Text("long.tpm", test::TriangleTpm(longName, "4,5,6")); },
+         "",
+         {"ERROR: The mesh name " + shown + tooLong,
+          "ERROR: The instance name " + shown + tooLong}},
+        {"long instance name",
+         "box.tpm",
+         [&](const ModelWriter& w) {
+             w.Text("box.tpm",
+                    TpmWithObjects("o = \"Box\", mesh, 0, 0,0,0, 4,5,6, 0,0,0, 1, 1,1, 1,1\n"
+                                   "o = \"" +
+                                   longName + "\", instance, 1, 0,0,0, 1,2,3, 0,0,0, 1, 1,1\n"));
+         },
+         "",
+         {"ERROR: The instance name " + shown + tooLong}},
+        {"long texture name from a names file",
+         "model.3ds",
+         [&](const ModelWriter& w) {
+             ASSERT_TRUE(
+                 test::WriteThreeDsFile(test::SampleFixture(), w.level.TextureDir() + "model.3ds"));
+             // No file name is that long; the texture path is searched for the file name part.
+             w.level.WriteBitmap(std::string(195, 'L') + ".bmp", test::PatternBitmap(16, 16, 3));
+             w.Text("model.names.txt", "stone.bmp " + longTexture + "\n");
+         },
+         "",
+         {"ERROR: The texture name " + shown +
+          " of mesh \"Box\" is 300 bytes long; a level "
+          "holds names of at most 255 bytes.\n"}},
+        {"NaN position",
+         "crate.grf",
+         [&](const ModelWriter& w) {
+             w.Grf("crate.grf", [&](Scene& s) { s.instances[0]->position[1] = kNaN; });
+         },
+         "",
+         {"ERROR: The position of instance \"Crate\" is not finite (0, nan, 0).\n"}},
+        {"infinite scale",
+         "box.tpm",
+         [&](const ModelWriter& w) {
+             w.Text("box.tpm",
+                    TpmWithObjects("o = \"Box\", mesh, 0, 0,0,0, 4,5,6, 0,0,0, 1e39, 1,1, 1,1\n"));
+         },
+         "",
+         {"ERROR: The scale of instance \"Box\" is not finite (inf).\n"}},
+        {"NaN float value",
+         "crate.grf",
+         [&](const ModelWriter& w) {
+             w.Grf("crate.grf", [&](Scene& s) {
+                 auto value = MakeValue(ValueType::Float, "Speed");
+                 value->SetFloat(kNaN);
+                 s.meshes[0]->values->children.push_back(std::move(value));
+             });
+         },
+         "",
+         {"ERROR: The float value \"Speed\" in the script of mesh \"Crate\" is not finite "
+          "(nan).\n"}},
+        {"scene file path too long",
+         "box.tpm",
+         [](const ModelWriter&) {},
+         deep,
+         {"ERROR: The scene file cannot store the geometry file's path \"",
+          "\\" + std::string(200, 'd') +
+              "\\level.grf\": it "
+              "is "}},
+        {"path with a CJK character",
+         "box.tpm",
+         [](const ModelWriter&) {},
+         "\xE4\xB8\xAD",
+         {"\\\xE4\xB8\xAD\\level.grf\": it holds the character U+4E2D, which the game's code "
+          "page (Windows-1252) does not have.\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        c.write(ModelWriter{*level});
+        LevelFiles files =
+            c.grfDirectory.empty() ? level->Files() : WithGrfIn(*level, c.grfDirectory);
+        const std::vector<uint8_t> grfBefore = test::ReadFileBytes(files.grfPath);
+        const test::FileSnapshot before = level->Snapshot();
+        ui.AnswerBox(BoxAnswer::Yes);
+        ImportRequest request{level->TextureDir() + c.model, false, ReplaceMode::Never};
+        const size_t logStart = Log().size();
+
+        EXPECT_EQ(RunImport(ctx, files, request), ImportOutcome::CheckFailed);
+        const std::string log = Log().substr(logStart);
+        for (const std::string& error : c.errors)
+            EXPECT_NE(log.find(error), std::string::npos) << error << "\n" << log;
+        EXPECT_TRUE(log.ends_with(".\nERROR: Nothing was saved.\n")) << log;
+        EXPECT_EQ(log.find("Saving"), std::string::npos) << log;
+        EXPECT_EQ(level->Snapshot(), before);
+        EXPECT_EQ(test::ReadFileBytes(files.grfPath), grfBefore);
+    }
+}
+
+TEST_F(ImportActionTest, TheCheckShowsTwentyProblemsAndCountsTheRest) {
+    std::string objects = "o = \"Box\", mesh, 0, 0,0,0, 4,5,6, 0,0,0, 1e39, 1,1, 1,1\n";
+    for (int i = 0; i < 24; ++i)
+        objects +=
+            "o = \"Box" + std::to_string(i) + "\", instance, 1, 0,0,0, 1,2,3, 0,0,0, 1e39, 1,1\n";
+    level->Dir().Write("textures/box.tpm", TpmWithObjects(objects));
+    ui.AnswerBox(BoxAnswer::Yes);
+    EXPECT_EQ(RunImport(ctx, level->Files(), {ModelPath(), false, ReplaceMode::Never}),
+              ImportOutcome::CheckFailed);
+    const std::string log = Log();
+    const std::string checked = log.substr(log.find("ERROR: The scale"));
+    EXPECT_EQ(std::count(checked.begin(), checked.end(), '\n'), 22) << log;
+    EXPECT_TRUE(log.ends_with("is not finite (inf).\nERROR: ... and 5 more problems.\n"
+                              "ERROR: Nothing was saved.\n"))
+        << log;
+}
+
+// The game reads the scene file's path in Windows-1252: an "é" in a directory name is stored as
+// its one byte there.
+TEST_F(ImportActionTest, ADirectoryNameIsStoredInTheGamesCodePage) {
+    LevelFiles files = WithGrfIn(*level, "caf\xC3\xA9");
+    ui.AnswerBox(BoxAnswer::Yes);
+    EXPECT_EQ(RunImport(ctx, files, {ModelPath(), false, ReplaceMode::Never}), ImportOutcome::Saved)
+        << Log();
+    std::vector<uint8_t> scn = test::ReadFileBytes(files.scnPath);
+    ASSERT_EQ(scn.size(), 1447u);
+    std::string stored(reinterpret_cast<const char*>(&scn[84]));
+    EXPECT_EQ(stored, WindowsPathForWine(level->Dir().Path() + "caf\xE9/level.grf"));
+    EXPECT_TRUE(stored.ends_with("\\caf\xE9\\level.grf")) << stored;
 }
 
 } // namespace

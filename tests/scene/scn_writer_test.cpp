@@ -4,6 +4,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace ardunel {
 namespace {
@@ -63,6 +64,67 @@ TEST(ScnWriter, StoresTheGeometryPathAsWineSeesIt) {
     std::string stored(reinterpret_cast<const char*>(&bytes[84]));
     EXPECT_EQ(stored, WindowsPathForWine(dir.File("level.grf")));
     EXPECT_EQ(stored.substr(0, 3), "Z:\\");
+}
+
+// The stored path, read back from the section up to its 0 byte.
+std::string StoredPath(const std::vector<uint8_t>& scn) {
+    return std::string(reinterpret_cast<const char*>(&scn[84]));
+}
+
+// The game reads the path in Windows-1252; a path that is not UTF-8 is taken to be in a
+// single-byte code page already.
+TEST(ScnWriter, StoresThePathInTheGamesCodePage) {
+    const std::string eAcute = "\xC3\xA9";
+    std::string longestUtf8 = "Z:\\";
+    std::string longestStored = "Z:\\";
+    for (size_t i = longestUtf8.size(); i < kMaxScnGrfPathLength; ++i) {
+        longestUtf8 += eAcute;
+        longestStored += '\xE9';
+    }
+    struct {
+        const char* label;
+        std::string forGame;
+        std::optional<std::string> stored;
+    } const cases[] = {
+        {"ASCII", "Z:\\levels\\be.grf", "Z:\\levels\\be.grf"},
+        {"e acute as one byte", "Z:\\caf" + eAcute + "\\be.grf", "Z:\\caf\xE9\\be.grf"},
+        {"euro sign", "Z:\\\xE2\x82\xAC\\be.grf", "Z:\\\x80\\be.grf"},
+        {"Latin-1 kept", "Z:\\caf\xE9\\be.grf", "Z:\\caf\xE9\\be.grf"},
+        {"CJK refused", "Z:\\\xE4\xB8\xAD\\be.grf", std::nullopt},
+        {"the length counts stored bytes", longestUtf8, longestStored},
+        {"one more does not fit", longestUtf8 + "a", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto bytes = BuildScn(c.forGame, kQuiet);
+        ASSERT_EQ(bytes.has_value(), c.stored.has_value());
+        if (bytes) {
+            EXPECT_EQ(bytes->size(), 1447u);
+            EXPECT_EQ(StoredPath(*bytes), *c.stored);
+        }
+    }
+}
+
+TEST(ScnWriter, SaysWhyAPathCannotBeStored) {
+    std::string problem;
+    EXPECT_FALSE(StoredGrfPath("Z:\\\xE4\xB8\xAD\\be.grf", &problem));
+    EXPECT_EQ(problem,
+              "it holds the character U+4E2D, which the game's code page (Windows-1252) does not "
+              "have");
+    EXPECT_FALSE(StoredGrfPath(std::string(1400, 'a'), &problem));
+    EXPECT_EQ(problem, "it is 1400 bytes long, and a scene file holds at most 1343");
+}
+
+TEST(ScnWriter, WritesADirectoryNameInTheGamesCodePageAndRefusesOneItLacks) {
+    test::TempDir dir;
+    std::string scn = dir.File("level.scn");
+    ASSERT_TRUE(WriteScn(scn, dir.File("caf\xC3\xA9/level.grf"), kQuiet));
+    EXPECT_EQ(StoredPath(test::ReadFileBytes(scn)),
+              WindowsPathForWine(dir.File("caf\xE9/level.grf")));
+
+    dir.Write("level.scn", std::string("old"));
+    EXPECT_FALSE(WriteScn(scn, dir.File("\xE4\xB8\xAD/level.grf"), kQuiet));
+    EXPECT_EQ(test::ReadFileText(scn), "old");
 }
 
 TEST(WindowsPathForWine, Table) {

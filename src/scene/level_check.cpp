@@ -1,0 +1,220 @@
+#include "scene/level_check.h"
+
+#include "scene/container.h"
+#include "values/value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <span>
+
+namespace ardunel {
+
+namespace {
+
+using Problems = std::vector<std::string>;
+
+// Names can be thousands of bytes long; a message shows their start. A zero byte would end the
+// message's line early, so it is shown as "\0".
+std::string Quoted(const std::string& name) {
+    constexpr size_t kShownBytes = 40;
+    std::string shown;
+    for (size_t i = 0; i < name.size() && i < kShownBytes; ++i)
+        shown += name[i] == '\0' ? std::string("\\0") : std::string(1, name[i]);
+    return "\"" + shown + (name.size() > kShownBytes ? "...\"" : "\"");
+}
+
+// ` (class "CDoor")` when the mesh's script gives a class, else nothing.
+std::string ClassOf(const Mesh* mesh) {
+    std::string objectClass = mesh != nullptr ? GetClass(mesh->values.get()) : std::string();
+    return objectClass.empty() ? std::string() : " (class " + Quoted(objectClass) + ")";
+}
+
+// The mesh, or the instance, with the class its script gives it when it has one.
+std::string Described(const char* kind, const std::string& name, const Mesh* mesh) {
+    return std::string(kind) + " " + Quoted(name) + ClassOf(mesh);
+}
+
+std::string Numbers(std::span<const float> values) {
+    std::string text;
+    for (float value : values) {
+        char number[32];
+        std::snprintf(number, sizeof(number), "%g", static_cast<double>(value));
+        text += (text.empty() ? "" : ", ") + std::string(number);
+    }
+    return text;
+}
+
+bool AllFinite(std::span<const float> values) {
+    for (float value : values) {
+        if (!std::isfinite(value))
+            return false;
+    }
+    return true;
+}
+
+// `kind` says what the name is ("The mesh name" and the like), `where` whose it is.
+void CheckName(const std::string& name, const std::string& kind, const std::string& where,
+               Problems& problems) {
+    const std::string named = kind + " " + Quoted(name) + where;
+    if (name.size() > kMaxLevelNameLength) {
+        problems.push_back(named + " is " + std::to_string(name.size()) +
+                           " bytes long; a level holds names of at most " +
+                           std::to_string(kMaxLevelNameLength) + " bytes");
+    } else if (name.find('\0') != std::string::npos) {
+        problems.push_back(named + " holds a zero byte, which a level cannot store");
+    }
+}
+
+void CheckNumbers(std::span<const float> values, const std::string& what, Problems& problems) {
+    if (!AllFinite(values))
+        problems.push_back(what + " is not finite (" + Numbers(values) + ")");
+}
+
+void CheckValue(const Value& value, const std::string& meshName, Problems& problems) {
+    const std::string where = " in the script of mesh " + Quoted(meshName);
+    CheckName(value.name, "The value name", where, problems);
+    if (value.type == ValueType::Float) {
+        float number = value.FloatValue();
+        CheckNumbers({&number, 1}, "The float value " + Quoted(value.name) + where, problems);
+    }
+    if (value.IsGroup()) {
+        for (const auto& member : value.children)
+            CheckValue(*member, meshName, problems);
+    }
+}
+
+bool VertexFinite(const Vertex& vertex) {
+    return AllFinite(vertex.position) && AllFinite(vertex.normal) && AllFinite(vertex.uv);
+}
+
+// One line for all the vertices of a mesh: a broken import can spoil thousands of them.
+void CheckVertices(const Mesh& mesh, const std::string& described, Problems& problems) {
+    size_t count = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        if (!VertexFinite(mesh.vertices[i]) && count++ == 0)
+            first = i;
+    }
+    if (count != 0)
+        problems.push_back(described +
+                           " has a position, normal or texture coordinate that is not finite in " +
+                           std::to_string(count) + " of its vertices (the first is vertex " +
+                           std::to_string(first) + ")");
+}
+
+void CheckMesh(const Mesh& mesh, Problems& problems) {
+    const std::string described = Described("mesh", mesh.name, &mesh);
+    CheckName(mesh.name, "The mesh name", ClassOf(&mesh), problems);
+    for (const Material& material : mesh.materials) {
+        const std::string where = " of mesh " + Quoted(mesh.name);
+        CheckName(material.texture, "The texture name", where, problems);
+        CheckName(material.opacity, "The opacity map name", where, problems);
+        CheckName(material.bumpmap, "The bump map name", where, problems);
+    }
+    CheckNumbers(mesh.geometryVector, "The geometry vector of " + described, problems);
+    CheckVertices(mesh, "The " + described, problems);
+    if (mesh.values)
+        CheckValue(*mesh.values, mesh.name, problems);
+}
+
+void CheckInstance(const Instance& instance, Problems& problems) {
+    const std::string described = Described("instance", instance.name, instance.mesh);
+    CheckName(instance.name, "The instance name", ClassOf(instance.mesh), problems);
+    CheckNumbers(instance.position, "The position of " + described, problems);
+    CheckNumbers(instance.rotation, "The rotation of " + described, problems);
+    CheckNumbers({&instance.scale, 1}, "The scale of " + described, problems);
+}
+
+void CheckScnPath(const std::string& grfPath, Problems& problems) {
+    const std::string forGame = GrfPathForGame(grfPath);
+    std::string problem;
+    if (!StoredGrfPath(forGame, &problem))
+        problems.push_back("The scene file cannot store the geometry file's path \"" + forGame +
+                           "\": " + problem);
+}
+
+std::string MeshDifference(const Mesh& written, const Mesh& read) {
+    if (written.name != read.name)
+        return "is named " + Quoted(read.name);
+    if (written.faces.size() != read.faces.size())
+        return "has " + std::to_string(read.faces.size()) + " faces instead of " +
+               std::to_string(written.faces.size());
+    // Format 1 stores three vertices per face, whatever the mesh shared.
+    if (written.geometryType != 1 && written.vertices.size() != read.vertices.size())
+        return "has " + std::to_string(read.vertices.size()) + " vertices instead of " +
+               std::to_string(written.vertices.size());
+    if (written.materials != read.materials)
+        return "has other materials";
+    return {};
+}
+
+std::string InstanceDifference(const Instance& written, const Instance& read) {
+    if (written.name != read.name)
+        return "is named " + Quoted(read.name);
+    if (read.mesh == nullptr || written.mesh->name != read.mesh->name)
+        return "shows another mesh";
+    if (written.position != read.position || written.rotation != read.rotation ||
+        written.scale != read.scale)
+        return "is placed elsewhere";
+    return {};
+}
+
+void CompareReadBack(const Scene& written, const Scene& read, Problems& problems) {
+    const std::string prefix = "The new geometry file reads back ";
+    if (written.meshes.size() != read.meshes.size() ||
+        written.instances.size() != read.instances.size()) {
+        problems.push_back(prefix + "with " + std::to_string(read.meshes.size()) + " meshes and " +
+                           std::to_string(read.instances.size()) + " instances instead of " +
+                           std::to_string(written.meshes.size()) + " and " +
+                           std::to_string(written.instances.size()));
+        return;
+    }
+    for (size_t i = 0; i < written.meshes.size(); ++i) {
+        std::string difference = MeshDifference(*written.meshes[i], *read.meshes[i]);
+        if (!difference.empty())
+            problems.push_back(prefix + "mesh " + Quoted(written.meshes[i]->name) +
+                               " changed: it " + difference);
+    }
+    for (size_t i = 0; i < written.instances.size(); ++i) {
+        std::string difference = InstanceDifference(*written.instances[i], *read.instances[i]);
+        if (!difference.empty())
+            problems.push_back(prefix + "instance " + Quoted(written.instances[i]->name) +
+                               " changed: it " + difference);
+    }
+}
+
+// Encodes the geometry file with the writer of the save and reads it with the program's reader.
+void CheckReadBack(Scene& scene, Problems& problems) {
+    const Diagnostics quiet;
+    std::vector<uint8_t> bytes = BuildGrf(SceneView(scene), quiet);
+    if (bytes.empty()) {
+        problems.push_back("The new geometry file cannot be put together: its records do not "
+                           "match the directory planned for them");
+        return;
+    }
+    Scene read;
+    LoadFailure failure;
+    if (!LoadSceneFromBytes(read, bytes, quiet, &failure)) {
+        problems.push_back("The new geometry file would not load: " + DescribeLoadFailure(failure));
+        return;
+    }
+    CompareReadBack(scene, read, problems);
+}
+
+} // namespace
+
+std::vector<std::string> CheckLevelBeforeSave(Scene& scene, const std::string& grfPath) {
+    Problems problems;
+    for (const auto& mesh : scene.meshes)
+        CheckMesh(*mesh, problems);
+    for (const auto& instance : scene.instances)
+        CheckInstance(*instance, problems);
+    CheckScnPath(grfPath, problems);
+    // A level that breaks the rules above fails to load for the same reasons; the lines already
+    // say which.
+    if (problems.empty())
+        CheckReadBack(scene, problems);
+    return problems;
+}
+
+} // namespace ardunel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "scene/scene.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace ardunel {
+
+// The longest name a level holds: the name table stores a name with its closing zero byte, and
+// the reader takes a longer entry for damage.
+inline constexpr size_t kMaxLevelNameLength = 255;
+
+// Checks in memory that the level written from `scene`, with its geometry file at `grfPath`,
+// can be read back: every name fits the name table, every number the game reads is finite, the
+// scene file can store the geometry file's path, and the geometry file as the writer builds it
+// loads with the same meshes and instances. Returns one sentence per problem found (without a
+// severity word or line end); none when the level can be saved. The geometry writer sets the
+// meshes' references and the values' table numbers, as the save itself does again.
+std::vector<std::string> CheckLevelBeforeSave(Scene& scene, const std::string& grfPath);
+
+} // namespace ardunel
