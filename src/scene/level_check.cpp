@@ -52,11 +52,15 @@ bool AllFinite(std::span<const float> values) {
     return true;
 }
 
-// `kind` says what the name is ("The mesh name" and the like), `where` whose it is.
+// `kind` says what the name is ("The mesh name" and the like), `where` whose it is. Names of
+// the name table have a length limit; value names are stored as zero-terminated texts of any
+// length, so only a zero byte breaks them.
+enum class NameStore { NameTable, ValueTable };
+
 void CheckName(const std::string& name, const std::string& kind, const std::string& where,
-               Problems& problems) {
+               Problems& problems, NameStore store = NameStore::NameTable) {
     const std::string named = kind + " " + Quoted(name) + where;
-    if (name.size() > kMaxLevelNameLength) {
+    if (store == NameStore::NameTable && name.size() > kMaxLevelNameLength) {
         problems.push_back(named + " is " + std::to_string(name.size()) +
                            " bytes long; a level holds names of at most " +
                            std::to_string(kMaxLevelNameLength) + " bytes");
@@ -72,7 +76,7 @@ void CheckNumbers(std::span<const float> values, const std::string& what, Proble
 
 void CheckValue(const Value& value, const std::string& meshName, Problems& problems) {
     const std::string where = " in the script of mesh " + Quoted(meshName);
-    CheckName(value.name, "The value name", where, problems);
+    CheckName(value.name, "The value name", where, problems, NameStore::ValueTable);
     if (value.type == ValueType::Float) {
         float number = value.FloatValue();
         CheckNumbers({&number, 1}, "The float value " + Quoted(value.name) + where, problems);

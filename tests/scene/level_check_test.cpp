@@ -40,7 +40,8 @@ TEST(LevelCheck, AcceptsALevelWhoseNamesAreAsLongAsTheyMayBe) {
     MeshNamed(scene, "Sky").name = longest;
     InstanceNamed(scene, "Sky").name = longest;
     MeshNamed(scene, "Tree").materials[0].texture = longest;
-    MeshNamed(scene, "Rock").values->children[0]->name = longest;
+    // Value names are zero-terminated texts of the value table, with no limit of their own.
+    MeshNamed(scene, "Rock").values->children[0]->name = std::string(300, 'v');
     AddFloat(MeshNamed(scene, "Rock"), "Speed", -0.0f);
     EXPECT_EQ(CheckLevelBeforeSave(scene, kGrfPath), std::vector<std::string>{});
     EXPECT_EQ(CheckLevelBeforeSave(scene, "/levels/caf\xC3\xA9/level.grf"),
@@ -76,12 +77,13 @@ TEST(LevelCheck, NamesWhatALevelCannotHold) {
          "The bump map name " + shown +
              " of mesh \"Tree\" is 256 bytes long; a level holds "
              "names of at most 255 bytes"},
-        {"value name in a nested group",
-         [&](Scene& s) { MeshNamed(s, "Tree").values->children[0]->children[0]->name = tooLong; },
+        {"zero byte in a value name in a nested group",
+         [&](Scene& s) {
+             MeshNamed(s, "Tree").values->children[0]->children[0]->name = std::string("a\0b", 3);
+         },
          kGrfPath,
-         "The value name " + shown +
-             " in the script of mesh \"Tree\" is 256 bytes long; a level "
-             "holds names of at most 255 bytes"},
+         "The value name \"a\\0b\" in the script of mesh \"Tree\" holds a zero byte, which a "
+         "level cannot store"},
         {"zero byte in a name",
          [&](Scene& s) { InstanceNamed(s, "Tree02").name = std::string("Tree\0", 5) + "02"; },
          kGrfPath, "The instance name \"Tree\\002\" holds a zero byte, which a level cannot store"},
