@@ -54,55 +54,39 @@ TEST(UpdateSwpCommand, AddsTheMissingTexturesOnceAndExitsZero) {
     EXPECT_EQ(level->Snapshot(), before);
 }
 
-TEST(UpdateSwpCommand, TheQuestionAfterProblemsIsAnsweredByAFlag) {
+// After problems the save question is answered by a flag; without problems there is no
+// question, and --no still stops before the save.
+TEST(UpdateSwpCommand, TheSaveFlagsDecideWithAndWithoutProblems) {
     struct Case {
+        bool problems; // a bitmap the level names is missing
         const char* flag;
         int exitCode;
         bool saved;
         const char* output;
     };
     const Case cases[] = {
-        {"", 4, false, "needs an answer: use --yes or --no"},
-        {"--no", 4, false, "Save level canceled.\n"},
-        {"--yes", 0, true, "\ndone.\n"},
+        {true, "", 4, false, "needs an answer: use --yes or --no"},
+        {true, "--no", 4, false, "Save level canceled.\n"},
+        {true, "--yes", 0, true, "\ndone.\n"},
+        {false, "--no", 4, false, "\nSave level canceled.\n"},
+        {false, "--yes", 0, true, "\ndone.\n"},
+        {false, "", 0, true, "\ndone.\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.flag);
+        SCOPED_TRACE(std::string(c.problems ? "problems " : "clean ") + c.flag);
         auto level = MakeLevel(0x400000);
-        std::filesystem::remove(level->TextureDir() + "floor.bmp");
+        if (c.problems)
+            std::filesystem::remove(level->TextureDir() + "floor.bmp");
         test::FileSnapshot before = level->Snapshot();
         auto result = test::RunCli(level->Dir().Path(),
                                    std::string("update-swp level.scn textures ") + c.flag);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
-        EXPECT_NE(result.output.find("WARNING: could not find \"floor.bmp\""), std::string::npos)
+        EXPECT_EQ(result.output.find("WARNING: could not find \"floor.bmp\"") != std::string::npos,
+                  c.problems)
+            << result.output;
+        EXPECT_EQ(result.output.find("There were NOTEs") != std::string::npos, c.problems)
             << result.output;
         EXPECT_NE(result.output.find(c.output), std::string::npos) << result.output;
-        EXPECT_EQ(level->Snapshot() == before, !c.saved);
-    }
-}
-
-// Without problems there is no question to answer; --no still stops before the save.
-TEST(UpdateSwpCommand, NoWritesNothingEvenWhenNoQuestionIsAsked) {
-    struct Case {
-        const char* flag;
-        int exitCode;
-        bool saved;
-        const char* output;
-    };
-    const Case cases[] = {
-        {"--no", 4, false, "\nSave level canceled.\n"},
-        {"--yes", 0, true, "\ndone.\n"},
-        {"", 0, true, "\ndone.\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.flag);
-        auto level = MakeLevel(0x400000);
-        test::FileSnapshot before = level->Snapshot();
-        auto result = test::RunCli(level->Dir().Path(),
-                                   std::string("update-swp level.scn textures ") + c.flag);
-        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
-        EXPECT_NE(result.output.find(c.output), std::string::npos) << result.output;
-        EXPECT_EQ(result.output.find("There were NOTEs"), std::string::npos) << result.output;
         EXPECT_EQ(level->Snapshot() == before, !c.saved);
     }
 }
