@@ -25,10 +25,9 @@ int RunModelDump(const CommonOptions& common, const DumpOptions& options) {
 
     ImportSet set;
     ImportSources sources(ctx.report, ctx.diagnostics, set);
-    if (EndsWithIgnoringCase(options.path, ".tpm"))
-        sources.ImportTpmFile(options.path);
-    else
-        sources.Import3dsFile(options.path);
+    const bool loaded = EndsWithIgnoringCase(options.path, ".tpm")
+                            ? sources.ImportTpmFile(options.path)
+                            : sources.Import3dsFile(options.path);
 
     Scene gathered;
     for (auto& [name, mesh] : set.meshesByName)
@@ -46,7 +45,8 @@ int RunModelDump(const CommonOptions& common, const DumpOptions& options) {
         PrintScene(stdout, gathered, options.path, true);
         std::fprintf(stdout, "Messages:\n%s", messages.c_str());
     }
-    return kExitOk;
+    // What was gathered is printed either way; a model that could not be loaded is a failure.
+    return loaded ? kExitOk : kExitFailed;
 }
 
 } // namespace ardunel

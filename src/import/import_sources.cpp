@@ -95,7 +95,7 @@ void ImportSources::AttachValueFile(const std::string& path) {
     }
 }
 
-void ImportSources::Import3dsFile(const std::string& path, const ChildLimits* limits) {
+bool ImportSources::Import3dsFile(const std::string& path, const ChildLimits* limits) {
     mapping_.Clear();
     ReadNameMapping(report_, mapping_, ReplaceExtension(path, ".names.txt"));
     ThreeDsSink sink;
@@ -110,19 +110,22 @@ void ImportSources::Import3dsFile(const std::string& path, const ChildLimits* li
         LogFileOnce(path);
         report_.Problem(severity, "%s", line.c_str());
     };
-    Convert3dsFile(path, sink, limits);
+    bool loaded = Convert3dsFile(path, sink, limits);
     AttachValueFile(ReplaceExtension(path, ".values.txt"));
     mapping_.Clear();
+    return loaded;
 }
 
-void ImportSources::ImportTpmFile(const std::string& path) {
+bool ImportSources::ImportTpmFile(const std::string& path) {
     report_.Log("File: \"%s\"\n", path.c_str());
     std::unique_ptr<Scene> scene = ReadTpmFile(report_, path);
-    if (scene)
-        GatherScene(report_, set_, std::move(*scene));
+    if (!scene)
+        return false;
+    GatherScene(report_, set_, std::move(*scene));
+    return true;
 }
 
-void ImportSources::ImportGrfFile(const std::string& path) {
+bool ImportSources::ImportGrfFile(const std::string& path) {
     Scene scene;
     LoadFailure failure;
     bool loaded = LoadScene(scene, path, diagnostics_, &failure);
@@ -132,9 +135,10 @@ void ImportSources::ImportGrfFile(const std::string& path) {
         report_.Problem(Severity::Error,
                         "      ERROR: could not load geometry file \"%s\": %s. (skipping)\n",
                         path.c_str(), DescribeLoadFailure(failure).c_str());
-        return;
+        return false;
     }
     GatherScene(report_, set_, std::move(scene));
+    return true;
 }
 
 } // namespace ardunel

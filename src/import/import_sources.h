@@ -19,12 +19,14 @@ public:
     ImportSources(Reporter& report, const Diagnostics& diagnostics, ImportSet& set)
         : report_(report), diagnostics_(diagnostics), set_(set) {}
 
+    // Each reads one model file into the set and returns false when the file could not be read
+    // or loaded at all (a problem inside a file that loads is reported and skipped instead).
     // A ".3ds" file with its ".names.txt" and ".values.txt" companions.
-    void Import3dsFile(const std::string& path, const ChildLimits* limits = nullptr);
+    bool Import3dsFile(const std::string& path, const ChildLimits* limits = nullptr);
     // A ".tpm" text model, values included.
-    void ImportTpmFile(const std::string& path);
+    bool ImportTpmFile(const std::string& path);
     // A ".grf" geometry file, values included.
-    void ImportGrfFile(const std::string& path);
+    bool ImportGrfFile(const std::string& path);
 
     // The callbacks of the 3DS conversion: a mesh enters the set unless its (mapped) name is
     // already there; an instance enters when its mesh is there and its name is new. The instance

@@ -26,5 +26,15 @@ TEST(ModelDump, ShowsWhatAnImportWouldGatherWithTheLoadersMessages) {
     EXPECT_NE(json.output.find("\"centre\""), std::string::npos);
 }
 
+TEST(ModelDump, AModelThatCannotBeLoadedExitsOne) {
+    test::TempDir dir;
+    dir.Write("broken.3ds", std::string(64, '\x7f'));
+    const char* commands[] = {"dump broken.3ds", "dump missing.3ds", "dump missing.tpm"};
+    for (const char* command : commands) {
+        auto result = test::RunCli(dir.Path(), command);
+        EXPECT_EQ(result.exitCode, 1) << command << "\n" << result.output;
+    }
+}
+
 } // namespace
 } // namespace ardunel
