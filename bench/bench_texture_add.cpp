@@ -3,6 +3,7 @@
 // updated. Compared with copying the same number of pixel bytes from one file to another (read,
 // write, flush to disk). The scan that queues the textures is measured on its own.
 #include "app/context.h"
+#include "app/environments.h"
 #include "base/byte_writer.h"
 #include "bench_support.h"
 #include "level/level_files.h"
@@ -98,15 +99,11 @@ LevelFiles MakeLevel(const std::string& dir) {
     return files;
 }
 
-TextureAddEnvironment EnvironmentOf(AppContext& ctx) {
-    return {ctx.report, ctx.ui, ctx.diagnostics, ctx.supportLists.ignoreTextures};
-}
-
 void BM_SaveLevelTextures(benchmark::State& state) {
     const std::string bitmaps = Bitmaps().path;
     ScriptedUserInterface ui;
     AppContext ctx(ui);
-    const TextureAddEnvironment env = EnvironmentOf(ctx);
+    const TextureAddEnvironment env = TextureEnvironmentOf(ctx);
     PendingTextures pending;
     for (int t = 0; t < kTextures; ++t)
         pending[static_cast<uint32_t>(t + 1)].path = bitmaps + "t" + std::to_string(t) + ".bmp";
@@ -159,7 +156,7 @@ void BM_CollectLevelTextures(benchmark::State& state) {
     ScriptedUserInterface ui;
     AppContext ctx(ui);
     ctx.detailedLog = false;
-    const TextureAddEnvironment env = EnvironmentOf(ctx);
+    const TextureAddEnvironment env = TextureEnvironmentOf(ctx);
     for (auto _ : state) {
         PendingTextures pending =
             CollectLevelTextures(env, files, bitmaps, ReplaceMode::Never, list);

@@ -1,5 +1,6 @@
 #include "cli/extract_command.h"
 
+#include "app/environments.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
 #include "extract/extract_model.h"
@@ -23,8 +24,7 @@ int RunExtractCommand(const CommonOptions& common, const ExtractOptions& options
                            ? DefaultExtractPath(ctx.startDirectory, options.modelName)
                            : options.outputPath;
     ExistingOutput existing = options.force ? ExistingOutput::Replace : ExistingOutput::Keep;
-    switch (ExtractModel({ctx.report, ctx.ui, ctx.diagnostics}, files, options.modelName, path,
-                         existing)) {
+    switch (ExtractModel(ExtractEnvironmentOf(ctx), files, options.modelName, path, existing)) {
     case ExtractOutcome::Written:
         return kExitOk;
     case ExtractOutcome::NotReplaced:

@@ -1,6 +1,7 @@
 #include "extract/extract_action.h"
 
 #include "app/context.h"
+#include "app/environments.h"
 #include "extract/extract_model.h"
 
 namespace ardunel {
@@ -9,7 +10,7 @@ void ExtractModelAction(AppContext& ctx, const LevelFiles& level, ExtractActionS
     std::string entered = ctx.ui.AskModelName(state.modelName);
     if (!entered.empty())
         state.modelName = entered;
-    ExtractModel({ctx.report, ctx.ui, ctx.diagnostics}, level, state.modelName,
+    ExtractModel(ExtractEnvironmentOf(ctx), level, state.modelName,
                  DefaultExtractPath(ctx.startDirectory, state.modelName));
 }
 

@@ -1,6 +1,7 @@
 #include "import/import_action.h"
 
 #include "app/context.h"
+#include "app/environments.h"
 #include "base/paths.h"
 #include "import/import_options.h"
 #include "import/import_set.h"
@@ -39,10 +40,6 @@ void GatherFile(ImportSources& sources, const std::string& path) {
         sources.ImportTpmFile(path);
     else
         sources.Import3dsFile(path);
-}
-
-TextureAddEnvironment TextureEnvironment(AppContext& ctx) {
-    return {ctx.report, ctx.ui, ctx.diagnostics, ctx.supportLists.ignoreTextures};
 }
 
 bool ConfirmSave(AppContext& ctx) {
@@ -89,7 +86,7 @@ ImportOutcome SaveLevel(AppContext& ctx, const LevelFiles& level, Scene& scene,
                         const PendingTextures& textures) {
     if (!LevelPassesCheck(ctx, level, scene))
         return ImportOutcome::CheckFailed;
-    switch (SaveLevelTextures(TextureEnvironment(ctx), level, textures)) {
+    switch (SaveLevelTextures(TextureEnvironmentOf(ctx), level, textures)) {
     case TextureSaveResult::OutOfTextureSpace:
         return ImportOutcome::OutOfTextureSpace;
     case TextureSaveResult::Failed:
@@ -148,8 +145,9 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
 
     const bool changed =
         MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, scene, request.options);
-    PendingTextures textures = CollectLevelTextures(TextureEnvironment(ctx), level, importDirectory,
-                                                    request.replaceTextures, set.mergedMeshes);
+    PendingTextures textures =
+        CollectLevelTextures(TextureEnvironmentOf(ctx), level, importDirectory,
+                             request.replaceTextures, set.mergedMeshes);
     if (!changed) {
         ctx.LogMessage("\nLevel is unchanged, nothing to save.\n");
         return ImportOutcome::Unchanged;

@@ -1,6 +1,7 @@
 #include "textures/update_swp_action.h"
 
 #include "app/context.h"
+#include "app/environments.h"
 #include "base/paths.h"
 #include "level/level_files.h"
 #include "scene/container.h"
@@ -42,10 +43,6 @@ std::vector<Mesh*> MeshesByName(const Scene& scene) {
     return meshes;
 }
 
-TextureAddEnvironment TextureEnvironment(AppContext& ctx) {
-    return {ctx.report, ctx.ui, ctx.diagnostics, ctx.supportLists.ignoreTextures};
-}
-
 bool ConfirmUpdate(AppContext& ctx) {
     ctx.LogMessage("\nThere were NOTEs, WARNINGs, or ERRORs.\nPlease review the above messages and "
                    "then select an option from the message box.\n");
@@ -81,7 +78,7 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
     PendingTextures textures;
     {
         QuietScan quiet(ctx);
-        textures = CollectLevelTextures(TextureEnvironment(ctx), level, textureDirectory,
+        textures = CollectLevelTextures(TextureEnvironmentOf(ctx), level, textureDirectory,
                                         ReplaceMode::Never, MeshesByName(scene));
         if (textures.empty()) {
             ctx.detailedLog = true;
@@ -98,7 +95,7 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
         }
     }
 
-    switch (SaveLevelTextures(TextureEnvironment(ctx), level, textures)) {
+    switch (SaveLevelTextures(TextureEnvironmentOf(ctx), level, textures)) {
     case TextureSaveResult::OutOfTextureSpace:
         return UpdateSwpOutcome::OutOfTextureSpace;
     case TextureSaveResult::Failed:

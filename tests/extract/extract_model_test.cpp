@@ -1,4 +1,5 @@
 #include "app/context.h"
+#include "app/environments.h"
 #include "extract/extract_action.h"
 #include "extract/extract_model.h"
 #include "platform/scripted_user_interface.h"
@@ -18,7 +19,7 @@ struct ExtractFixture : testing::Test {
     Scene level;
     LevelFiles files;
 
-    ExtractEnvironment Env() { return {ctx.report, ctx.ui, ctx.diagnostics}; }
+    ExtractEnvironment Env() { return ExtractEnvironmentOf(ctx); }
     std::string InStartDirectory(const std::string& name) {
         return DefaultExtractPath(ctx.startDirectory, name);
     }

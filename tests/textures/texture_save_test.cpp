@@ -1,7 +1,7 @@
 #include "app/context.h"
+#include "app/environments.h"
 #include "platform/file_system.h"
 #include "platform/scripted_user_interface.h"
-#include "support/context_parts.h"
 #include "support/texture_checks.h"
 #include "support/texture_level.h"
 #include "textures/pid_reader.h"
@@ -100,7 +100,7 @@ TEST_F(SaveTest, MipChainsAndTheirPackers) {
         queued.clear();
         TestBitmap bitmap = PatternBitmap(c.width, c.height, 3);
         Queue(77, "t.bmp", bitmap).mipmaps = c.mipmaps;
-        ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+        ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
                   TextureSaveResult::Saved);
 
         PidDirectory directory = ReadDirectory();
@@ -137,7 +137,7 @@ TEST_F(SaveTest, MipChainsAndTheirPackers) {
 TEST_F(SaveTest, TheSmallerLevelsOfATextureLeaveTheFirstLevelsPagePair) {
     MakeLevel();
     Queue(5, "a.bmp", PatternBitmap(128, 128, 1));
-    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
               TextureSaveResult::Saved);
     auto entries = test::EntriesOf(ReadDirectory(), 5);
     ASSERT_EQ(entries.size(), 5u);
@@ -156,7 +156,7 @@ TEST_F(SaveTest, AReplacedTextureLosesAllItsOldLevelsAndTheirSpaceStaysTaken) {
     TestBitmap bitmap = PatternBitmap(32, 32, 8);
     PendingTexture& pending = Queue(9, "nine.bmp", bitmap);
     pending.replaced = true;
-    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
               TextureSaveResult::Saved);
 
     PidDirectory directory = ReadDirectory();
@@ -196,7 +196,7 @@ TEST_F(SaveTest, AnOpacityMapMakesDarkPixelsTransparentWhereItCoversTheTexture) 
 
     PendingTexture& pending = Queue(3, "t.bmp", texture);
     pending.opacityPath = level->WriteBitmap("mask.bmp", mask);
-    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
               TextureSaveResult::Saved);
 
     PidDirectory directory = ReadDirectory();
@@ -214,7 +214,7 @@ TEST_F(SaveTest, AMissingOpacityMapLeavesTheImageButDeclaresEntryZeroTransparent
     TestBitmap texture = PatternBitmap(16, 16, 6);
     PendingTexture& pending = Queue(3, "t.bmp", texture);
     pending.opacityPath = level->TextureDir() + "gone.bmp";
-    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
               TextureSaveResult::Saved);
     PidDirectory directory = ReadDirectory();
     test::ExpectTextureInSwp(directory, Swp(), 3, ExpectedChain(texture));
@@ -238,7 +238,7 @@ TEST_F(SaveTest, OccludersAreFlaggedAndIdenticalPalettesShared) {
     Queue(1, "a.bmp", PatternBitmap(16, 16, 1)).occlusion = true;
     Queue(2, "b.bmp", PatternBitmap(32, 32, 1)); // the same palette as a.bmp
     Queue(3, "c.bmp", PatternBitmap(16, 16, 2));
-    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
               TextureSaveResult::Saved);
     PidDirectory directory = ReadDirectory();
     ASSERT_EQ(directory.palettes.size(), 2u);
@@ -272,7 +272,7 @@ TEST_F(SaveTest, TwoUpdatesInARowKeepEveryImageApartAndIntact) {
     queue(3, 128, 128, true);
     queue(4, 8, 8, true);
     queue(5, 256, 32, true);
-    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
               TextureSaveResult::Saved);
     PidDirectory afterFirst = ReadDirectory();
     ASSERT_NE(FindPackingRecord(afterFirst), nullptr);
@@ -285,7 +285,7 @@ TEST_F(SaveTest, TwoUpdatesInARowKeepEveryImageApartAndIntact) {
     queue(9, 24, 24, true);
     for (TextureId id = 10; id < 30; ++id)
         queue(id, 8 + static_cast<int>(id % 3) * 8, 16, id % 2 == 0);
-    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
               TextureSaveResult::Saved);
 
     PidDirectory directory = ReadDirectory();
@@ -306,7 +306,7 @@ TEST_F(SaveTest, TwoUpdatesInARowKeepEveryImageApartAndIntact) {
 TEST_F(SaveTest, TheSpzRecordsTheSwpLengthAndGivesItsTime) {
     MakeLevel();
     Queue(1, "a.bmp", PatternBitmap(256, 256, 1));
-    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
               TextureSaveResult::Saved);
     LevelFiles files = level->Files();
     auto size = FileSize(files.swpPath);
@@ -324,7 +324,7 @@ TEST_F(SaveTest, TheSpzRecordsTheSwpLengthAndGivesItsTime) {
     // Without an SPZ none is made.
     MakeLevel(kPrimarySize, {}, /*withSpz=*/false);
     Queue(1, "a.bmp", PatternBitmap(16, 16, 1));
-    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
               TextureSaveResult::Saved);
     EXPECT_FALSE(std::filesystem::exists(level->Dir().File("level-130.spz")));
 }
@@ -354,9 +354,8 @@ TEST_F(SaveTest, RunningOutOfTextureSpaceChangesNoFile) {
         }
         test::FileSnapshot before = level->Snapshot();
 
-        EXPECT_EQ(
-            SaveLevelTextures(test::TextureEnvironmentOf(fresh), level->Files(), freshPending),
-            TextureSaveResult::OutOfTextureSpace);
+        EXPECT_EQ(SaveLevelTextures(TextureEnvironmentOf(fresh), level->Files(), freshPending),
+                  TextureSaveResult::OutOfTextureSpace);
         EXPECT_EQ(level->Snapshot(), before);
         ASSERT_EQ(freshUi.Questions().size(), 1u);
         const auto& box = freshUi.Questions()[0];
@@ -379,7 +378,7 @@ TEST_F(SaveTest, ABitmapThatCannotBeLoadedIsReportedAndTheOthersAreAdded) {
     PendingTexture& broken = Queue(2, "b.bmp", PatternBitmap(16, 16, 2));
     std::filesystem::resize_file(broken.path, 100); // shorter than its pixel rows
     Queue(3, "c.bmp", PatternBitmap(16, 16, 3));
-    ASSERT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
               TextureSaveResult::Saved);
     EXPECT_TRUE(ctx.problemsLogged);
     EXPECT_NE(Log().find("      ERROR: failed to add texture: " + broken.path + "\n"),
@@ -423,7 +422,7 @@ TEST_F(SaveTest, FailuresToBeginOrEndTheUpdateChangeNoFile) {
         c.damage(*level, files);
         freshPending[1].path = level->WriteBitmap("a.bmp", PatternBitmap(16, 16, 1));
         test::FileSnapshot before = level->Snapshot();
-        EXPECT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(fresh), files, freshPending),
+        EXPECT_EQ(SaveLevelTextures(TextureEnvironmentOf(fresh), files, freshPending),
                   TextureSaveResult::Failed);
         EXPECT_EQ(level->Snapshot(), before);
         std::string log = freshUi.WindowTextPlain();
@@ -435,7 +434,7 @@ TEST_F(SaveTest, FailuresToBeginOrEndTheUpdateChangeNoFile) {
 TEST_F(SaveTest, NothingQueuedTouchesNothing) {
     MakeLevel();
     test::FileSnapshot before = level->Snapshot();
-    EXPECT_EQ(SaveLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(), queued),
+    EXPECT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
               TextureSaveResult::NothingToSave);
     EXPECT_EQ(Log(), "\nNo new textures, no need to save PID and SWP.\n");
     EXPECT_EQ(level->Snapshot(), before);

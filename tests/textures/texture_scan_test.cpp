@@ -1,6 +1,6 @@
 #include "app/context.h"
+#include "app/environments.h"
 #include "platform/scripted_user_interface.h"
-#include "support/context_parts.h"
 #include "support/texture_level.h"
 #include "textures/texture_add.h"
 
@@ -62,7 +62,7 @@ struct ScanTest : testing::Test {
         std::vector<Mesh*> list;
         for (auto& mesh : meshes)
             list.push_back(mesh.get());
-        pending = CollectLevelTextures(test::TextureEnvironmentOf(ctx), level->Files(),
+        pending = CollectLevelTextures(TextureEnvironmentOf(ctx), level->Files(),
                                        level->TextureDir(), mode, list);
     }
 
@@ -107,7 +107,7 @@ TEST_F(ScanTest, TexturesInTheLevelAskOnceAndTheAnswerHoldsForTheScan) {
         AddMesh("b", {{"textures\\old2.bmp", "", ""}});
         std::vector<Mesh*> list{meshes[0].get(), meshes[1].get()};
         PendingTextures freshPending = CollectLevelTextures(
-            test::TextureEnvironmentOf(fresh), level->Files(), Dir(), ReplaceMode::Ask, list);
+            TextureEnvironmentOf(fresh), level->Files(), Dir(), ReplaceMode::Ask, list);
 
         ASSERT_EQ(freshUi.Questions().size(), 1u);
         const auto& question = freshUi.Questions()[0];
@@ -206,7 +206,7 @@ TEST_F(ScanTest, UnusableBitmapsAreReportedAndNewTexturesDropped) {
             Mesh& mesh = AddMesh("a", {material});
             std::vector<Mesh*> list{&mesh};
             PendingTextures freshPending = CollectLevelTextures(
-                test::TextureEnvironmentOf(fresh), level->Files(), dir, ReplaceMode::Always, list);
+                TextureEnvironmentOf(fresh), level->Files(), dir, ReplaceMode::Always, list);
 
             EXPECT_TRUE(fresh.problemsLogged);
             EXPECT_TRUE(freshPending.empty());

@@ -1,6 +1,7 @@
 #include "sample/sample_level.h"
 
 #include "app/context.h"
+#include "app/environments.h"
 #include "base/paths.h"
 #include "level/level_files.h"
 #include "platform/file_system.h"
@@ -235,7 +236,7 @@ bool WriteSampleLevel(const std::string& directory, const std::string& scratchDi
     std::vector<Mesh*> meshes;
     for (const auto& mesh : scene.meshes)
         meshes.push_back(mesh.get());
-    TextureAddEnvironment env{ctx.report, ctx.ui, ctx.diagnostics, ctx.supportLists.ignoreTextures};
+    const TextureAddEnvironment env = TextureEnvironmentOf(ctx);
     PendingTextures textures =
         CollectLevelTextures(env, files, scratchDirectory, ReplaceMode::Never, meshes);
     bool saved = SaveLevelTextures(env, files, textures) == TextureSaveResult::Saved;
