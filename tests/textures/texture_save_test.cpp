@@ -68,6 +68,10 @@ struct SaveTest : testing::Test {
         return texture;
     }
 
+    TextureSaveResult SaveQueued() {
+        return SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued);
+    }
+
     PidDirectory ReadDirectory() const {
         PidDirectory directory;
         EXPECT_TRUE(ReadPid(directory, level->Files().pidPath));
@@ -100,8 +104,7 @@ TEST_F(SaveTest, MipChainsAndTheirPackers) {
         queued.clear();
         TestBitmap bitmap = PatternBitmap(c.width, c.height, 3);
         Queue(77, "t.bmp", bitmap).mipmaps = c.mipmaps;
-        ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
-                  TextureSaveResult::Saved);
+        ASSERT_EQ(SaveQueued(), TextureSaveResult::Saved);
 
         PidDirectory directory = ReadDirectory();
         auto chain = ExpectedChain(bitmap, c.mipmaps);
@@ -137,8 +140,7 @@ TEST_F(SaveTest, MipChainsAndTheirPackers) {
 TEST_F(SaveTest, TheSmallerLevelsOfATextureLeaveTheFirstLevelsPagePair) {
     MakeLevel();
     Queue(5, "a.bmp", PatternBitmap(128, 128, 1));
-    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
-              TextureSaveResult::Saved);
+    ASSERT_EQ(SaveQueued(), TextureSaveResult::Saved);
     auto entries = test::EntriesOf(ReadDirectory(), 5);
     ASSERT_EQ(entries.size(), 5u);
     auto pairOf = [](const PidEntry& entry) { return entry.swpOffset / kBlock; };
@@ -156,8 +158,7 @@ TEST_F(SaveTest, AReplacedTextureLosesAllItsOldLevelsAndTheirSpaceStaysTaken) {
     TestBitmap bitmap = PatternBitmap(32, 32, 8);
     PendingTexture& pending = Queue(9, "nine.bmp", bitmap);
     pending.replaced = true;
-    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
-              TextureSaveResult::Saved);
+    ASSERT_EQ(SaveQueued(), TextureSaveResult::Saved);
 
     PidDirectory directory = ReadDirectory();
     std::vector<uint8_t> swp = Swp();
@@ -196,8 +197,7 @@ TEST_F(SaveTest, AnOpacityMapMakesDarkPixelsTransparentWhereItCoversTheTexture) 
 
     PendingTexture& pending = Queue(3, "t.bmp", texture);
     pending.opacityPath = level->WriteBitmap("mask.bmp", mask);
-    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
-              TextureSaveResult::Saved);
+    ASSERT_EQ(SaveQueued(), TextureSaveResult::Saved);
 
     PidDirectory directory = ReadDirectory();
     test::ExpectTextureInSwp(directory, Swp(), 3, ExpectedChain(expected));
@@ -214,8 +214,7 @@ TEST_F(SaveTest, AMissingOpacityMapLeavesTheImageButDeclaresEntryZeroTransparent
     TestBitmap texture = PatternBitmap(16, 16, 6);
     PendingTexture& pending = Queue(3, "t.bmp", texture);
     pending.opacityPath = level->TextureDir() + "gone.bmp";
-    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
-              TextureSaveResult::Saved);
+    ASSERT_EQ(SaveQueued(), TextureSaveResult::Saved);
     PidDirectory directory = ReadDirectory();
     test::ExpectTextureInSwp(directory, Swp(), 3, ExpectedChain(texture));
     for (const PidEntry& entry : test::EntriesOf(directory, 3))
@@ -238,8 +237,7 @@ TEST_F(SaveTest, OccludersAreFlaggedAndIdenticalPalettesShared) {
     Queue(1, "a.bmp", PatternBitmap(16, 16, 1)).occlusion = true;
     Queue(2, "b.bmp", PatternBitmap(32, 32, 1)); // the same palette as a.bmp
     Queue(3, "c.bmp", PatternBitmap(16, 16, 2));
-    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
-              TextureSaveResult::Saved);
+    ASSERT_EQ(SaveQueued(), TextureSaveResult::Saved);
     PidDirectory directory = ReadDirectory();
     ASSERT_EQ(directory.palettes.size(), 2u);
     for (const PidEntry& entry : test::EntriesOf(directory, 1)) {
@@ -272,8 +270,7 @@ TEST_F(SaveTest, TwoUpdatesInARowKeepEveryImageApartAndIntact) {
     queue(3, 128, 128, true);
     queue(4, 8, 8, true);
     queue(5, 256, 32, true);
-    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
-              TextureSaveResult::Saved);
+    ASSERT_EQ(SaveQueued(), TextureSaveResult::Saved);
     PidDirectory afterFirst = ReadDirectory();
     ASSERT_NE(FindPackingRecord(afterFirst), nullptr);
     const uint32_t firstPages = FindPackingRecord(afterFirst)->height;
@@ -285,8 +282,7 @@ TEST_F(SaveTest, TwoUpdatesInARowKeepEveryImageApartAndIntact) {
     queue(9, 24, 24, true);
     for (TextureId id = 10; id < 30; ++id)
         queue(id, 8 + static_cast<int>(id % 3) * 8, 16, id % 2 == 0);
-    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
-              TextureSaveResult::Saved);
+    ASSERT_EQ(SaveQueued(), TextureSaveResult::Saved);
 
     PidDirectory directory = ReadDirectory();
     std::vector<uint8_t> swp = Swp();
@@ -306,8 +302,7 @@ TEST_F(SaveTest, TwoUpdatesInARowKeepEveryImageApartAndIntact) {
 TEST_F(SaveTest, TheSpzRecordsTheSwpLengthAndGivesItsTime) {
     MakeLevel();
     Queue(1, "a.bmp", PatternBitmap(256, 256, 1));
-    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
-              TextureSaveResult::Saved);
+    ASSERT_EQ(SaveQueued(), TextureSaveResult::Saved);
     LevelFiles files = level->Files();
     auto size = FileSize(files.swpPath);
     ASSERT_TRUE(size);
@@ -324,8 +319,7 @@ TEST_F(SaveTest, TheSpzRecordsTheSwpLengthAndGivesItsTime) {
     // Without an SPZ none is made.
     MakeLevel(kPrimarySize, {}, /*withSpz=*/false);
     Queue(1, "a.bmp", PatternBitmap(16, 16, 1));
-    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
-              TextureSaveResult::Saved);
+    ASSERT_EQ(SaveQueued(), TextureSaveResult::Saved);
     EXPECT_FALSE(std::filesystem::exists(level->Dir().File("level-130.spz")));
 }
 
@@ -378,8 +372,7 @@ TEST_F(SaveTest, ABitmapThatCannotBeLoadedIsReportedAndTheOthersAreAdded) {
     PendingTexture& broken = Queue(2, "b.bmp", PatternBitmap(16, 16, 2));
     std::filesystem::resize_file(broken.path, 100); // shorter than its pixel rows
     Queue(3, "c.bmp", PatternBitmap(16, 16, 3));
-    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
-              TextureSaveResult::Saved);
+    ASSERT_EQ(SaveQueued(), TextureSaveResult::Saved);
     EXPECT_TRUE(ctx.problemsLogged);
     EXPECT_NE(Log().find("      ERROR: failed to add texture: " + broken.path + "\n"),
               std::string::npos);
@@ -434,8 +427,7 @@ TEST_F(SaveTest, FailuresToBeginOrEndTheUpdateChangeNoFile) {
 TEST_F(SaveTest, NothingQueuedTouchesNothing) {
     MakeLevel();
     test::FileSnapshot before = level->Snapshot();
-    EXPECT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued),
-              TextureSaveResult::NothingToSave);
+    EXPECT_EQ(SaveQueued(), TextureSaveResult::NothingToSave);
     EXPECT_EQ(Log(), "\nNo new textures, no need to save PID and SWP.\n");
     EXPECT_EQ(level->Snapshot(), before);
 }
