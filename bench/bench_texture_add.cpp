@@ -7,6 +7,7 @@
 #include "base/byte_writer.h"
 #include "bench_support.h"
 #include "level/level_files.h"
+#include "level/level_save.h"
 #include "platform/scripted_user_interface.h"
 #include "scene/scene.h"
 #include "textures/pid_writer.h"
@@ -113,7 +114,8 @@ void BM_SaveLevelTextures(benchmark::State& state) {
         LevelFiles files = MakeLevel(dir->path);
         state.ResumeTiming();
 
-        if (SaveLevelTextures(env, files, pending) != TextureSaveResult::Saved) {
+        if (SaveLevelTextures(env, files, pending, LevelSaveSetup{.backup = {.enabled = false}}) !=
+            TextureSaveResult::Saved) {
             state.SkipWithError("the save failed");
             return;
         }

@@ -2,9 +2,12 @@
 // with the two packers, then writing the images, the directory and the padding. Compared with
 // copying the same number of bytes from one file to another (read, write, flush to disk).
 #include "bench_support.h"
+#include "level/level_change.h"
+#include "level/level_save.h"
 #include "platform/file_system.h"
 #include "textures/pid_update.h"
 #include "textures/pid_writer.h"
+#include "textures/texture_add.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -78,8 +81,21 @@ void BM_PageUpdate(benchmark::State& state) {
                 return;
             }
         }
-        if (!EndPidUpdate(update, dir.path + "level-130.spz").Ok()) {
+        TextureFilesChange textures;
+        if (!EndPidUpdate(update, true, textures).Ok()) {
             state.SkipWithError("end failed");
+            return;
+        }
+        LevelFiles files{"level",
+                         dir.path + "level.scn",
+                         dir.path + "level.grf",
+                         dir.path + "level-130.pid",
+                         dir.path + "level-130.swp",
+                         dir.path + "level-130.spz"};
+        LevelChange change;
+        AddTextureFilesChange(files, std::move(textures), change);
+        if (!SaveLevelChange(files, change, LevelSaveSetup{.backup = {.enabled = false}}).Saved()) {
+            state.SkipWithError("save failed");
             return;
         }
         state.PauseTiming();

@@ -3,6 +3,7 @@
 #include "base/message_log.h"
 #include "base/report.h"
 #include "base/settings.h"
+#include "level/level_save.h"
 #include "platform/diagnostics.h"
 #include "platform/user_interface.h"
 #include "verify/support_lists.h"
@@ -46,6 +47,9 @@ struct AppContext {
     bool problemsLogged = false;
 
     SupportLists supportLists;
+
+    // How saves keep backups, and who watches their steps (tests).
+    LevelSaveSetup saveSetup;
 
     // Lines and problems of the subsystems go to the log; a problem sets problemsLogged.
     LogReporter report{log, problemsLogged, detailedLog};

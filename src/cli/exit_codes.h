@@ -12,7 +12,7 @@ enum ExitCode : int {
     kExitOutOfTextureSpace = 3,
     kExitRefused = 4, // cancelled or refused: a file missing or read-only, a question
                       // answered no, a question no flag answers, an existing file to replace
-                      // without --force
+                      // without --force, a level another run is saving
 };
 
 } // namespace ardunel

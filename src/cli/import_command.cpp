@@ -70,6 +70,7 @@ int ExitCodeFor(ImportOutcome outcome) {
     case ImportOutcome::Unchanged:
         return kExitOk;
     case ImportOutcome::SaveDeclined:
+    case ImportOutcome::Busy:
         return kExitRefused;
     case ImportOutcome::OutOfTextureSpace:
         return kExitOutOfTextureSpace;

@@ -36,6 +36,7 @@ int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& opt
     case UpdateSwpOutcome::NothingToAdd:
         return kExitOk;
     case UpdateSwpOutcome::Cancelled:
+    case UpdateSwpOutcome::Busy:
         return kExitRefused;
     case UpdateSwpOutcome::OutOfTextureSpace:
         return kExitOutOfTextureSpace;

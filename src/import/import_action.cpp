@@ -2,12 +2,14 @@
 
 #include "app/context.h"
 #include "app/environments.h"
+#include "app/level_access.h"
 #include "base/paths.h"
 #include "import/import_options.h"
 #include "import/import_set.h"
 #include "import/import_sources.h"
 #include "import/merge.h"
 #include "level/level_files.h"
+#include "level/level_save.h"
 #include "platform/file_system.h"
 #include "scene/container.h"
 #include "scene/level_check.h"
@@ -64,54 +66,81 @@ bool ConfirmSave(AppContext& ctx) {
 // Enough lines to show what is wrong without burying the rest of the log.
 constexpr size_t kMaxCheckLines = 20;
 
-// Logs one ERROR line per problem the check finds. True when the level can be saved.
-bool LevelPassesCheck(AppContext& ctx, const LevelFiles& level, Scene& scene) {
-    std::vector<std::string> problems = CheckLevelBeforeSave(scene, level.grfPath);
-    if (problems.empty())
-        return true;
+void ReportCheckProblems(AppContext& ctx, const std::vector<std::string>& problems) {
     for (size_t i = 0; i < problems.size() && i < kMaxCheckLines; ++i)
         ctx.report.Problem(Severity::Error, "ERROR: %s.\n", problems[i].c_str());
     if (problems.size() > kMaxCheckLines)
         ctx.report.Problem(Severity::Error, "ERROR: ... and %zu more problems.\n",
                            problems.size() - kMaxCheckLines);
     ctx.report.Problem(Severity::Error, "ERROR: Nothing was saved.\n");
-    return false;
 }
 
-// The whole new level is checked first: users keep one copy of a level, so nothing is written
-// that could not be read back. Then textures, the geometry file, and the scene file that names
-// it; each step runs only when the one before it succeeded, so a failure never leaves a scene
-// file naming geometry that was not written.
-ImportOutcome SaveLevel(AppContext& ctx, const LevelFiles& level, Scene& scene,
-                        const PendingTextures& textures) {
-    if (!LevelPassesCheck(ctx, level, scene))
-        return ImportOutcome::CheckFailed;
-    switch (SaveLevelTextures(TextureEnvironmentOf(ctx), level, textures)) {
+void AddWholeFile(LevelChange& change, const std::string& path, std::vector<uint8_t>&& bytes) {
+    LevelFileChange file;
+    file.path = path;
+    file.bytes = std::move(bytes);
+    change.files.push_back(std::move(file));
+}
+
+// The new level, made whole in memory and checked before the user is asked to save it: users
+// keep one copy of a level, so nothing is written that could not be read back or that the save
+// could only write in part.
+struct PreparedSave {
+    ImportOutcome failure = ImportOutcome::Saved; // anything else: nothing can be saved
+    LevelChange change;
+    PreparedTextures textures;
+};
+
+PreparedSave PrepareSave(AppContext& ctx, const LevelFiles& level, Scene& scene,
+                         const PendingTextures& pending) {
+    PreparedSave save;
+    std::vector<uint8_t> grf;
+    std::vector<std::string> problems = CheckLevelBeforeSave(scene, level.grfPath, grf);
+    std::optional<std::vector<uint8_t>> scn;
+    if (problems.empty()) {
+        scn = BuildScn(GrfPathForGame(level.grfPath), ctx.diagnostics);
+        if (!scn)
+            problems.push_back("The scene file cannot store the geometry file's path");
+    }
+    if (!problems.empty()) {
+        ReportCheckProblems(ctx, problems);
+        save.failure = ImportOutcome::CheckFailed;
+        return save;
+    }
+    save.textures = PrepareLevelTextures(TextureEnvironmentOf(ctx), level, pending, save.change);
+    switch (save.textures.result) {
     case TextureSaveResult::OutOfTextureSpace:
-        return ImportOutcome::OutOfTextureSpace;
+        save.failure = ImportOutcome::OutOfTextureSpace;
+        return save;
     case TextureSaveResult::Failed:
         ctx.report.Problem(Severity::Error,
-                           "ERROR: The textures could not be saved; the geometry and scene files "
-                           "were not saved either.\n");
-        return ImportOutcome::SaveFailed;
-    case TextureSaveResult::Saved:
-    case TextureSaveResult::NothingToSave:
+                           "ERROR: The textures could not be prepared; nothing was saved.\n");
+        save.failure = ImportOutcome::SaveFailed;
+        return save;
+    default:
         break;
     }
+    AddWholeFile(save.change, level.grfPath, std::move(grf));
+    AddWholeFile(save.change, level.scnPath, std::move(*scn));
+    if (auto why = WhyLevelCannotBeSaved(level, save.change)) {
+        ReportCheckProblems(ctx, {"The level cannot be saved: " + *why});
+        save.failure = ImportOutcome::CheckFailed;
+    }
+    return save;
+}
+
+// Writes the prepared level in one step: every file or none.
+ImportOutcome CommitSave(AppContext& ctx, const LevelFiles& level, PreparedSave& save) {
+    LevelSaveResult saved = SaveLevelChange(level, save.change, ctx.saveSetup);
+    if (!saved.Saved()) {
+        ReportSaveFailure(ctx.report, saved);
+        return ImportOutcome::SaveFailed;
+    }
+    if (!saved.backupDir.empty())
+        ctx.LogMessage("\nThe level as it was is kept in \"%s\".", saved.backupDir.c_str());
+    LogSavedTextures(ctx.report, save.textures);
     ctx.LogMessage("Saving GRF \"%s\"...\n", level.grfPath.c_str());
-    if (!WriteGrf(scene, level.grfPath, ctx.diagnostics)) {
-        ctx.report.Problem(Severity::Error,
-                           "ERROR: Could not save \"%s\"; it is as it was, and the scene file was "
-                           "not saved.\n",
-                           level.grfPath.c_str());
-        return ImportOutcome::SaveFailed;
-    }
     ctx.LogMessage("Saving SCN \"%s\"...\n", level.scnPath.c_str());
-    if (!WriteScn(level.scnPath, level.grfPath, ctx.diagnostics)) {
-        ctx.report.Problem(Severity::Error, "ERROR: Could not save \"%s\"; it is as it was.\n",
-                           level.scnPath.c_str());
-        return ImportOutcome::SaveFailed;
-    }
     ctx.LogMessage("done.\n");
     return ImportOutcome::Saved;
 }
@@ -119,6 +148,9 @@ ImportOutcome SaveLevel(AppContext& ctx, const LevelFiles& level, Scene& scene,
 } // namespace
 
 ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRequest& request) {
+    LevelLock lock;
+    if (!LockForSave(ctx, level, lock))
+        return ImportOutcome::Busy;
     ctx.LogMessage("Loading level...\n");
     ctx.LogMessage("File: \"%s\"\n", level.scnPath.c_str());
     ImportSet set;
@@ -152,11 +184,14 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
         ctx.LogMessage("\nLevel is unchanged, nothing to save.\n");
         return ImportOutcome::Unchanged;
     }
+    PreparedSave save = PrepareSave(ctx, level, scene, textures);
+    if (save.failure != ImportOutcome::Saved)
+        return save.failure;
     if (!ConfirmSave(ctx)) {
         ctx.LogMessage("Save level canceled.\n");
         return ImportOutcome::SaveDeclined;
     }
-    ImportOutcome saved = SaveLevel(ctx, level, scene, textures);
+    ImportOutcome saved = CommitSave(ctx, level, save);
     set.Clear();
     if (saved != ImportOutcome::Saved)
         return saved;

@@ -17,11 +17,14 @@ enum class ImportOutcome {
     Unchanged,         // nothing was added or replaced, so nothing was saved
     SaveDeclined,      // the user did not confirm the save; no file was written
     Saved,             // the level was saved and verified
-    SaveFailed,        // a level file could not be written; the files not yet written are as
-                       // they were, and the level was not verified
+    SaveFailed,        // the save failed; every level file is as it was (or, when the save
+                       // could not finish, is finished by the next run), not verified
     OutOfTextureSpace, // the textures did not fit; every level file is as it was
     CheckFailed,       // the new level would not read back (a name too long, a number that is
-                       // not finite, a path the scene file cannot store); nothing was written
+                       // not finite, a path the scene file cannot store) or a file it needs
+                       // cannot be written; nothing was written
+    Busy,              // another run is saving the level, or an interrupted save of it could
+                       // not be finished; nothing was read or written
 };
 
 // What to import: one model file, or every model file of its directory, and how.

@@ -206,6 +206,11 @@ bool PathExists(const std::string& path) {
     return lstat(ResolvePath(path).c_str(), &info) == 0;
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return stat(ResolvePath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::optional<uint64_t> FileSize(const std::string& path) {
     struct stat info {};
     if (stat(ResolvePath(path).c_str(), &info) != 0)

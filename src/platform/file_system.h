@@ -65,6 +65,9 @@ bool SetLastWriteTime(const std::string& path, int64_t nanoseconds);
 // even when what it points to is missing.
 bool PathExists(const std::string& path);
 
+// Whether the resolved path names a regular file (following symbolic links).
+bool IsRegularFile(const std::string& path);
+
 // The size of a file in bytes.
 std::optional<uint64_t> FileSize(const std::string& path);
 

@@ -188,9 +188,9 @@ void CompareReadBack(const Scene& written, const Scene& read, Problems& problems
 }
 
 // Encodes the geometry file with the writer of the save and reads it with the program's reader.
-void CheckReadBack(Scene& scene, Problems& problems) {
+void CheckReadBack(Scene& scene, Problems& problems, std::vector<uint8_t>& bytes) {
     const Diagnostics quiet;
-    std::vector<uint8_t> bytes = BuildGrf(SceneView(scene), quiet);
+    bytes = BuildGrf(SceneView(scene), quiet);
     if (bytes.empty()) {
         problems.push_back("The new geometry file cannot be put together: its records do not "
                            "match the directory planned for them");
@@ -207,7 +207,9 @@ void CheckReadBack(Scene& scene, Problems& problems) {
 
 } // namespace
 
-std::vector<std::string> CheckLevelBeforeSave(Scene& scene, const std::string& grfPath) {
+std::vector<std::string> CheckLevelBeforeSave(Scene& scene, const std::string& grfPath,
+                                              std::vector<uint8_t>& grfBytes) {
+    grfBytes.clear();
     Problems problems;
     for (const auto& mesh : scene.meshes)
         CheckMesh(*mesh, problems);
@@ -217,7 +219,9 @@ std::vector<std::string> CheckLevelBeforeSave(Scene& scene, const std::string& g
     // A level that breaks the rules above fails to load for the same reasons; the lines already
     // say which.
     if (problems.empty())
-        CheckReadBack(scene, problems);
+        CheckReadBack(scene, problems, grfBytes);
+    if (!problems.empty())
+        grfBytes.clear();
     return problems;
 }
 

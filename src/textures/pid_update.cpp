@@ -1,6 +1,5 @@
 #include "textures/pid_update.h"
 
-#include "platform/file_system.h"
 #include "textures/pid_reader.h"
 #include "textures/pid_writer.h"
 
@@ -122,11 +121,12 @@ void PidUpdate::Abandon() {
     queuedBytes_ = 0;
 }
 
-// Writes every queued image at its place. Images are taken in order of their first byte and
-// gathered into spans of the file; each span is read, overlaid with its images' rows and written
-// back whole, so bytes between rows keep their value and the file is written front to back in a
-// few large pieces instead of one small write per row.
-bool PidUpdate::WriteQueuedImages() {
+// The writes that put every queued image at its place. Images are taken in order of their first
+// byte and gathered into spans of the file; each span holds the file's bytes overlaid with its
+// images' rows, so bytes between rows keep their value and the file is written front to back in
+// a few large pieces instead of one small write per row. `endOfData` becomes the end of the
+// file or of the last image, whichever is further.
+bool PidUpdate::GatherQueuedImages(std::vector<PageWrite>& writes, uint64_t& endOfData) {
     struct Extent {
         uint64_t start;
         uint64_t end; // one past the image's last byte
@@ -147,10 +147,7 @@ bool PidUpdate::WriteQueuedImages() {
     auto fileSize = swp_.Size();
     if (!fileSize)
         return false;
-    // One buffer for every span; only the part that lies beyond the end of the file is cleared,
-    // the rest is read.
-    std::unique_ptr<uint8_t[]> buffer;
-    uint64_t capacity = 0;
+    endOfData = *fileSize;
     for (size_t first = 0; first < extents.size();) {
         uint64_t start = extents[first].start;
         uint64_t end = extents[first].end;
@@ -160,16 +157,12 @@ bool PidUpdate::WriteQueuedImages() {
             end = std::max(end, extents[last].end);
             ++last;
         }
-        uint64_t size = end - start;
-        if (size > capacity) {
-            capacity = std::max(size, kMaxSpanSize);
-            buffer = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-        }
-        std::span<uint8_t> span(buffer.get(), size);
+        // Only the part that lies beyond the end of the file is cleared; the rest is read.
+        PageWrite write{start, std::vector<uint8_t>(end - start)};
+        std::span<uint8_t> span(write.bytes);
         uint64_t existing = start < *fileSize ? std::min(end, *fileSize) - start : 0;
         if (existing > 0 && swp_.ReadAt(start, span.first(existing)) != existing)
             return false;
-        std::fill(span.begin() + static_cast<ptrdiff_t>(existing), span.end(), uint8_t{0});
         for (size_t i = first; i < last; ++i) {
             const QueuedImage& image = *extents[i].image;
             const size_t width = static_cast<size_t>(image.width);
@@ -178,11 +171,11 @@ bool PidUpdate::WriteQueuedImages() {
                 std::copy_n(image.pixels.data() + size_t(r) * width, width, span.begin() + at);
             }
         }
-        if (!swp_.WriteAt(start, span))
-            return false;
+        endOfData = std::max(endOfData, end);
+        writes.push_back(std::move(write));
         first = last;
     }
-    return swp_.Sync();
+    return true;
 }
 
 PidUpdateResult BeginPidUpdate(PidUpdate& update, const std::string& pidPath,
@@ -196,7 +189,7 @@ PidUpdateResult BeginPidUpdate(PidUpdate& update, const std::string& pidPath,
     if (!update.swp_.Open(swpPath)) {
         update.Abandon();
         return Failure(PidUpdateStatus::SwpUnwritable,
-                       "\"" + swpPath + "\" cannot be opened for writing");
+                       "\"" + swpPath + "\" cannot be opened for reading");
     }
     PidUpdateResult packers = SetUpTexturePackers(update.directory_, update.packers_);
     if (!packers.Ok())
@@ -204,7 +197,8 @@ PidUpdateResult BeginPidUpdate(PidUpdate& update, const std::string& pidPath,
     return packers;
 }
 
-PidUpdateResult EndPidUpdate(PidUpdate& update, const std::string& spzPath) {
+PidUpdateResult EndPidUpdate(PidUpdate& update, bool hasSpz, TextureFilesChange& change) {
+    change = TextureFilesChange{};
     if (!update.IsOpen()) {
         update.Abandon();
         return Failure(PidUpdateStatus::NotOpen, "no texture update is open");
@@ -220,59 +214,23 @@ PidUpdateResult EndPidUpdate(PidUpdate& update, const std::string& spzPath) {
     // value then, as nothing was placed in that space.
     if (first.NextBlockOffset() <= int64_t{UINT32_MAX})
         directory.primaryUsed = static_cast<uint32_t>(first.NextBlockOffset());
+    change.pid = SerializePid(directory);
 
-    // Everything that can be refused is checked before the first byte is written.
-    FileHandle spz;
-    if (!spzPath.empty()) {
-        spz = OpenFile(spzPath, "r+b");
-        if (!spz) {
-            update.Abandon();
-            return Failure(PidUpdateStatus::SpzUnwritable,
-                           "\"" + spzPath + "\" cannot be opened for writing");
-        }
-    }
-    std::vector<uint8_t> pidBytes = SerializePid(directory);
-
-    // The images go first: until the directory is replaced they lie in space no entry uses.
-    if (!update.WriteQueuedImages()) {
+    uint64_t endOfData = 0;
+    if (!update.GatherQueuedImages(change.swpWrites, endOfData)) {
         std::string swpPath = update.swpPath_;
         update.Abandon();
-        return Failure(PidUpdateStatus::SwpWriteFailed, "writing \"" + swpPath + "\" failed");
+        change = TextureFilesChange{};
+        return Failure(PidUpdateStatus::SwpUnreadable, "reading \"" + swpPath + "\" failed");
     }
-    if (!WriteFileAtomically(update.pidPath_, pidBytes)) {
-        std::string pidPath = update.pidPath_;
-        update.Abandon();
-        return Failure(PidUpdateStatus::PidWriteFailed, "\"" + pidPath + "\" cannot be written");
-    }
-
     // Pad the SWP to whole blocks. The byte the game's tools leave last in the padding is 0xFF
     // (what reading past the end yields, written back as a byte); the rest is 0.
-    auto size = update.swp_.Size();
-    bool padded = false;
-    if (size) {
-        int64_t target = RoundUpToBlock(static_cast<int64_t>(*size));
-        const uint8_t endMarker = 0xFF;
-        padded = static_cast<uint64_t>(target) == *size ||
-                 update.swp_.WriteAt(static_cast<uint64_t>(target - 1), {&endMarker, 1});
-        size = static_cast<uint64_t>(target);
-    }
-    std::string swpPath = update.swpPath_;
-    padded = update.swp_.Close() && padded;
-    if (!padded) {
-        update.Abandon();
-        return Failure(PidUpdateStatus::SwpWriteFailed, "padding \"" + swpPath + "\" failed");
-    }
-
-    if (spz) {
-        bool written = WriteSpzSwpLength(spz.get(), static_cast<uint32_t>(*size));
-        written = std::fclose(spz.release()) == 0 && written;
-        if (!written) {
-            update.Abandon();
-            return Failure(PidUpdateStatus::SpzUnwritable, "writing \"" + spzPath + "\" failed");
-        }
-        if (auto time = GetLastWriteTime(spzPath))
-            SetLastWriteTime(swpPath, *time);
-    }
+    uint64_t padded = static_cast<uint64_t>(RoundUpToBlock(static_cast<int64_t>(endOfData)));
+    if (padded != endOfData)
+        change.swpWrites.push_back({padded - 1, {0xFF}});
+    change.swpSize = padded;
+    if (hasSpz)
+        change.spzSwpLength = static_cast<uint32_t>(padded);
     update.Abandon();
     return {};
 }

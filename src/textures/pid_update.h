@@ -16,12 +16,10 @@ namespace ardunel {
 enum class PidUpdateStatus {
     Ok,
     PidUnreadable,         // the directory cannot be read or is not a texture directory
-    SwpUnwritable,         // the texture pages are missing or cannot be written in place
+    SwpUnwritable,         // the texture pages are missing or cannot be read
     PackingRecordTooLarge, // the packing record lists more pages than the primary space holds
     NotOpen,               // ended without a successful begin
-    SpzUnwritable,         // the SPZ cannot be opened for writing; nothing was changed
-    SwpWriteFailed,        // writing the images or the padding into the SWP failed
-    PidWriteFailed,        // the directory could not be written; the old one is kept
+    SwpUnreadable,         // the pages under the new images could not be read
 };
 
 // The outcome of beginning or ending an update, with a sentence on what went wrong (lower case,
@@ -51,10 +49,24 @@ PidUpdateResult SetUpTexturePackers(PidDirectory& directory, TexturePackers& pac
 
 enum class PackerRole { First, Second };
 
+// Bytes to write at one place of the texture pages.
+struct PageWrite {
+    uint64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// What an update changes in the level's texture files; the level save writes it.
+struct TextureFilesChange {
+    std::vector<uint8_t> pid;             // the new texture directory, whole
+    std::vector<PageWrite> swpWrites;     // written into the texture pages in place
+    uint64_t swpSize = 0;                 // the pages' length afterwards (never shorter than now)
+    std::optional<uint32_t> spzSwpLength; // the SPZ's first four bytes, when there is an SPZ
+};
+
 // One update of a level's texture directory and pages. Between BeginPidUpdate and
 // EndPidUpdate the caller places images with PlaceImage and adds their entries to Directory();
-// nothing on disk changes until EndPidUpdate, so an update whose images do not all fit is simply
-// abandoned (Abandon, or letting the object go) and leaves every file as it was.
+// nothing on disk changes (EndPidUpdate only says what to write), so an update whose images do not
+// all fit is simply abandoned (Abandon, or letting the object go) and leaves every file as it was.
 class PidUpdate {
 public:
     bool IsOpen() const { return swp_.IsOpen(); }
@@ -85,7 +97,7 @@ public:
 
 private:
     friend PidUpdateResult BeginPidUpdate(PidUpdate&, const std::string&, const std::string&);
-    friend PidUpdateResult EndPidUpdate(PidUpdate&, const std::string&);
+    friend PidUpdateResult EndPidUpdate(PidUpdate&, bool, TextureFilesChange&);
 
     struct QueuedImage {
         int64_t offset;
@@ -95,7 +107,7 @@ private:
         std::vector<uint8_t> pixels;
     };
 
-    bool WriteQueuedImages();
+    bool GatherQueuedImages(std::vector<PageWrite>& writes, uint64_t& endOfData);
 
     PidDirectory directory_;
     std::string pidPath_;
@@ -107,15 +119,15 @@ private:
     size_t queuedBytes_ = 0;
 };
 
-// Reads the directory, opens the texture pages for writing in place and sets up the packers.
+// Reads the directory, opens the texture pages for reading and sets up the packers.
 // On failure the update is left closed and nothing has been changed.
 PidUpdateResult BeginPidUpdate(PidUpdate& update, const std::string& pidPath,
                                const std::string& swpPath);
 
-// Writes the placed images into the SWP, tags the palettes, remembers the primary packer in a
-// packing record, writes the directory, pads the SWP to whole blocks and, when `spzPath` is not
-// empty, records the SWP's length in the SPZ and gives the SWP the SPZ's last-write time. The
-// update is closed afterwards whatever the outcome.
-PidUpdateResult EndPidUpdate(PidUpdate& update, const std::string& spzPath);
+// Says in `change` what the update writes: the placed images into the SWP, the palettes tagged,
+// the primary packer remembered in a packing record, the new directory, the SWP padded to whole
+// blocks and, with `hasSpz`, the SWP's length for the SPZ. Nothing is written here. The update
+// is closed afterwards whatever the outcome.
+PidUpdateResult EndPidUpdate(PidUpdate& update, bool hasSpz, TextureFilesChange& change);
 
 } // namespace ardunel

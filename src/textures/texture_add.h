@@ -14,6 +14,8 @@
 
 namespace ardunel {
 
+struct LevelChange;
+struct LevelSaveSetup;
 struct LevelFiles;
 struct Mesh;
 
@@ -40,20 +42,42 @@ PendingTextures CollectLevelTextures(const TextureAddEnvironment& env, const Lev
                                      const std::vector<Mesh*>& meshes);
 
 enum class TextureSaveResult {
+    Prepared,
     Saved,
     NothingToSave,
-    // An ERROR line was logged; no level file was changed.
+    // An ERROR line was logged; nothing is to be saved.
     Failed,
-    // The out-of-space message was shown; every level file is as it was. The front end ends
-    // the program.
+    // The out-of-space message was shown; nothing is to be saved. The front end ends the
+    // program.
     OutOfTextureSpace,
 };
 
-// Adds every pending texture with its mip levels, palette, transparency and occlusion flag to the
-// level's texture directory and pages. Every image is given its place before any file is
-// touched, so running out of texture space changes nothing.
+// The texture part of a save, made in memory: what it changes in the level's files, and the
+// lines that say what was added, logged once the level is saved.
+struct PreparedTextures {
+    TextureSaveResult result = TextureSaveResult::NothingToSave;
+    std::vector<std::string> savedLines;
+};
+
+// Adds every pending texture with its mip levels, palette, transparency and occlusion flag to
+// the level's texture directory and pages, in memory: the changes to the texture directory,
+// pages and compressed pages are added to `change`. Problem lines are logged now; running out
+// of texture space leaves `change` as it was.
+PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const LevelFiles& level,
+                                      const PendingTextures& pending, LevelChange& change);
+
+// Prepares the textures and saves them at once through the level save, logging what was added:
+// for tools and tests that add textures to a level without anything else.
 TextureSaveResult SaveLevelTextures(const TextureAddEnvironment& env, const LevelFiles& level,
-                                    const PendingTextures& pending);
+                                    const PendingTextures& pending, const LevelSaveSetup& setup);
+
+// Adds to `change` what an ended texture update writes: the new texture directory, the writes
+// into the pages and the compressed pages' record of their length.
+void AddTextureFilesChange(const LevelFiles& level, TextureFilesChange&& textures,
+                           LevelChange& change);
+
+// Logs the lines of a texture save once the level is saved.
+void LogSavedTextures(Reporter& report, const PreparedTextures& prepared);
 
 struct AddTextureResult {
     enum class Kind { Added, BitmapUnreadable, OutOfSpace };

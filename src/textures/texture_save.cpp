@@ -1,4 +1,7 @@
+#include "base/byte_writer.h"
+#include "level/level_change.h"
 #include "level/level_files.h"
+#include "level/level_save.h"
 #include "platform/file_system.h"
 #include "textures/bitmap8.h"
 #include "textures/texture_add.h"
@@ -61,34 +64,17 @@ uint32_t SmallerLevelMipInfo(const PidDirectory& directory, int paletteIndex, in
     return pid::MipInfo(tag, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 }
 
-// The per-texture lines of a save. They say what happened to the level, so they are logged only
-// once the files are written; problem lines are logged whatever the outcome.
+// The per-texture lines of a save. They say what happened to the level, so they are kept to be
+// logged once the files are written.
 class SaveReport {
 public:
-    explicit SaveReport(Reporter& report) : report_(report) {}
+    explicit SaveReport(std::vector<std::string>& kept) : kept_(kept) {}
 
     __attribute__((format(printf, 2, 3))) void Add(const char* format, ...) {
         va_list args;
         va_start(args, format);
-        lines_.push_back({std::nullopt, Format(format, args)});
+        kept_.push_back(Format(format, args));
         va_end(args);
-    }
-    __attribute__((format(printf, 3, 4))) void AddProblem(Severity severity, const char* format,
-                                                          ...) {
-        va_list args;
-        va_start(args, format);
-        lines_.push_back({severity, Format(format, args)});
-        va_end(args);
-    }
-
-    void Log(bool problemsOnly) {
-        for (const auto& [severity, text] : lines_) {
-            if (severity)
-                report_.Problem(*severity, "%s", text.c_str());
-            else if (!problemsOnly)
-                report_.Log("%s", text.c_str());
-        }
-        lines_.clear();
     }
 
 private:
@@ -98,8 +84,7 @@ private:
         return buffer;
     }
 
-    Reporter& report_;
-    std::vector<std::pair<std::optional<Severity>, std::string>> lines_;
+    std::vector<std::string>& kept_;
 };
 
 void ReportAdded(SaveReport& report, const PendingTexture& texture) {
@@ -134,6 +119,35 @@ TextureSaveResult RanOutOfSpace(const TextureAddEnvironment& env, PidUpdate& upd
 }
 
 } // namespace
+
+void AddTextureFilesChange(const LevelFiles& level, TextureFilesChange&& textures,
+                           LevelChange& change) {
+    LevelFileChange pid;
+    pid.path = level.pidPath;
+    pid.bytes = std::move(textures.pid);
+    change.files.push_back(std::move(pid));
+
+    LevelFileChange swp;
+    swp.kind = LevelFileChange::Kind::Patch;
+    swp.path = level.swpPath;
+    swp.minimumSize = textures.swpSize;
+    for (PageWrite& write : textures.swpWrites)
+        swp.patches.push_back({write.offset, std::move(write.bytes)});
+    change.files.push_back(std::move(swp));
+
+    if (textures.spzSwpLength) {
+        LevelFileChange spz;
+        spz.kind = LevelFileChange::Kind::Patch;
+        spz.path = level.spzPath;
+        ByteWriter length;
+        length.U32(*textures.spzSwpLength);
+        spz.patches.push_back({0, std::move(length.Bytes())});
+        change.files.push_back(std::move(spz));
+        // The game takes pages whose time differs from their compressed copy's for stale.
+        change.timeFrom = level.spzPath;
+        change.timeTo = level.swpPath;
+    }
+}
 
 AddTextureResult AddTexture(PidUpdate& update, TextureId id, const PendingTexture& texture,
                             const Diagnostics& diagnostics) {
@@ -181,53 +195,82 @@ AddTextureResult AddTexture(PidUpdate& update, TextureId id, const PendingTextur
     return result;
 }
 
-TextureSaveResult SaveLevelTextures(const TextureAddEnvironment& env, const LevelFiles& level,
-                                    const PendingTextures& pending) {
+PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const LevelFiles& level,
+                                      const PendingTextures& pending, LevelChange& change) {
     Reporter& out = env.report;
-    if (pending.empty()) {
-        out.Log("\nNo new textures, no need to save PID and SWP.\n");
-        return TextureSaveResult::NothingToSave;
-    }
-    out.Log("\nSaving PID and SWP...\n");
+    PreparedTextures prepared;
+    if (pending.empty())
+        return prepared;
     PidUpdate update;
     PidUpdateResult begun = BeginPidUpdate(update, level.pidPath, level.swpPath);
     if (!begun.Ok()) {
         out.Problem(Severity::Error,
                     "FATAL ERROR: could not open pid & swp for writing (BeginPidUpdate): %s.\n",
                     begun.detail.c_str());
-        return TextureSaveResult::Failed;
+        prepared.result = TextureSaveResult::Failed;
+        return prepared;
     }
 
-    // Every image is placed (and held in memory) before the files are touched.
-    SaveReport report(out);
+    // Every image is placed (and held in memory) before anything is written.
+    SaveReport report(prepared.savedLines);
     for (const auto& [id, texture] : pending) {
         AddTextureResult added = AddTexture(update, id, texture, env.diagnostics);
         if (added.kind == AddTextureResult::Kind::OutOfSpace) {
-            report.Log(/*problemsOnly=*/true);
-            return RanOutOfSpace(env, update, added.packer);
+            prepared.savedLines.clear();
+            prepared.result = RanOutOfSpace(env, update, added.packer);
+            return prepared;
         }
         if (added.kind == AddTextureResult::Kind::BitmapUnreadable) {
             if (out.Detailed())
-                report.AddProblem(Severity::Error, "      ERROR: failed to add texture: %s\n",
-                                  texture.path.c_str());
+                out.Problem(Severity::Error, "      ERROR: failed to add texture: %s\n",
+                            texture.path.c_str());
             continue;
         }
         if (out.Detailed())
             ReportAdded(report, texture);
     }
 
-    PidUpdateResult ended = EndPidUpdate(update, level.spzPath);
+    TextureFilesChange textures;
+    PidUpdateResult ended = EndPidUpdate(update, !level.spzPath.empty(), textures);
     if (!ended.Ok()) {
-        report.Log(/*problemsOnly=*/true);
-        const char* what = ended.status == PidUpdateStatus::SpzUnwritable
-                               ? "could not open spz"
-                               : "could not write pid & swp";
-        out.Problem(Severity::Error, "FATAL ERROR: %s (EndPidUpdate): %s.\n", what,
+        out.Problem(Severity::Error, "FATAL ERROR: could not write pid & swp (EndPidUpdate): %s.\n",
                     ended.detail.c_str());
-        return TextureSaveResult::Failed;
+        prepared.savedLines.clear();
+        prepared.result = TextureSaveResult::Failed;
+        return prepared;
     }
-    report.Log(/*problemsOnly=*/false);
-    return TextureSaveResult::Saved;
+    AddTextureFilesChange(level, std::move(textures), change);
+    prepared.result = TextureSaveResult::Prepared;
+    return prepared;
+}
+
+TextureSaveResult SaveLevelTextures(const TextureAddEnvironment& env, const LevelFiles& level,
+                                    const PendingTextures& pending, const LevelSaveSetup& setup) {
+    LevelChange change;
+    PreparedTextures prepared = PrepareLevelTextures(env, level, pending, change);
+    if (prepared.result == TextureSaveResult::Prepared) {
+        LevelSaveResult saved = SaveLevelChange(level, change, setup);
+        if (!saved.Saved()) {
+            ReportSaveFailure(env.report, saved);
+            return TextureSaveResult::Failed;
+        }
+    }
+    if (prepared.result != TextureSaveResult::Prepared &&
+        prepared.result != TextureSaveResult::NothingToSave)
+        return prepared.result;
+    LogSavedTextures(env.report, prepared);
+    return prepared.result == TextureSaveResult::Prepared ? TextureSaveResult::Saved
+                                                          : TextureSaveResult::NothingToSave;
+}
+
+void LogSavedTextures(Reporter& report, const PreparedTextures& prepared) {
+    if (prepared.result != TextureSaveResult::Prepared) {
+        report.Log("\nNo new textures, no need to save PID and SWP.\n");
+        return;
+    }
+    report.Log("\nSaving PID and SWP...\n");
+    for (const std::string& line : prepared.savedLines)
+        report.Log("%s", line.c_str());
 }
 
 } // namespace ardunel

@@ -2,8 +2,11 @@
 
 #include "app/context.h"
 #include "app/environments.h"
+#include "app/level_access.h"
 #include "base/paths.h"
+#include "level/level_change.h"
 #include "level/level_files.h"
+#include "level/level_save.h"
 #include "scene/container.h"
 #include "scene/scene.h"
 #include "textures/texture_add.h"
@@ -61,6 +64,9 @@ bool ConfirmUpdate(AppContext& ctx) {
 
 UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
                            const std::string& textureDirectory, UpdateSwpSave save) {
+    LevelLock lock;
+    if (!LockForSave(ctx, level, lock))
+        return UpdateSwpOutcome::Busy;
     ctx.LogMessage("Loading level...\n");
     ctx.LogMessage("File: \"%s\"\n", level.scnPath.c_str());
     Scene scene;
@@ -95,15 +101,25 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
         }
     }
 
-    switch (SaveLevelTextures(TextureEnvironmentOf(ctx), level, textures)) {
+    LevelChange change;
+    PreparedTextures prepared =
+        PrepareLevelTextures(TextureEnvironmentOf(ctx), level, textures, change);
+    switch (prepared.result) {
     case TextureSaveResult::OutOfTextureSpace:
         return UpdateSwpOutcome::OutOfTextureSpace;
     case TextureSaveResult::Failed:
         return UpdateSwpOutcome::Failed;
-    case TextureSaveResult::Saved:
-    case TextureSaveResult::NothingToSave:
+    default:
         break;
     }
+    LevelSaveResult saved = SaveLevelChange(level, change, ctx.saveSetup);
+    if (!saved.Saved()) {
+        ReportSaveFailure(ctx.report, saved);
+        return UpdateSwpOutcome::Failed;
+    }
+    if (!saved.backupDir.empty())
+        ctx.LogMessage("\nThe level as it was is kept in \"%s\".", saved.backupDir.c_str());
+    LogSavedTextures(ctx.report, prepared);
     ctx.LogMessage("done.\n");
     VerifyLevel(level, ctx.supportLists, ctx.report, ctx.diagnostics);
     return UpdateSwpOutcome::Saved;

@@ -16,6 +16,8 @@ enum class UpdateSwpOutcome {
     Saved,             // the textures were added and the level verified
     Failed,            // the texture files could not be updated; they are as they were
     OutOfTextureSpace, // the textures did not fit; every file is as it was
+    Busy,              // another run is saving the level, or an interrupted save of it could
+                       // not be finished; nothing was read or written
 };
 
 // Whether an SWP update may write the level's files.

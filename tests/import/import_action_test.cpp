@@ -95,22 +95,22 @@ TEST_F(ImportActionTest, TheSaveQuestionHasNoOwnerAndHoldsTheWindowOpen) {
         << Log();
 }
 
-// A scene file that cannot be written stops the run before "done." and the verification; the
-// scene file the level had is left alone.
-TEST_F(ImportActionTest, AFailedWriteIsReportedAndEndsTheRun) {
+// A level file that cannot be written is found before the question, and nothing is written:
+// not the geometry file either, which could be.
+TEST_F(ImportActionTest, AFileThatCannotBeWrittenStopsTheRunBeforeAnythingIsWritten) {
     LevelFiles files = level->Files();
     files.scnPath = level->Dir().Path() + "missing-directory/level.scn";
-    const std::string scnBefore = test::ReadFileText(level->Files().scnPath);
-    ui.AnswerBox(BoxAnswer::Yes);
+    test::FileSnapshot before = level->Snapshot();
     ImportRequest request{ModelPath(), false, ReplaceMode::Never};
-    EXPECT_EQ(RunImport(ctx, files, request), ImportOutcome::SaveFailed);
-    EXPECT_NE(Log().find("Saving SCN \"" + files.scnPath + "\"...\nERROR: Could not save \"" +
-                         files.scnPath + "\""),
+    EXPECT_EQ(RunImport(ctx, files, request), ImportOutcome::CheckFailed);
+    EXPECT_NE(Log().find("ERROR: The level cannot be saved: the directory \"" +
+                         level->Dir().Path() + "missing-directory\" does not exist.\n"),
               std::string::npos)
         << Log();
-    EXPECT_EQ(Log().find("done."), std::string::npos);
+    EXPECT_NE(Log().find("ERROR: Nothing was saved.\n"), std::string::npos);
+    EXPECT_TRUE(ui.Questions().empty()) << "nothing is asked that cannot be done";
     EXPECT_EQ(Log().find("Verifying"), std::string::npos);
-    EXPECT_EQ(test::ReadFileText(level->Files().scnPath), scnBefore);
+    EXPECT_EQ(level->Snapshot(), before);
 }
 
 // The import's model files, written into the level's "textures" directory.

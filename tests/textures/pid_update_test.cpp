@@ -1,8 +1,11 @@
+#include "level/level_change.h"
+#include "level/level_save.h"
 #include "platform/file_system.h"
 #include "support/temp_dir.h"
 #include "textures/pid_reader.h"
 #include "textures/pid_update.h"
 #include "textures/pid_writer.h"
+#include "textures/texture_add.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -118,6 +121,19 @@ void ExpectEntriesIntactAndApart(const PidDirectory& directory, const std::vecto
     }
 }
 
+// Ends the update and saves what it changes, as the texture save does.
+bool EndAndSave(PidUpdate& update, const Level& level, bool withSpz = true) {
+    TextureFilesChange textures;
+    if (!EndPidUpdate(update, withSpz, textures).Ok())
+        return false;
+    LevelFiles files{
+        "level",     level.Dir().File("level.scn"), level.Dir().File("level.grf"), level.pid(),
+        level.swp(), withSpz ? level.spz() : ""};
+    LevelChange change;
+    AddTextureFilesChange(files, std::move(textures), change);
+    return SaveLevelChange(files, change, LevelSaveSetup{.backup = {.enabled = false}}).Saved();
+}
+
 TEST(PidUpdate, BeginRefusesMissingOrForeignFilesAndChangesNothing) {
     Level level(DirectoryWith(0x400000, 0x20000), 2 * kBlock);
     auto before = level.Snapshot();
@@ -137,7 +153,8 @@ TEST(PidUpdate, BeginRefusesMissingOrForeignFilesAndChangesNothing) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_FALSE(result.detail.empty());
         EXPECT_FALSE(update.IsOpen());
-        EXPECT_EQ(EndPidUpdate(update, level.spz()).status, PidUpdateStatus::NotOpen);
+        TextureFilesChange change;
+        EXPECT_EQ(EndPidUpdate(update, true, change).status, PidUpdateStatus::NotOpen);
     }
     EXPECT_EQ(level.Snapshot(), before);
 }
@@ -147,7 +164,7 @@ TEST(PidUpdate, UpdateWithoutImagesKeepsAWholeSwpAndTellsTheSpzItsLength) {
     auto swpBefore = test::ReadFileBytes(level.swp());
     PidUpdate update;
     ASSERT_TRUE(BeginPidUpdate(update, level.pid(), level.swp()).Ok());
-    ASSERT_TRUE(EndPidUpdate(update, level.spz()).Ok());
+    ASSERT_TRUE(EndAndSave(update, level));
 
     EXPECT_EQ(test::ReadFileBytes(level.swp()), swpBefore);
     EXPECT_EQ(test::ReadFileBytes(level.spz()),
@@ -164,7 +181,7 @@ TEST(PidUpdate, PadsTheSwpToWholeBlocksWithALastByteOfFF) {
     auto before = test::ReadFileBytes(level.swp());
     PidUpdate update;
     ASSERT_TRUE(BeginPidUpdate(update, level.pid(), level.swp()).Ok());
-    ASSERT_TRUE(EndPidUpdate(update, level.spz()).Ok());
+    ASSERT_TRUE(EndAndSave(update, level));
 
     auto after = test::ReadFileBytes(level.swp());
     ASSERT_EQ(after.size(), static_cast<size_t>(2 * kBlock));
@@ -179,7 +196,7 @@ TEST(PidUpdate, LevelWithoutSpzKeepsItsSwpTime) {
     Level level(DirectoryWith(0x400000, 0), 2 * kBlock, /*withSpz=*/false);
     PidUpdate update;
     ASSERT_TRUE(BeginPidUpdate(update, level.pid(), level.swp()).Ok());
-    ASSERT_TRUE(EndPidUpdate(update, "").Ok());
+    ASSERT_TRUE(EndAndSave(update, level, /*withSpz=*/false));
     EXPECT_EQ(GetLastWriteTime(level.swp()), kOldTime);
     EXPECT_FALSE(std::filesystem::exists(level.spz()));
 }
@@ -209,7 +226,7 @@ TEST(PidUpdate, SecondUpdateContinuesThePrimaryPagesWithoutOverlap) {
                 ASSERT_TRUE(AddImage(update, PackerRole::Second, nextId, size, size));
             placed.insert(nextId++);
         }
-        ASSERT_TRUE(EndPidUpdate(update, level.spz()).Ok());
+        ASSERT_TRUE(EndAndSave(update, level));
     };
 
     runUpdate(9, 1);
@@ -324,7 +341,7 @@ TEST(PidUpdate, UnlimitedPrimarySpaceUsesOnePackerForBoth) {
         ASSERT_TRUE(AddImage(update, role, id, 8 << (id % 6), 8 << ((id + 1) % 6)));
         placed.insert(id);
     }
-    ASSERT_TRUE(EndPidUpdate(update, level.spz()).Ok());
+    ASSERT_TRUE(EndAndSave(update, level));
     PidDirectory after;
     ASSERT_TRUE(ReadPid(after, level.pid()));
     ExpectEntriesIntactAndApart(after, test::ReadFileBytes(level.swp()), placed);
@@ -347,15 +364,14 @@ TEST(PidUpdate, AbandonedUpdateLeavesEveryFileAsItWas) {
     EXPECT_EQ(level.Snapshot(), before);
 }
 
-TEST(PidUpdate, AnSpzThatCannotBeWrittenStopsTheUpdateBeforeAnyWrite) {
+TEST(PidUpdate, AnSpzThatCannotBeWrittenStopsTheSaveBeforeAnyWrite) {
     Level level(DirectoryWith(5 * kBlock, kBlock), 2 * kBlock + 7, /*withSpz=*/false);
     std::filesystem::create_directory(level.spz()); // cannot be opened as a file
     auto before = level.Snapshot();
     PidUpdate update;
     ASSERT_TRUE(BeginPidUpdate(update, level.pid(), level.swp()).Ok());
     ASSERT_TRUE(AddImage(update, PackerRole::First, 60, 64, 64));
-    PidUpdateResult result = EndPidUpdate(update, level.spz());
-    EXPECT_EQ(result.status, PidUpdateStatus::SpzUnwritable);
+    EXPECT_FALSE(EndAndSave(update, level));
     EXPECT_FALSE(update.IsOpen());
     EXPECT_EQ(level.Snapshot(), before);
 }

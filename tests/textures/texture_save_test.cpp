@@ -69,7 +69,7 @@ struct SaveTest : testing::Test {
     }
 
     TextureSaveResult SaveQueued() {
-        return SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued);
+        return SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued, ctx.saveSetup);
     }
 
     PidDirectory ReadDirectory() const {
@@ -348,7 +348,8 @@ TEST_F(SaveTest, RunningOutOfTextureSpaceChangesNoFile) {
         }
         test::FileSnapshot before = level->Snapshot();
 
-        EXPECT_EQ(SaveLevelTextures(TextureEnvironmentOf(fresh), level->Files(), freshPending),
+        EXPECT_EQ(SaveLevelTextures(TextureEnvironmentOf(fresh), level->Files(), freshPending,
+                                    fresh.saveSetup),
                   TextureSaveResult::OutOfTextureSpace);
         EXPECT_EQ(level->Snapshot(), before);
         ASSERT_EQ(freshUi.Questions().size(), 1u);
@@ -402,7 +403,7 @@ TEST_F(SaveTest, FailuresToBeginOrEndTheUpdateChangeNoFile) {
              files.spzPath = l.Dir().Path() + "spz-directory";
              std::filesystem::create_directory(files.spzPath);
          },
-         "FATAL ERROR: could not open spz (EndPidUpdate): \""},
+         "ERROR: The level cannot be saved: the file \""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -415,8 +416,9 @@ TEST_F(SaveTest, FailuresToBeginOrEndTheUpdateChangeNoFile) {
         c.damage(*level, files);
         freshPending[1].path = level->WriteBitmap("a.bmp", PatternBitmap(16, 16, 1));
         test::FileSnapshot before = level->Snapshot();
-        EXPECT_EQ(SaveLevelTextures(TextureEnvironmentOf(fresh), files, freshPending),
-                  TextureSaveResult::Failed);
+        EXPECT_EQ(
+            SaveLevelTextures(TextureEnvironmentOf(fresh), files, freshPending, fresh.saveSetup),
+            TextureSaveResult::Failed);
         EXPECT_EQ(level->Snapshot(), before);
         std::string log = freshUi.WindowTextPlain();
         EXPECT_NE(log.find(c.line), std::string::npos) << log;

@@ -4,6 +4,7 @@
 #include "app/environments.h"
 #include "base/paths.h"
 #include "level/level_files.h"
+#include "level/level_save.h"
 #include "platform/file_system.h"
 #include "platform/scripted_user_interface.h"
 #include "sample/box_shape.h"
@@ -239,7 +240,9 @@ bool WriteSampleLevel(const std::string& directory, const std::string& scratchDi
     const TextureAddEnvironment env = TextureEnvironmentOf(ctx);
     PendingTextures textures =
         CollectLevelTextures(env, files, scratchDirectory, ReplaceMode::Never, meshes);
-    bool saved = SaveLevelTextures(env, files, textures) == TextureSaveResult::Saved;
+    bool saved =
+        SaveLevelTextures(env, files, textures, LevelSaveSetup{.backup = {.enabled = false}}) ==
+        TextureSaveResult::Saved;
     VerificationSummary summary = VerifyLevel(files, ctx.supportLists, ctx.report, ctx.diagnostics);
     log = ui.WindowTextPlain();
     if (!saved || ctx.problemsLogged || summary.errorLines > 0 ||

@@ -1,0 +1,58 @@
+#include "app/level_access.h"
+
+#include "app/context.h"
+
+namespace ardunel {
+
+namespace {
+
+// True when the level can be read as one set of files.
+bool ReportRecovery(AppContext& ctx, const RecoveryResult& recovery) {
+    switch (recovery.status) {
+    case RecoveryResult::Status::NothingToDo:
+        return true;
+    case RecoveryResult::Status::Finished:
+        ctx.report.Problem(Severity::Note,
+                           "NOTE: A save of this level that was interrupted has been finished.\n");
+        return true;
+    case RecoveryResult::Status::Discarded:
+        ctx.report.Problem(Severity::Note,
+                           "NOTE: Files left by an interrupted save of this level were removed; "
+                           "the level is as it was before that save.\n");
+        return true;
+    case RecoveryResult::Status::Failed:
+        ctx.report.Problem(Severity::Error,
+                           "ERROR: An interrupted save of this level could not be finished: %s. "
+                           "Nothing was done; a backup can be put back with \"ardunel-cli "
+                           "restore\".\n",
+                           recovery.problem.c_str());
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool LockForSave(AppContext& ctx, const LevelFiles& level, LevelLock& lock) {
+    switch (lock.Lock(level)) {
+    case LevelLock::Outcome::Busy:
+        ctx.report.Problem(Severity::Error,
+                           "ERROR: The level \"%s\" is being saved by another run of the program; "
+                           "nothing was done. Try again once it has finished.\n",
+                           level.scnPath.c_str());
+        return false;
+    case LevelLock::Outcome::Failed:
+        // No lock where the lock file cannot be made: the level's directory cannot be written,
+        // and the save's own check refuses before anything is written.
+        return true;
+    case LevelLock::Outcome::Locked:
+        break;
+    }
+    return ReportRecovery(ctx, lock.Recover(level, ctx.saveSetup.watcher));
+}
+
+void RecoverBeforeReading(AppContext& ctx, const LevelFiles& level) {
+    ReportRecovery(ctx, RecoverInterruptedSave(level, ctx.saveSetup.watcher));
+}
+
+} // namespace ardunel

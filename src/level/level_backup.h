@@ -1,0 +1,36 @@
+#pragma once
+
+#include "level/level_files.h"
+#include "level/level_save.h"
+#include "platform/durable_files.h"
+
+#include <string>
+#include <vector>
+
+namespace ardunel {
+
+// The directory that holds the backups of the level.
+std::string BackupRoot(const LevelFiles& level, const BackupPolicy& policy);
+
+struct BackupOutcome {
+    FileResult result;
+    std::string directory; // the new backup, when it was made
+};
+
+// Keeps the level's files as they are now in a new directory "<level>-<UTC time>" of the backup
+// root. Files that a save replaces whole are linked (they never change in place, so the link
+// keeps the old bytes); the texture pages and compressed pages, which a save changes in place,
+// are copied (cloned where the file system shares blocks). A backup that fails is removed.
+BackupOutcome BackUpLevel(const LevelFiles& level, const BackupPolicy& policy,
+                          const DurableFiles& files);
+
+// The level's backups, oldest first, as directory names under the backup root.
+std::vector<std::string> ListBackups(const LevelFiles& level, const BackupPolicy& policy);
+
+// Removes all but the newest `policy.keep` backups of the level.
+void PruneBackups(const LevelFiles& level, const BackupPolicy& policy, const DurableFiles& files);
+
+// Removes one backup directory and the files in it.
+void RemoveBackup(const std::string& directory, const DurableFiles& files);
+
+} // namespace ardunel

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "base/report.h"
+#include "level/level_change.h"
+#include "level/level_files.h"
+#include "platform/durable_files.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ardunel {
+
+// Where a save keeps the level's files as they were before it.
+struct BackupPolicy {
+    bool enabled = true;
+    std::string directory; // empty: ".ardunel-backups" in the scene file's directory
+    int keep = 5;          // the newest this many backups of a level are kept
+};
+
+struct LevelSaveSetup {
+    BackupPolicy backup;
+    FileStepWatcher* watcher = nullptr; // sees every step that reaches the disk
+};
+
+struct LevelSaveResult {
+    enum class Status {
+        Saved,
+        // A file or directory cannot be written; nothing was touched.
+        Refused,
+        // A step failed before the save committed; every file is as it was.
+        Failed,
+        // The save committed but could not finish; the next run that opens the level finishes
+        // it. Until then the level's files may not match each other.
+        Unfinished,
+    };
+
+    Status status = Status::Saved;
+    std::string problem;   // what went wrong, a sentence without full stop for the user
+    std::string backupDir; // where the files as they were went; empty when no backup was made
+
+    bool Saved() const { return status == Status::Saved; }
+};
+
+// Changes the level's files as `change` says, all of them or none: each new file is written
+// complete beside the one it replaces, then a journal of what remains to be done is committed,
+// then the files are replaced and the in-place writes made. A kill at any point leaves either
+// the files as they were or a committed journal that RecoverInterruptedSave finishes.
+// Symbolic links are written through, and replaced files keep their owner, group and mode.
+// Ctrl-C and SIGTERM wait until the save has ended. The caller holds the level's lock.
+LevelSaveResult SaveLevelChange(const LevelFiles& level, const LevelChange& change,
+                                const LevelSaveSetup& setup);
+
+// Logs the ERROR line for a save that did not happen or did not finish, saying what the files
+// are now.
+void ReportSaveFailure(Reporter& report, const LevelSaveResult& result);
+
+struct RecoveryResult {
+    enum class Status { NothingToDo, Finished, Discarded, Failed };
+    Status status = Status::NothingToDo;
+    std::string problem; // for Failed: what could not be done
+};
+
+// The advisory lock that keeps two runs from changing one level at once.
+class LevelLock {
+public:
+    enum class Outcome { Locked, Busy, Failed };
+    Outcome Lock(const LevelFiles& level);
+    // RecoverInterruptedSave for a level whose lock this object holds.
+    RecoveryResult Recover(const LevelFiles& level, FileStepWatcher* watcher = nullptr);
+
+private:
+    FileLock lock_;
+};
+
+// Whether a save of `change` could write every file it must, or why not: checked before the
+// user is asked, so that nothing is asked that cannot be done.
+std::optional<std::string> WhyLevelCannotBeSaved(const LevelFiles& level,
+                                                 const LevelChange& change);
+
+// Finishes a save of the level that committed but was interrupted, and removes what an
+// interrupted save left that never committed, so that the level's files are one set again.
+// Runs under the level's lock; when another run holds it, nothing is done.
+RecoveryResult RecoverInterruptedSave(const LevelFiles& level, FileStepWatcher* watcher = nullptr);
+
+// The files of the level that exist, as the level names them: scene, geometry, texture
+// directory, texture pages, compressed pages.
+std::vector<std::string> ExistingLevelFiles(const LevelFiles& level);
+
+// Where a save leaves its journal, and the file whose lock guards the level.
+std::string SaveJournalPath(const LevelFiles& level);
+std::string LevelLockPath(const LevelFiles& level);
+// The new file that a save writes beside `target` (a file with its links followed).
+std::string NewFilePathFor(const std::string& target);
+
+} // namespace ardunel

@@ -1,0 +1,136 @@
+#include "level/save_journal.h"
+
+#include "base/byte_cursor.h"
+#include "base/byte_writer.h"
+
+#include <utility>
+#include <zlib.h>
+
+namespace ardunel {
+
+namespace {
+
+constexpr std::string_view kMagic = "ARDUNEL-SAVE-JOURNAL-1";
+
+uint32_t Checksum(std::span<const uint8_t> bytes) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes lengths as unsigned int; a journal is far smaller.
+    return static_cast<uint32_t>(crc32(crc, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+void PutU64(ByteWriter& out, uint64_t value) {
+    out.U32(static_cast<uint32_t>(value));
+    out.U32(static_cast<uint32_t>(value >> 32));
+}
+
+uint64_t TakeU64(ByteCursor& in) {
+    uint64_t low = in.U32();
+    return low | (uint64_t{in.U32()} << 32);
+}
+
+void PutText(ByteWriter& out, const std::string& text) {
+    out.U32(static_cast<uint32_t>(text.size()));
+    out.Raw(text);
+}
+
+std::string TakeText(ByteCursor& in) {
+    uint32_t size = in.U32();
+    auto bytes = in.Take(size);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A count read from the journal, refused when fewer bytes remain than its items need at least.
+std::optional<uint32_t> TakeCount(ByteCursor& in, size_t smallestItem) {
+    uint32_t count = in.U32();
+    if (!in.CanRead(count, smallestItem))
+        return std::nullopt;
+    return count;
+}
+
+bool TakePatches(ByteCursor& in, std::vector<FilePatch>& patches) {
+    auto count = TakeCount(in, 12);
+    if (!count)
+        return false;
+    patches.reserve(*count);
+    for (uint32_t i = 0; i < *count && in.Ok(); ++i) {
+        FilePatch patch;
+        patch.offset = TakeU64(in);
+        uint32_t size = in.U32();
+        auto bytes = in.Take(size);
+        patch.bytes.assign(bytes.begin(), bytes.end());
+        patches.push_back(std::move(patch));
+    }
+    return in.Ok();
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeSaveJournal(const SaveJournal& journal) {
+    ByteWriter out;
+    out.Raw(kMagic);
+    out.U32(static_cast<uint32_t>(journal.moves.size()));
+    for (const auto& move : journal.moves) {
+        PutText(out, move.from);
+        PutText(out, move.to);
+    }
+    out.U32(static_cast<uint32_t>(journal.patched.size()));
+    for (const auto& file : journal.patched) {
+        PutText(out, file.path);
+        PutU64(out, file.minimumSize);
+        out.U32(static_cast<uint32_t>(file.patches.size()));
+        for (const FilePatch& patch : file.patches) {
+            PutU64(out, patch.offset);
+            out.U32(static_cast<uint32_t>(patch.bytes.size()));
+            out.Raw(patch.bytes);
+        }
+    }
+    PutText(out, journal.timeFrom);
+    PutText(out, journal.timeTo);
+    std::vector<uint8_t> bytes = std::move(out.Bytes());
+    uint32_t sum = Checksum(bytes);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<uint8_t>(sum >> shift));
+    return bytes;
+}
+
+std::optional<SaveJournal> DecodeSaveJournal(std::span<const uint8_t> bytes) {
+    if (bytes.size() < kMagic.size() + 4)
+        return std::nullopt;
+    auto body = bytes.first(bytes.size() - 4);
+    ByteCursor tail(bytes.last(4));
+    if (tail.U32() != Checksum(body))
+        return std::nullopt;
+
+    ByteCursor in(body);
+    auto magic = in.Take(kMagic.size());
+    if (std::string_view(reinterpret_cast<const char*>(magic.data()), magic.size()) != kMagic)
+        return std::nullopt;
+    SaveJournal journal;
+    auto moves = TakeCount(in, 8);
+    if (!moves)
+        return std::nullopt;
+    for (uint32_t i = 0; i < *moves && in.Ok(); ++i) {
+        SaveJournal::Move move;
+        move.from = TakeText(in);
+        move.to = TakeText(in);
+        journal.moves.push_back(std::move(move));
+    }
+    auto patched = TakeCount(in, 16);
+    if (!patched)
+        return std::nullopt;
+    for (uint32_t i = 0; i < *patched && in.Ok(); ++i) {
+        SaveJournal::Patched file;
+        file.path = TakeText(in);
+        file.minimumSize = TakeU64(in);
+        if (!TakePatches(in, file.patches))
+            return std::nullopt;
+        journal.patched.push_back(std::move(file));
+    }
+    journal.timeFrom = TakeText(in);
+    journal.timeTo = TakeText(in);
+    if (!in.Ok() || in.Remaining() != 0)
+        return std::nullopt;
+    return journal;
+}
+
+} // namespace ardunel

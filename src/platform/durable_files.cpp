@@ -1,0 +1,377 @@
+#include "platform/durable_files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <linux/falloc.h>
+#include <linux/fs.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ardunel {
+
+namespace {
+
+// Closes a descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+    // Closes now; false when the system reports an error (a delayed write that failed).
+    bool Close() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+FileResult Failed(int error, const std::string& path) {
+    return FileResult{error != 0 ? error : EIO, path};
+}
+
+FileResult FailedNow(const std::string& path) {
+    return Failed(errno, path);
+}
+
+int WriteAll(int fd, std::span<const uint8_t> data, uint64_t offset) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n =
+            pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// Copies the bytes of `from` into the empty file `to`: a clone that shares the blocks where the
+// file system can, else a copy in the kernel, else through a buffer.
+int CopyContents(int from, int to) {
+    if (ioctl(to, FICLONE, from) == 0)
+        return 0;
+    struct stat info {};
+    if (fstat(from, &info) != 0)
+        return errno;
+    off_t remaining = info.st_size;
+    while (remaining > 0) {
+        ssize_t n = copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(remaining), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
+            break;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        remaining -= n;
+    }
+    if (remaining == 0)
+        return 0;
+    // The kernel could not copy between these files: a plain loop over what is left.
+    off_t at = info.st_size - remaining;
+    static constexpr size_t kChunk = 1 << 20;
+    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kChunk);
+    while (remaining > 0) {
+        ssize_t n = pread(from, buffer.get(), kChunk, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        if (int error =
+                WriteAll(to, {buffer.get(), static_cast<size_t>(n)}, static_cast<uint64_t>(at)))
+            return error;
+        at += n;
+        remaining -= n;
+    }
+    return 0;
+}
+
+std::string DirectoryPart(const std::string& path) {
+    auto cut = path.rfind('/');
+    if (cut == std::string::npos)
+        return ".";
+    return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+} // namespace
+
+std::string FileResult::Describe() const {
+    return "\"" + path + "\": " + std::strerror(error);
+}
+
+int DurableFiles::Watch(FileStep step, const std::string& path) const {
+    return watcher_ != nullptr ? watcher_->Before(step, path) : 0;
+}
+
+FileResult DurableFiles::CreateFile(const std::string& path, std::span<const uint8_t> data,
+                                    const std::string& like) const {
+    if (int error = Watch(FileStep::Create, path))
+        return Failed(error, path);
+    struct stat old {};
+    bool hasOld = !like.empty() && stat(like.c_str(), &old) == 0;
+    Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!fd.Valid())
+        return FailedNow(path);
+    if (hasOld) {
+        // Keep who owns the file; only the super-user may give it away, so a failure to change
+        // the owner of a file this process already owns is no failure.
+        if (fchown(fd.Get(), old.st_uid, old.st_gid) != 0 && geteuid() == 0)
+            return FailedNow(path);
+        if (fchmod(fd.Get(), old.st_mode & 07777) != 0)
+            return FailedNow(path);
+    }
+    if (int error = Watch(FileStep::Write, path))
+        return Failed(error, path);
+    if (int error = WriteAll(fd.Get(), data, 0))
+        return Failed(error, path);
+    if (int error = Watch(FileStep::Sync, path))
+        return Failed(error, path);
+    if (fsync(fd.Get()) != 0 || !fd.Close())
+        return FailedNow(path);
+    return {};
+}
+
+FileResult DurableFiles::CopyFile(const std::string& from, const std::string& path) const {
+    if (int error = Watch(FileStep::Copy, path))
+        return Failed(error, path);
+    Descriptor source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.Valid())
+        return FailedNow(from);
+    struct stat info {};
+    if (fstat(source.Get(), &info) != 0)
+        return FailedNow(from);
+    Descriptor fd(
+        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
+    if (!fd.Valid())
+        return FailedNow(path);
+    if (int error = CopyContents(source.Get(), fd.Get()))
+        return Failed(error, path);
+    if (fsync(fd.Get()) != 0 || !fd.Close())
+        return FailedNow(path);
+    return {};
+}
+
+FileResult DurableFiles::LinkOrCopy(const std::string& from, const std::string& path) const {
+    if (int error = Watch(FileStep::Link, path))
+        return Failed(error, path);
+    if (link(from.c_str(), path.c_str()) == 0)
+        return {};
+    if (errno == EEXIST)
+        return FailedNow(path);
+    return CopyFile(from, path);
+}
+
+FileResult DurableFiles::WriteAt(const std::string& path, uint64_t offset,
+                                 std::span<const uint8_t> data) const {
+    if (int error = Watch(FileStep::Write, path))
+        return Failed(error, path);
+    Descriptor fd(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd.Valid())
+        return FailedNow(path);
+    if (int error = WriteAll(fd.Get(), data, offset))
+        return Failed(error, path);
+    if (!fd.Close())
+        return FailedNow(path);
+    return {};
+}
+
+FileResult DurableFiles::Reserve(const std::string& path, uint64_t offset, uint64_t length) const {
+    if (length == 0)
+        return {};
+    if (int error = Watch(FileStep::Reserve, path))
+        return Failed(error, path);
+    Descriptor fd(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    struct stat before {};
+    if (!fd.Valid() || fstat(fd.Get(), &before) != 0)
+        return FailedNow(path);
+    if (fallocate(fd.Get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                  static_cast<off_t>(length)) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        return FailedNow(path);
+    // Reserving counts as a change of the file for its time, but its bytes are as they were, and
+    // a save that stops before it commits must leave the file as it found it.
+    timespec times[2] = {before.st_atim, before.st_mtim};
+    futimens(fd.Get(), times);
+    return {};
+}
+
+FileResult DurableFiles::Extend(const std::string& path, uint64_t size) const {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return FailedNow(path);
+    if (static_cast<uint64_t>(info.st_size) >= size)
+        return {};
+    if (int error = Watch(FileStep::Write, path))
+        return Failed(error, path);
+    Descriptor fd(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd.Valid())
+        return FailedNow(path);
+    // Reserve the blocks, so that a full disk shows now and not as a failed flush later.
+    int error = posix_fallocate(fd.Get(), 0, static_cast<off_t>(size));
+    if (error == EOPNOTSUPP || error == EINVAL)
+        error = ftruncate(fd.Get(), static_cast<off_t>(size)) == 0 ? 0 : errno;
+    if (error != 0)
+        return Failed(error, path);
+    if (!fd.Close())
+        return FailedNow(path);
+    return {};
+}
+
+FileResult DurableFiles::Sync(const std::string& path) const {
+    if (int error = Watch(FileStep::Sync, path))
+        return Failed(error, path);
+    Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid() || fsync(fd.Get()) != 0)
+        return FailedNow(path);
+    return {};
+}
+
+FileResult DurableFiles::SyncDirectoryOf(const std::string& path) const {
+    std::string directory = DirectoryPart(path);
+    if (int error = Watch(FileStep::Sync, directory))
+        return Failed(error, directory);
+    Descriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid() || fsync(fd.Get()) != 0)
+        return FailedNow(directory);
+    return {};
+}
+
+FileResult DurableFiles::Rename(const std::string& from, const std::string& to) const {
+    if (int error = Watch(FileStep::Rename, to))
+        return Failed(error, to);
+    if (rename(from.c_str(), to.c_str()) != 0)
+        return FailedNow(to);
+    return {};
+}
+
+FileResult DurableFiles::Remove(const std::string& path) const {
+    if (int error = Watch(FileStep::Remove, path))
+        return Failed(error, path);
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        return FailedNow(path);
+    return {};
+}
+
+FileResult DurableFiles::SetLastWriteTime(const std::string& path, int64_t nanoseconds) const {
+    if (int error = Watch(FileStep::SetTime, path))
+        return Failed(error, path);
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = nanoseconds / 1000000000;
+    times[1].tv_nsec = nanoseconds % 1000000000;
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        return FailedNow(path);
+    return {};
+}
+
+std::string LinkTarget(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr)
+        return path;
+    return resolved;
+}
+
+bool WritableByThisProcess(const std::string& path) {
+    if (access(path.c_str(), W_OK) != 0)
+        return false;
+    struct stat info {};
+    if (geteuid() != 0 || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return true;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+FileLock::~FileLock() {
+    Release();
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        Release();
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+// The lock file is removed while it is still locked, so that none is left beside the level. A
+// run that opened it just before then finds, once it has the lock, that its file is no longer
+// the one of that name, and tries again.
+void FileLock::Release() {
+    if (fd_ < 0)
+        return;
+    unlink(path_.c_str());
+    close(fd_);
+    fd_ = -1;
+}
+
+FileLock::Outcome FileLock::TryLock(const std::string& path) {
+    Release();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return Outcome::Failed;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            bool busy = errno == EWOULDBLOCK;
+            close(fd);
+            return busy ? Outcome::Busy : Outcome::Failed;
+        }
+        struct stat locked {};
+        struct stat named {};
+        if (fstat(fd, &locked) == 0 && stat(path.c_str(), &named) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
+            fd_ = fd;
+            path_ = path;
+            return Outcome::Locked;
+        }
+        close(fd);
+    }
+    return Outcome::Busy;
+}
+
+DeferredStopSignals::DeferredStopSignals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stops, &saved_);
+}
+
+DeferredStopSignals::~DeferredStopSignals() {
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+std::string UtcTimeStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
+
+} // namespace ardunel

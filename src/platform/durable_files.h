@@ -1,0 +1,118 @@
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace ardunel {
+
+// The steps of a save that reach the disk, for code that wants to watch or fail them.
+enum class FileStep { Create, Write, Reserve, Sync, Rename, Remove, Link, Copy, SetTime };
+
+// Sees every step before it is taken. A test uses it to count the steps of a save, to stop the
+// process at one of them, or to make one fail as a full disk would.
+class FileStepWatcher {
+public:
+    virtual ~FileStepWatcher() = default;
+    // 0 to take the step, else the error number the step fails with.
+    virtual int Before(FileStep step, const std::string& path) = 0;
+};
+
+// The outcome of a step: on failure the path it failed on and the system's error number.
+struct FileResult {
+    int error = 0;
+    std::string path;
+
+    bool Ok() const { return error == 0; }
+    // The path and the cause in the system's words: "\"/x/a.grf\": No space left on device".
+    std::string Describe() const;
+};
+
+// The durable file steps of a save. Every step goes past the watcher, when there is one.
+class DurableFiles {
+public:
+    explicit DurableFiles(FileStepWatcher* watcher = nullptr) : watcher_(watcher) {}
+
+    // Creates `path` (which must not exist) holding `data`, with the mode, owner and group of
+    // `like` where that file exists, and flushes it to the disk.
+    FileResult CreateFile(const std::string& path, std::span<const uint8_t> data,
+                          const std::string& like) const;
+    // Creates `path` as a copy of `from`: a clone where the file system shares blocks, else a
+    // copy made by the kernel. Keeps the mode of `from`; flushed to the disk.
+    FileResult CopyFile(const std::string& from, const std::string& path) const;
+    // A second name for `from`, or a copy where the file system cannot link.
+    FileResult LinkOrCopy(const std::string& from, const std::string& path) const;
+    // Writes `data` at `offset` of an existing file.
+    FileResult WriteAt(const std::string& path, uint64_t offset,
+                       std::span<const uint8_t> data) const;
+    // Sets aside room for `length` bytes at `offset` without changing what the file holds or
+    // its size, so that writing there later cannot run out of space. Where the file system
+    // cannot do that, nothing is done.
+    FileResult Reserve(const std::string& path, uint64_t offset, uint64_t length) const;
+    // Makes a shorter file `size` bytes long, adding zero bytes; a longer file is left alone.
+    FileResult Extend(const std::string& path, uint64_t size) const;
+    FileResult Sync(const std::string& path) const;
+    FileResult SyncDirectoryOf(const std::string& path) const;
+    FileResult Rename(const std::string& from, const std::string& to) const;
+    // Removes a file; one that is already gone is no failure.
+    FileResult Remove(const std::string& path) const;
+    FileResult SetLastWriteTime(const std::string& path, int64_t nanoseconds) const;
+
+private:
+    int Watch(FileStep step, const std::string& path) const;
+
+    FileStepWatcher* watcher_;
+};
+
+// The file a path names once every symbolic link is followed: a save replaces that file and
+// leaves the links as they are. A path that does not exist is returned as it is.
+std::string LinkTarget(const std::string& path);
+
+// Whether this process may write the file or directory, as access() says. The super-user may
+// write anything, but a file without any write permission was marked read-only by someone who
+// wants it left alone, so for the super-user such a file is not writable either.
+bool WritableByThisProcess(const std::string& path);
+
+// An advisory lock on a file of its own, created when missing, held until the object goes; the
+// file is removed then.
+class FileLock {
+public:
+    enum class Outcome { Locked, Busy, Failed };
+
+    FileLock() = default;
+    ~FileLock();
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Takes the lock without waiting. Busy when another holder has it.
+    Outcome TryLock(const std::string& path);
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    void Release();
+
+    int fd_ = -1;
+    std::string path_;
+};
+
+// Holds back Ctrl-C, SIGTERM and SIGHUP while it lives; one that arrived meanwhile takes effect
+// when it goes. A save in progress therefore ends before the program does.
+class DeferredStopSignals {
+public:
+    DeferredStopSignals();
+    ~DeferredStopSignals();
+    DeferredStopSignals(const DeferredStopSignals&) = delete;
+    DeferredStopSignals& operator=(const DeferredStopSignals&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+// The current time as "20261216T041429Z".
+std::string UtcTimeStamp();
+
+} // namespace ardunel
