@@ -50,6 +50,10 @@ struct AppContext {
 
     // How saves keep backups, and who watches their steps (tests).
     LevelSaveSetup saveSetup;
+    // Run every step up to the save, show what would change, write nothing.
+    bool dryRun = false;
+    // Refuse to save once any WARNING or ERROR was logged.
+    bool strictSave = false;
 
     // Lines and problems of the subsystems go to the log; a problem sets problemsLogged.
     LogReporter report{log, problemsLogged, detailedLog};

@@ -7,8 +7,17 @@ namespace ardunel {
 
 // What the subcommands of ardunel-cli were given. Each question an action may ask is answered by
 // one of these; an answer left unset means nobody answered it.
+// How a subcommand that can write a level saves it.
+struct SaveFlags {
+    std::string backupDir; // --backup-dir: where backups go instead of beside the level
+    bool noBackup = false; // --no-backup
+    bool dryRun = false;   // --dry-run: everything up to the save, then the summary only
+    bool strict = false;   // --strict: no save after any WARNING or ERROR
+};
+
 struct CommonOptions {
     bool verbose = false;
+    SaveFlags save;
     // The game's installation directory, where the texture pages of a level with an SPZ lie.
     std::string installedDirectory;
 };

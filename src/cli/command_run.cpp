@@ -29,6 +29,10 @@ CommandRun::CommandRun(const CommonOptions& common) {
     if (!common.installedDirectory.empty())
         ctx_.settings.Store().Write("Game", "Installed Directory",
                                     MakePath(common.installedDirectory, "", ""));
+    ctx_.saveSetup.backup.enabled = !common.save.noBackup;
+    ctx_.saveSetup.backup.directory = common.save.backupDir;
+    ctx_.dryRun = common.save.dryRun;
+    ctx_.strictSave = common.save.strict;
     ui_.AcknowledgeNotices([](const ScriptedUserInterface::Question& notice) {
         std::fprintf(stderr, "%s: %s\n", notice.title.c_str(), notice.text.c_str());
     });

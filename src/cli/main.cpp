@@ -57,6 +57,21 @@ int main(int argc, char** argv) {
                             "(-130.swp) of levels that come with an SPZ");
     };
 
+    // Every subcommand that can write a level takes the same flags for its save.
+    auto addSaveFlags = [&common](CLI::App* command, bool dryRun) {
+        command->add_option("--backup-dir", common.save.backupDir,
+                            "Keep the backup of the level's files in this directory instead of "
+                            ".ardunel-backups beside the level");
+        command->add_flag("--no-backup", common.save.noBackup,
+                          "Save without keeping a backup of the level's files");
+        command->add_flag("--strict", common.save.strict,
+                          "Do not save when any WARNING or ERROR was logged");
+        if (dryRun)
+            command->add_flag("--dry-run", common.save.dryRun,
+                              "Do everything up to the save, print what would change, write "
+                              "nothing");
+    };
+
     VerifyOptions verify;
     auto* verifyCommand = app.add_subcommand("verify", "Verify a level and print the report");
     verifyCommand->add_option("LEVEL.scn", verify.scenePath, "The level's scene file")->required();
@@ -128,6 +143,11 @@ int main(int argc, char** argv) {
 
     for (CLI::App* command : {verifyCommand, importCommand, updateSwpCommand, extractCommand})
         addInstalledDirectory(command);
+    for (CLI::App* command : {importCommand, updateSwpCommand})
+        addSaveFlags(command, /*dryRun=*/true);
+    extractCommand->add_flag("--dry-run", common.save.dryRun,
+                             "Do everything up to writing the file, say what would be written, "
+                             "write nothing");
 
     try {
         app.parse(argc, argv);
