@@ -1,5 +1,6 @@
 #include "app/action_loop.h"
 #include "app/context.h"
+#include "app/level_access.h"
 #include "extract/extract_action.h"
 #include "import/import_action.h"
 #include "textures/update_swp_action.h"
@@ -22,11 +23,13 @@ ActionTable StandardActions() {
                                                               : CycleEnd::Continue;
     };
     table.verifyLevel = [](AppContext& ctx, const LevelFiles& files) {
+        RecoverBeforeReading(ctx, files);
         VerifyLevel(files, ctx.supportLists, ctx.report, ctx.diagnostics);
     };
     // The model name entered in one cycle is offered again in the next.
     table.extractModel = [state = std::make_shared<ExtractActionState>()](AppContext& ctx,
                                                                           const LevelFiles& files) {
+        RecoverBeforeReading(ctx, files);
         ExtractModelAction(ctx, files, *state);
     };
     return table;

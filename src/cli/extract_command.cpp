@@ -1,6 +1,7 @@
 #include "cli/extract_command.h"
 
 #include "app/environments.h"
+#include "app/level_access.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
 #include "extract/extract_model.h"
@@ -20,6 +21,7 @@ int RunExtractCommand(const CommonOptions& common, const ExtractOptions& options
     LevelFiles files;
     if (!LocateLevelAt(ctx.ui, ctx.settings, options.scenePath, files, /*forWriting=*/false))
         return kExitRefused;
+    RecoverBeforeReading(ctx, files);
     std::string path = options.outputPath.empty()
                            ? DefaultExtractPath(ctx.startDirectory, options.modelName)
                            : options.outputPath;

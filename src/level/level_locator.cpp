@@ -47,7 +47,9 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 bool FillLevelFiles(UserInterface& ui, const GameSettings& game, const std::string& scenePath,
                     LevelFiles& files, bool forWriting) {
     const std::string chosenPath = WithDirectory(scenePath);
-    std::string levelDir = DirectoryOf(chosenPath);
+    // The directory as the user spelled it: where another directory differs from it only in
+    // case, the chosen one is meant. Only names that do not exist are looked up ignoring case.
+    std::string levelDir = SplitPath(chosenPath).first;
     std::string name = LevelNameOf(chosenPath);
 
     if (!game.patchDir.empty()) {

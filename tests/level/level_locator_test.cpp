@@ -70,6 +70,17 @@ TEST_F(LocatorFixture, UpperCaseFilesAreFoundThroughLowerCasedPaths) {
     EXPECT_NE(files.swpPath, "");
 }
 
+TEST_F(LocatorFixture, TheDirectoryIsUsedAsSpelledWhereTwoDifferOnlyInCase) {
+    MakeLevel("Data/", {"be.scn", "be.grf", "be-130.pid", "be-130.swp"});
+    MakeLevel("data/", {"be.scn", "be.grf", "be-130.pid", "be-130.swp"});
+    ui.AnswerFile(dir.File("Data/be.scn"));
+    LevelFiles files;
+    ASSERT_TRUE(LocateLevel(ctx.ui, ctx.settings, files, true));
+    EXPECT_EQ(files.scnPath, dir.File("Data/be.scn"));
+    EXPECT_EQ(files.grfPath, dir.File("Data/be.grf"));
+    EXPECT_EQ(files.swpPath, dir.File("Data/be-130.swp"));
+}
+
 TEST_F(LocatorFixture, ChooserStartsAtTheDefaultAndTheStoredPath) {
     ui.AnswerFile("");
     LevelFiles files;
@@ -233,7 +244,7 @@ TEST_F(LocatorFixture, PatchNoticeComesFirstForEveryAction) {
     EXPECT_EQ(ui.Questions()[1].text,
               "To use Ardunel with the patched version of Kestrune: After saving a level you\n"
               "must manually copy the level's GRF and SCN files from \"" +
-                  dir.File("missing/") +
+                  dir.File("Missing/") +
                   "\" to\nthe Kestrune\\patch directory \"/games/kestrune/patch\".");
     EXPECT_EQ(ui.Questions()[2].title, "File Not Found");
 }
