@@ -14,7 +14,10 @@
 #include "scene/container.h"
 #include "scene/level_check.h"
 #include "scene/scene.h"
+#include "textures/texture_id.h"
 #include "verify/verify_level.h"
+
+#include <set>
 
 namespace ardunel {
 
@@ -91,22 +94,28 @@ struct PreparedSave {
     PreparedTextures textures;
 };
 
+// A texture whose bitmap could not be added leaves no material naming it: the game would show
+// the texture missing, and verify would report it only after the save.
+void EmptyTexturesNotAdded(AppContext& ctx, const std::vector<Mesh*>& meshes,
+                           const std::set<TextureId>& notAdded) {
+    if (notAdded.empty())
+        return;
+    for (Mesh* mesh : meshes) {
+        for (Material& material : mesh->materials) {
+            if (material.texture.empty() || !notAdded.contains(MaterialTextureId(*mesh, material)))
+                continue;
+            ctx.report.Problem(Severity::Warning,
+                               "WARNING: Mesh \"%s\": texture \"%s\" could not be added, "
+                               "texture set to empty.\n",
+                               mesh->name.c_str(), material.texture.c_str());
+            material = Material{};
+        }
+    }
+}
+
 PreparedSave PrepareSave(AppContext& ctx, const LevelFiles& level, Scene& scene,
-                         const PendingTextures& pending) {
+                         const std::vector<Mesh*>& mergedMeshes, const PendingTextures& pending) {
     PreparedSave save;
-    std::vector<uint8_t> grf;
-    std::vector<std::string> problems = CheckLevelBeforeSave(scene, level.grfPath, grf);
-    std::optional<std::vector<uint8_t>> scn;
-    if (problems.empty()) {
-        scn = BuildScn(GrfPathForGame(level.grfPath), ctx.diagnostics);
-        if (!scn)
-            problems.push_back("The scene file cannot store the geometry file's path");
-    }
-    if (!problems.empty()) {
-        ReportCheckProblems(ctx, problems);
-        save.failure = ImportOutcome::CheckFailed;
-        return save;
-    }
     save.textures = PrepareLevelTextures(TextureEnvironmentOf(ctx), level, pending, save.change);
     switch (save.textures.result) {
     case TextureSaveResult::OutOfTextureSpace:
@@ -119,6 +128,21 @@ PreparedSave PrepareSave(AppContext& ctx, const LevelFiles& level, Scene& scene,
         return save;
     default:
         break;
+    }
+    EmptyTexturesNotAdded(ctx, mergedMeshes, save.textures.notAdded);
+
+    std::vector<uint8_t> grf;
+    std::vector<std::string> problems = CheckLevelBeforeSave(scene, level.grfPath, grf);
+    std::optional<std::vector<uint8_t>> scn;
+    if (problems.empty()) {
+        scn = BuildScn(GrfPathForGame(level.grfPath), ctx.diagnostics);
+        if (!scn)
+            problems.push_back("The scene file cannot store the geometry file's path");
+    }
+    if (!problems.empty()) {
+        ReportCheckProblems(ctx, problems);
+        save.failure = ImportOutcome::CheckFailed;
+        return save;
     }
     AddWholeFile(save.change, level.grfPath, std::move(grf));
     AddWholeFile(save.change, level.scnPath, std::move(*scn));
@@ -184,7 +208,7 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
         ctx.LogMessage("\nLevel is unchanged, nothing to save.\n");
         return ImportOutcome::Unchanged;
     }
-    PreparedSave save = PrepareSave(ctx, level, scene, textures);
+    PreparedSave save = PrepareSave(ctx, level, scene, set.mergedMeshes, textures);
     if (save.failure != ImportOutcome::Saved)
         return save.failure;
     if (!ConfirmSave(ctx)) {

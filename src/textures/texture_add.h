@@ -8,6 +8,7 @@
 #include "textures/texture_id.h"
 #include "verify/support_lists.h"
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,8 @@ enum class TextureSaveResult {
 struct PreparedTextures {
     TextureSaveResult result = TextureSaveResult::NothingToSave;
     std::vector<std::string> savedLines;
+    // Textures whose bitmaps could not be read when they were added: not in the level.
+    std::set<TextureId> notAdded;
 };
 
 // Adds every pending texture with its mip levels, palette, transparency and occlusion flag to

@@ -221,6 +221,9 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
             return prepared;
         }
         if (added.kind == AddTextureResult::Kind::BitmapUnreadable) {
+            // A texture being replaced keeps its old entries then.
+            if (!texture.replaced)
+                prepared.notAdded.insert(id);
             if (out.Detailed())
                 out.Problem(Severity::Error, "      ERROR: failed to add texture: %s\n",
                             texture.path.c_str());

@@ -3,6 +3,7 @@
 #include "platform/scripted_user_interface.h"
 #include "platform/windows_path.h"
 #include "scene/container.h"
+#include "support/bitmap_writer.h"
 #include "support/text_model.h"
 #include "support/texture_level.h"
 #include "three_ds_fixture.h"
@@ -153,6 +154,29 @@ LevelFiles WithGrfIn(const test::TextureLevel& level, const std::string& directo
     std::filesystem::copy_file(files.grfPath, grf);
     files.grfPath = grf;
     return files;
+}
+
+// A bitmap that passes the scan but cannot be read when it is added (cut short after its
+// header) leaves no material naming a texture the level lacks.
+TEST_F(ImportActionTest, ATextureThatCouldNotBeAddedIsEmptiedWithAWarning) {
+    std::vector<uint8_t> bitmap = test::EncodeBitmap(test::PatternBitmap(64, 64, 3));
+    bitmap.resize(bitmap.size() - 1000);
+    level->Dir().Write("textures/cut.bmp", bitmap);
+    ModelWriter{*level}.Grf("crate.grf", [](Scene& model) {
+        model.meshes[0]->materials = {Material{"cut.bmp", "", ""}};
+    });
+    ui.AnswerBox(BoxAnswer::Yes);
+    ImportRequest request{level->TextureDir() + "crate.grf", false, ReplaceMode::Never};
+    ASSERT_EQ(RunImport(ctx, level->Files(), request), ImportOutcome::Saved) << Log();
+    EXPECT_NE(Log().find("WARNING: Mesh \"Crate\": texture \"cut.bmp\" could not be added, "
+                         "texture set to empty.\n"),
+              std::string::npos)
+        << Log();
+    Scene saved;
+    ASSERT_TRUE(LoadScene(saved, level->Files().grfPath, Diagnostics()));
+    for (const auto& mesh : saved.meshes)
+        for (const Material& material : mesh->materials)
+            EXPECT_NE(material.texture, "cut.bmp") << mesh->name;
 }
 
 // Each case would write a level that the program (or the game) cannot read back. The check
