@@ -104,12 +104,17 @@ FileResult Prepare(const std::vector<PlannedFile>& plan, const DurableFiles& fil
     for (const PlannedFile& file : plan) {
         const LevelFileChange& change = *file.change;
         FileResult result;
+        // What an earlier run left under this name never committed: the caller holds the lock
+        // and recovery has run.
+        if (Replaces(file))
+            files.Remove(file.newPath);
         switch (change.kind) {
         case LevelFileChange::Kind::Replace:
             result = files.CreateFile(file.newPath, change.bytes, file.target);
             break;
         case LevelFileChange::Kind::ReplaceByCopy:
-            result = files.CopyFile(LinkTarget(ResolvePath(change.source)), file.newPath);
+            result =
+                files.CopyFile(LinkTarget(ResolvePath(change.source)), file.newPath, file.target);
             break;
         case LevelFileChange::Kind::Patch:
             result = ReserveGrowth(file, files);

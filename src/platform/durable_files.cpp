@@ -104,6 +104,20 @@ int CopyContents(int from, int to) {
     return 0;
 }
 
+// Gives the open file the mode, owner and group of `like`, when that file exists. Only the
+// super-user may give a file away, so failing to change the owner of a file this process
+// already owns is no failure.
+int TakeOwnershipOf(int fd, const std::string& like) {
+    struct stat old {};
+    if (like.empty() || stat(like.c_str(), &old) != 0)
+        return 0;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && geteuid() == 0)
+        return errno;
+    if (fchmod(fd, old.st_mode & 07777) != 0)
+        return errno;
+    return 0;
+}
+
 std::string DirectoryPart(const std::string& path) {
     auto cut = path.rfind('/');
     if (cut == std::string::npos)
@@ -125,19 +139,11 @@ FileResult DurableFiles::CreateFile(const std::string& path, std::span<const uin
                                     const std::string& like) const {
     if (int error = Watch(FileStep::Create, path))
         return Failed(error, path);
-    struct stat old {};
-    bool hasOld = !like.empty() && stat(like.c_str(), &old) == 0;
     Descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!fd.Valid())
         return FailedNow(path);
-    if (hasOld) {
-        // Keep who owns the file; only the super-user may give it away, so a failure to change
-        // the owner of a file this process already owns is no failure.
-        if (fchown(fd.Get(), old.st_uid, old.st_gid) != 0 && geteuid() == 0)
-            return FailedNow(path);
-        if (fchmod(fd.Get(), old.st_mode & 07777) != 0)
-            return FailedNow(path);
-    }
+    if (int error = TakeOwnershipOf(fd.Get(), like))
+        return Failed(error, path);
     if (int error = Watch(FileStep::Write, path))
         return Failed(error, path);
     if (int error = WriteAll(fd.Get(), data, 0))
@@ -149,7 +155,8 @@ FileResult DurableFiles::CreateFile(const std::string& path, std::span<const uin
     return {};
 }
 
-FileResult DurableFiles::CopyFile(const std::string& from, const std::string& path) const {
+FileResult DurableFiles::CopyFile(const std::string& from, const std::string& path,
+                                  const std::string& like) const {
     if (int error = Watch(FileStep::Copy, path))
         return Failed(error, path);
     Descriptor source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
@@ -163,6 +170,8 @@ FileResult DurableFiles::CopyFile(const std::string& from, const std::string& pa
     if (!fd.Valid())
         return FailedNow(path);
     if (int error = CopyContents(source.Get(), fd.Get()))
+        return Failed(error, path);
+    if (int error = TakeOwnershipOf(fd.Get(), like))
         return Failed(error, path);
     if (fsync(fd.Get()) != 0 || !fd.Close())
         return FailedNow(path);

@@ -40,8 +40,10 @@ public:
     FileResult CreateFile(const std::string& path, std::span<const uint8_t> data,
                           const std::string& like) const;
     // Creates `path` as a copy of `from`: a clone where the file system shares blocks, else a
-    // copy made by the kernel. Keeps the mode of `from`; flushed to the disk.
-    FileResult CopyFile(const std::string& from, const std::string& path) const;
+    // copy made by the kernel; flushed to the disk. It takes the mode, owner and group of
+    // `like` where that file exists, else the mode of `from`.
+    FileResult CopyFile(const std::string& from, const std::string& path,
+                        const std::string& like = "") const;
     // A second name for `from`, or a copy where the file system cannot link.
     FileResult LinkOrCopy(const std::string& from, const std::string& path) const;
     // Writes `data` at `offset` of an existing file.
