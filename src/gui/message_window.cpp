@@ -12,6 +12,28 @@
 
 namespace ardunel {
 
+namespace {
+
+// The log's columns line up only in a font of fixed pitch. The system's fixed font is not always
+// one (with some font sets installed it resolves to a proportional face), so a known
+// monospaced family is asked for then.
+QFont LogFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (QFontInfo(font).fixedPitch())
+        return font;
+    for (const char* family :
+         {"DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono", "monospace"}) {
+        QFont candidate(QString::fromLatin1(family), font.pointSize());
+        candidate.setStyleHint(QFont::Monospace);
+        candidate.setFixedPitch(true);
+        if (QFontInfo(candidate).fixedPitch())
+            return candidate;
+    }
+    return font;
+}
+
+} // namespace
+
 MessageWindow::MessageWindow(Hooks hooks)
     : hooks_(std::move(hooks)), text_(new QPlainTextEdit(this)),
       close_(new QPushButton(QStringLiteral("Close"), this)) {
@@ -28,7 +50,7 @@ MessageWindow::MessageWindow(Hooks hooks)
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text_->setFont(LogFont());
 
     close_->setEnabled(false);
     close_->setDefault(true);

@@ -192,8 +192,21 @@ PidUpdateResult BeginPidUpdate(PidUpdate& update, const std::string& pidPath,
                        "\"" + swpPath + "\" cannot be opened for reading");
     }
     PidUpdateResult packers = SetUpTexturePackers(update.directory_, update.packers_);
-    if (!packers.Ok())
+    if (!packers.Ok()) {
         update.Abandon();
+        return packers;
+    }
+    // Pages shorter than the directory says were cut or belong to another directory. Adding to
+    // them would fill the missing part with zeros and hide the damage.
+    auto swpSize = update.swp_.Size();
+    int64_t needed = GreatestEntryExtent(update.directory_);
+    if (!swpSize || static_cast<uint64_t>(needed) > *swpSize) {
+        update.Abandon();
+        return Failure(PidUpdateStatus::SwpTooShort,
+                       Format("\"%s\" holds %" PRIu64 " bytes, but the texture directory has "
+                              "textures up to byte %" PRId64,
+                              swpPath.c_str(), swpSize.value_or(0), needed));
+    }
     return packers;
 }
 

@@ -18,6 +18,7 @@ enum class PidUpdateStatus {
     PidUnreadable,         // the directory cannot be read or is not a texture directory
     SwpUnwritable,         // the texture pages are missing or cannot be read
     PackingRecordTooLarge, // the packing record lists more pages than the primary space holds
+    SwpTooShort,           // the pages end before the directory's last texture
     NotOpen,               // ended without a successful begin
     SwpUnreadable,         // the pages under the new images could not be read
 };

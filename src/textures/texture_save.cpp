@@ -203,6 +203,14 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
         return prepared;
     PidUpdate update;
     PidUpdateResult begun = BeginPidUpdate(update, level.pidPath, level.swpPath);
+    if (begun.status == PidUpdateStatus::SwpTooShort) {
+        out.Problem(Severity::Error,
+                    "ERROR: The level's texture pages are damaged: %s. Nothing was saved; verify "
+                    "the level and restore its texture files.\n",
+                    begun.detail.c_str());
+        prepared.result = TextureSaveResult::Failed;
+        return prepared;
+    }
     if (!begun.Ok()) {
         out.Problem(Severity::Error,
                     "FATAL ERROR: could not open pid & swp for writing (BeginPidUpdate): %s.\n",

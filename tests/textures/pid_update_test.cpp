@@ -159,6 +159,19 @@ TEST(PidUpdate, BeginRefusesMissingOrForeignFilesAndChangesNothing) {
     EXPECT_EQ(level.Snapshot(), before);
 }
 
+// Adding to pages that end before the directory's last texture would pad the missing part with
+// zeros and make a damaged level look whole.
+TEST(PidUpdate, PagesShorterThanTheDirectorySaysAreRefused) {
+    Level level(DirectoryWith(0x400000, 0, {EntryAt(kBlock, 256, 256, 1)}), kBlock + 1000);
+    auto before = level.Snapshot();
+    PidUpdate update;
+    PidUpdateResult result = BeginPidUpdate(update, level.pid(), level.swp());
+    EXPECT_EQ(result.status, PidUpdateStatus::SwpTooShort);
+    EXPECT_NE(result.detail.find("holds 132072 bytes"), std::string::npos) << result.detail;
+    EXPECT_FALSE(update.IsOpen());
+    EXPECT_EQ(level.Snapshot(), before);
+}
+
 TEST(PidUpdate, UpdateWithoutImagesKeepsAWholeSwpAndTellsTheSpzItsLength) {
     Level level(DirectoryWith(0x400000, 0x20001), 2 * kBlock);
     auto swpBefore = test::ReadFileBytes(level.swp());
@@ -270,7 +283,7 @@ TEST(PidUpdate, SecondPackerStartsAfterThePrimarySpaceAndEveryEntry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Level level(DirectoryWith(c.primarySize, 0, c.entries), kBlock);
+        Level level(DirectoryWith(c.primarySize, 0, c.entries), c.expectedStart);
         PidUpdate update;
         ASSERT_TRUE(BeginPidUpdate(update, level.pid(), level.swp()).Ok());
         EXPECT_EQ(update.Packer(PackerRole::Second).NextBlockOffset(), c.expectedStart);
@@ -297,7 +310,7 @@ TEST(PidUpdate, RefusesAPackingRecordBeyondThePrimarySpace) {
         PidDirectory directory = DirectoryWith(
             c.primarySize, 0,
             {EntryAt(2 * kBlock, 8, 8, 1), MakePackingRecord(2 * kBlock, c.recordedPages)});
-        Level level(directory, 2 * kBlock);
+        Level level(directory, 3 * kBlock);
         auto before = level.Snapshot();
         PidUpdate update;
         PidUpdateResult result = BeginPidUpdate(update, level.pid(), level.swp());
