@@ -59,18 +59,21 @@ void CheckNames(VerificationState& state, const LevelFiles& files) {
         state.Report("ERROR: GRF, PID and SWP names don't match.\n");
 }
 
-void CheckValues(VerificationState& state, const UsedMeshes& used, const LevelFiles& files,
-                 PidDirectory& pid) {
+// Reads the texture directory for the checks that need it.
+void UseTextureDirectory(VerificationState& state, const LevelFiles& files, PidDirectory& pid) {
+    if (ReadPid(pid, files.pidPath)) {
+        state.SetPid(&pid);
+        state.levelName = files.name;
+    }
+}
+
+void CheckValues(VerificationState& state, const UsedMeshes& used) {
     state.Report("  Verifying values...\n");
     for (const Mesh* mesh : used.InOrder()) {
         if (mesh->values)
             CheckInstanceReferences(state, *mesh->values, "");
     }
     state.cskyCount = state.terrainPlacementCount = state.playerCount = 0;
-    if (ReadPid(pid, files.pidPath)) {
-        state.SetPid(&pid);
-        state.levelName = files.name;
-    }
     for (const Mesh* mesh : used.InOrder()) {
         if (mesh->values)
             CheckClassRules(state, *mesh->values);
@@ -95,16 +98,32 @@ VerificationSummary VerifyLevel(const LevelFiles& files, const SupportLists& lis
         return {state.ErrorLines()};
     CheckNames(state, files);
 
-    UsedMeshes used;
-    CheckInstances(state, used);
-    CheckMeshes(state, used);
-
     PidDirectory pid;
-    CheckValues(state, used, files, pid);
+    UseTextureDirectory(state, files, pid);
+    // Without the geometry the instance, mesh and value checks would only report that the
+    // level is empty; the error above says why.
+    if (loaded) {
+        UsedMeshes used;
+        CheckInstances(state, used);
+        CheckMeshes(state, used);
+        CheckValues(state, used);
+    }
     if (state.Pid() != nullptr)
         CheckPid(state, pid);
+    else if (!Missing(files.pidPath))
+        state.Report("ERROR: PID \"%s\" cannot be read as a texture directory; the level's "
+                     "textures were not checked.\n",
+                     files.pidPath.c_str());
     if (!files.swpPath.empty())
         CheckTexturePages(state, files, state.Pid());
+    else if (!files.spzPath.empty())
+        state.Report("ERROR: The level's texture pages (SWP) are in the game's installation "
+                     "directory, which was not given: use --installed-dir on the command line, or "
+                     "set \"Installed Directory\" in section [Game] of Ardunel.ini; the texture "
+                     "pages were not checked.\n");
+    else
+        state.Report("ERROR: SWP not found beside \"%s\"; the texture pages were not checked.\n",
+                     files.pidPath.c_str());
 
     state.Report("Finished verification.\n");
     return {state.ErrorLines()};

@@ -183,7 +183,9 @@ TEST_F(VerifyLevelTest, MissingGeometryFileEndsTheRun) {
     EXPECT_EQ(summary.errorLines, 1);
 }
 
-TEST_F(VerifyLevelTest, UnreadableGeometryFileIsAnErrorAndTheOtherChecksGoOn) {
+// The checks that need the geometry would only report an empty level; the texture files are
+// still checked.
+TEST_F(VerifyLevelTest, UnreadableGeometryFileIsOneErrorAndTheTextureFilesAreStillChecked) {
     AddEssentials();
     Save();
     dir.Write("level.grf", std::string(100, 'x'));
@@ -191,9 +193,11 @@ TEST_F(VerifyLevelTest, UnreadableGeometryFileIsAnErrorAndTheOtherChecksGoOn) {
     EXPECT_TRUE(Contains(log, "    SPZ: \"\"\nERROR: Could not load GRF \"" + files.grfPath +
                                   "\": it is not a geometry file"))
         << log;
-    EXPECT_TRUE(Contains(log, "ERROR: No class CSky found\n"));
+    EXPECT_FALSE(Contains(log, "No class CSky found")) << log;
+    EXPECT_FALSE(Contains(log, "Verifying instances")) << log;
     EXPECT_TRUE(Contains(log, "  Verifying PID...\n"));
-    EXPECT_TRUE(log.ends_with("Finished verification.\n"));
+    EXPECT_TRUE(log.ends_with("  Verifying SWP and SPZ...\nFinished verification.\n")) << log;
+    EXPECT_EQ(summary.errorLines, 1);
 }
 
 TEST_F(VerifyLevelTest, LevelNamesOfTheFilesMustMatch) {
@@ -287,6 +291,10 @@ TEST_F(VerifyLevelTest, WithoutATextureDirectoryTexturesAreNotChecked) {
     std::string log = Run();
     EXPECT_TRUE(Contains(log, "NOTE: No PID, couldn't check if texture \"flame.bmp\" exists, used "
                               "in CInstance \"Fire\", value Anim00\n"));
+    EXPECT_TRUE(Contains(log, "ERROR: PID \"" + files.pidPath +
+                                  "\" cannot be read as a texture directory; the level's textures "
+                                  "were not checked.\n"))
+        << log;
     EXPECT_FALSE(Contains(log, "Verifying PID"));
     EXPECT_TRUE(Contains(log, "  Verifying SWP and SPZ...\nFinished verification.\n")) << log;
 }
@@ -359,7 +367,28 @@ TEST_F(VerifyLevelTest, PagesThatCannotBeOpenedAreNotChecked) {
     EXPECT_TRUE(log.ends_with("  Verifying SWP and SPZ...\nFinished verification.\n")) << log;
 
     files.swpPath.clear();
-    EXPECT_FALSE(Contains(Run(), "Verifying SWP"));
+    log = Run();
+    EXPECT_FALSE(Contains(log, "Verifying SWP"));
+    EXPECT_TRUE(Contains(log, "ERROR: SWP not found beside \"" + files.pidPath +
+                                  "\"; the texture pages were not checked.\n"))
+        << log;
+}
+
+// The pages of a level that comes with an SPZ lie in the installation directory; without it
+// they cannot be checked, and the run must not look clean.
+TEST_F(VerifyLevelTest, AnSpzLevelWithoutTheInstallationDirectoryIsAnError) {
+    AddEssentials();
+    Save();
+    files.spzPath = dir.File("level-130.spz");
+    dir.Write("level-130.spz", std::string(8, '\0'));
+    files.swpPath.clear();
+    std::string log = Run();
+    EXPECT_TRUE(Contains(log, "ERROR: The level's texture pages (SWP) are in the game's "
+                              "installation directory, which was not given: use --installed-dir "
+                              "on the command line, or set \"Installed Directory\" in section "
+                              "[Game] of Ardunel.ini; the texture pages were not checked.\n"))
+        << log;
+    EXPECT_EQ(summary.errorLines, 1);
 }
 
 } // namespace
