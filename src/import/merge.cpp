@@ -1,6 +1,7 @@
 #include "import/merge.h"
 
 #include "base/report.h"
+#include "values/value_names.h"
 #include "verify/known_value_names.h"
 
 #include <unordered_map>
@@ -10,8 +11,8 @@ namespace ardunel {
 
 namespace {
 
-constexpr const char* kGeometryTypeValue = "ext_GeometryType";
-constexpr const char* kImportScaleValue = "ext_ImportScale";
+constexpr std::string_view kGeometryTypeValue = value_names::kGeometryType;
+constexpr std::string_view kImportScaleValue = value_names::kImportScale;
 
 // The index of the first object of each name in a list, kept up to date as objects are
 // appended (a replacement keeps its place and its name).

@@ -1,6 +1,7 @@
 #include "verify/instance_references.h"
 
 #include "base/message_log.h"
+#include "values/value_names.h"
 #include "verify/name_pattern.h"
 #include "verify/value_rules.h"
 #include "verify/verification_state.h"
@@ -12,8 +13,9 @@ namespace ardunel {
 namespace {
 
 bool NamesThePlayer(const Value& member) {
-    return member.text == "Player" && (member.name == "Target" || member.name == "ObjectName" ||
-                                       member.name == "StayNearTarget" || member.name == "Emitter");
+    return member.text == "Player" &&
+           (member.name == value_names::kTarget || member.name == value_names::kObjectName ||
+            member.name == value_names::kStayNearTarget || member.name == value_names::kEmitter);
 }
 
 // Members named A0, A1, ... are animation or action slots in particle systems, AI commands and
@@ -23,7 +25,7 @@ bool IsActionSlot(const Value& group, const Value& member) {
         return false;
     std::string className = GetClass(&group);
     return className.empty() || className == "CParticles" || className == "AI Command" ||
-           HasInt(&group, "ActionType", 1);
+           HasInt(&group, value_names::kActionType, 1);
 }
 
 bool HasNonReferencePrefix(const Value& member) {
@@ -36,8 +38,10 @@ bool HasNonReferencePrefix(const Value& member) {
 
 // An element list of a sound material names materials, not instances.
 bool IsSoundMaterialList(const Value& group, const Value& member) {
-    return (member.name == "Element1" && HasBool(&group, "SoundMaterial1", true)) ||
-           (member.name == "Element2" && HasBool(&group, "SoundMaterial2", true));
+    return (member.name == value_names::kElement1 &&
+            HasBool(&group, value_names::kSoundMaterial1, true)) ||
+           (member.name == value_names::kElement2 &&
+            HasBool(&group, value_names::kSoundMaterial2, true));
 }
 
 bool SkipsReferenceCheck(const Value& group, const Value& member) {
@@ -46,9 +50,10 @@ bool SkipsReferenceCheck(const Value& group, const Value& member) {
 }
 
 std::string_view SeparatorsFor(const std::string& memberName) {
-    if (memberName == "Element1" || memberName == "Element2" || memberName == "TriggerActivate")
+    if (memberName == value_names::kElement1 || memberName == value_names::kElement2 ||
+        memberName == value_names::kTriggerActivate)
         return "+";
-    if (memberName == "FireExpression")
+    if (memberName == value_names::kFireExpression)
         return "@!&| ";
     return {};
 }

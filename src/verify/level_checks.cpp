@@ -2,6 +2,7 @@
 
 #include "base/strings.h"
 #include "scene/scene.h"
+#include "values/value_names.h"
 #include "verify/verification_state.h"
 
 #include <memory_resource>
@@ -31,7 +32,8 @@ void CheckType1Visibility(VerificationState& state, const Mesh& mesh,
     if (mesh.geometryType != 1 || mesh.name.starts_with("$"))
         return;
     const Value* values = mesh.values.get();
-    if (HasBool(values, "Visible", false) || HasValue(values, "Mesh") || IsOccluder(mesh))
+    if (HasBool(values, value_names::kVisible, false) || HasValue(values, value_names::kMesh) ||
+        IsOccluder(mesh))
         return;
     state.Report("ERROR: Type1 geometry \"%s\" can't be visible (make it a '$' object or set "
                  "\"bool Visible = false\")\n",

@@ -1,7 +1,9 @@
 #include "base/message_log.h"
 #include "platform/scripted_user_interface.h"
 #include "support/temp_dir.h"
+#include "values/value_names.h"
 #include "verify/support_lists.h"
+#include "verify/value_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,22 @@ TEST(KnownValueIndex, FirstSpellingInByteOrderIsCanonical) {
     using Pattern = std::pair<std::string, std::string>;
     EXPECT_EQ(index.patterns, (std::vector<Pattern>{{"detail%d", "Detail%d"},
                                                     {"mflashobject%d", "MFlashObject%d"}}));
+}
+
+// Imported value names take the spelling of the shipped list, and verify warns about names it
+// lacks; a name the program itself reads, writes or recommends must therefore be in it, spelled
+// as the program spells it.
+TEST_F(SupportListTest, TheShippedKnownValuesListHoldsEveryNameTheProgramUses) {
+    NameSet known;
+    LoadSupportList(test::SourceDir() + "data/Ardunel.knownvalues.txt", known, ui, log);
+    ASSERT_FALSE(known.empty());
+    std::vector<std::string_view> used(value_names::kAll.begin(), value_names::kAll.end());
+    for (RuleList rules : {RuleList(kTerrainPlacementRules), RuleList(kCInstanceRules),
+                           RuleList(kCAnimalRules), RuleList(kPlayerRules)})
+        for (const ValueRule& rule : rules)
+            used.push_back(rule.displayName);
+    for (std::string_view name : used)
+        EXPECT_TRUE(known.contains(std::string(name))) << name;
 }
 
 } // namespace
