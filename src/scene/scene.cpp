@@ -57,8 +57,15 @@ bool AttachValues(Instance& instance, Value* group, std::unique_ptr<Value>& hold
 }
 
 void SetObjectFloat(Mesh& mesh, std::string_view name, float value) {
-    if (!mesh.values)
+    if (!mesh.values) {
         mesh.values = MakeValue(ValueType::Group, mesh.name);
+    } else if (!mesh.values->IsGroup()) {
+        // A single value holds no members: it becomes the first member of a group named like
+        // the mesh, as a mesh's values usually are, so that the new one has a place.
+        auto group = MakeValue(ValueType::Group, mesh.name);
+        group->children.push_back(std::move(mesh.values));
+        mesh.values = std::move(group);
+    }
     SetFloat(mesh.values.get(), name, value);
 }
 

@@ -114,7 +114,8 @@ std::unique_ptr<Mesh> CreateMesh();
 // Returns the mesh to its initial state and destroys its values. `centre` is left alone.
 void ResetMesh(Mesh& mesh);
 
-// SetFloat on the mesh's group, giving the mesh a group named after it when it has none.
+// SetFloat on the mesh's group, giving the mesh a group named after it when it has none (a single
+// value that is not a group becomes that group's first member).
 void SetObjectFloat(Mesh& mesh, std::string_view name, float value);
 
 // Gives the instance's mesh the value group that the instance's file record names.

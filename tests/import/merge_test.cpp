@@ -141,6 +141,22 @@ TEST_F(MergeFixture, ScaleAndOffsetApplyToPositionAndScale) {
     EXPECT_NE(Log().find("  Added instance: Rock02  (ImportScale=2)\n"), std::string::npos);
 }
 
+// A mesh whose values are a single value, not a group, keeps it and stores the scale beside it.
+TEST_F(MergeFixture, SavedScaleIsStoredForAMeshWhoseValuesAreNotAGroup) {
+    options.scaleFactor = 3.0f;
+    options.saveScale = true;
+    Mesh* rock = Gather("Rock");
+    rock->values = MakeValue(ValueType::Int, "Solid");
+    rock->values->SetInt(7);
+    AddInstance(set.instances, "Rock01", rock);
+    EXPECT_TRUE(MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, level, options));
+    const Value* values = level.meshes[0]->values.get();
+    ASSERT_TRUE(values->IsGroup());
+    EXPECT_EQ(values->name, "Rock");
+    EXPECT_TRUE(HasInt(values, "Solid", 7));
+    EXPECT_EQ(GetFloat(values, "ext_ImportScale", 0), 3.0f);
+}
+
 TEST_F(MergeFixture, ExistingInstanceIsKeptUntouchedWhenNotReplacing) {
     Mesh* rockLevel = AddMesh(level, "Rock");
     Instance* kept = AddInstance(level.instances, "Rock01", rockLevel, {5, 5, 5});
