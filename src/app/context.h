@@ -44,6 +44,7 @@ struct AppContext {
     // Per-item log lines of the readers, the import steps and the texture add.
     bool detailedLog = true;
     // Set by every import-time NOTE, WARNING or ERROR; chooses the text of the save question.
+    // Actions clear it with report.ForgetProblems(), which also forgets the worst severity seen.
     bool problemsLogged = false;
 
     SupportLists supportLists;
@@ -55,7 +56,8 @@ struct AppContext {
     // Refuse to save once any WARNING or ERROR was logged.
     bool strictSave = false;
 
-    // Lines and problems of the subsystems go to the log; a problem sets problemsLogged.
+    // Lines and problems of the subsystems go to the log; a problem sets problemsLogged and is
+    // remembered by its severity.
     LogReporter report{log, problemsLogged, detailedLog};
 
     // Shorthand for log.LogMessage.

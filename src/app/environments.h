@@ -14,7 +14,7 @@ inline TextureAddEnvironment TextureEnvironmentOf(AppContext& ctx) {
 }
 
 inline ExtractEnvironment ExtractEnvironmentOf(AppContext& ctx) {
-    return {ctx.report, ctx.ui, ctx.diagnostics};
+    return {ctx.report, ctx.ui, ctx.diagnostics, ctx.dryRun};
 }
 
 } // namespace ardunel

@@ -31,6 +31,27 @@ bool ReportRecovery(AppContext& ctx, const RecoveryResult& recovery) {
     return false;
 }
 
+// A dry run writes nothing, so it leaves an interrupted save as it is: it can read the level
+// unless the save committed, when the files may be half old and half new.
+bool CheckForDryRun(AppContext& ctx, const LevelFiles& level) {
+    switch (FindInterruptedSave(level)) {
+    case InterruptedSave::None:
+        return true;
+    case InterruptedSave::Uncommitted:
+        ctx.report.Problem(Severity::Note,
+                           "NOTE: Files left by an interrupted save of this level were left "
+                           "alone by the dry run; the next save removes them.\n");
+        return true;
+    case InterruptedSave::Committed:
+        ctx.report.Problem(Severity::Error,
+                           "ERROR: An interrupted save of this level is yet to be finished, and "
+                           "a dry run writes nothing; run once without --dry-run to finish it. "
+                           "Nothing was done.\n");
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
 bool LockForSave(AppContext& ctx, const LevelFiles& level, LevelLock& lock) {
@@ -48,6 +69,8 @@ bool LockForSave(AppContext& ctx, const LevelFiles& level, LevelLock& lock) {
     case LevelLock::Outcome::Locked:
         break;
     }
+    if (ctx.dryRun)
+        return CheckForDryRun(ctx, level);
     return ReportRecovery(ctx, lock.Recover(level, ctx.saveSetup.watcher));
 }
 

@@ -22,9 +22,16 @@ void LogReporter::LogV(const char* format, va_list args) {
     log_.LogMessageV(format, args);
 }
 
-void LogReporter::ProblemV(Severity, const char* format, va_list args) {
+void LogReporter::ProblemV(Severity severity, const char* format, va_list args) {
     problemsLogged_ = true;
+    if (!worst_ || severity > *worst_)
+        worst_ = severity;
     log_.LogMessageV(format, args);
+}
+
+void LogReporter::ForgetProblems() {
+    problemsLogged_ = false;
+    worst_.reset();
 }
 
 } // namespace ardunel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <optional>
 
 namespace ardunel {
 
@@ -30,7 +31,8 @@ public:
 };
 
 // Reports into the message log. A problem also sets `problemsLogged`, which chooses the text of
-// the save question.
+// the save question, and is remembered by its severity, which decides whether a strict save may
+// go on and how a saving run ends.
 class LogReporter final : public Reporter {
 public:
     LogReporter(MessageLog& log, bool& problemsLogged, const bool& detailed)
@@ -40,10 +42,18 @@ public:
     void ProblemV(Severity severity, const char* format, va_list args) override;
     bool Detailed() const override { return detailed_; }
 
+    // The most severe problem reported since the last ForgetProblems, if any.
+    std::optional<Severity> WorstProblem() const { return worst_; }
+    // True when a WARNING or an ERROR was reported since the last ForgetProblems.
+    bool WarningsOrErrors() const { return worst_ && *worst_ != Severity::Note; }
+    // Clears `problemsLogged` and the remembered severity.
+    void ForgetProblems();
+
 private:
     MessageLog& log_;
     bool& problemsLogged_;
     const bool& detailed_;
+    std::optional<Severity> worst_;
 };
 
 } // namespace ardunel

@@ -64,11 +64,15 @@ ReplaceMode ReplaceModeFromFlag(const std::optional<bool>& replaceTextures) {
     return *replaceTextures ? ReplaceMode::Always : ReplaceMode::Never;
 }
 
-int ExitCodeFor(ImportOutcome outcome) {
+int ExitCodeFor(ImportOutcome outcome, const AppContext& ctx) {
     switch (outcome) {
     case ImportOutcome::Saved:
+        return ctx.report.WorstProblem() == Severity::Error ? kExitSavedWithErrors : kExitOk;
     case ImportOutcome::Unchanged:
+    case ImportOutcome::DryRun:
         return kExitOk;
+    case ImportOutcome::StrictRefused:
+        return kExitStrictRefused;
     case ImportOutcome::SaveDeclined:
     case ImportOutcome::Busy:
         return kExitRefused;
@@ -77,6 +81,7 @@ int ExitCodeFor(ImportOutcome outcome) {
     case ImportOutcome::LevelUnreadable:
     case ImportOutcome::SaveFailed:
     case ImportOutcome::CheckFailed:
+    case ImportOutcome::NothingToImport:
         break;
     }
     return kExitFailed;
@@ -128,7 +133,7 @@ int RunImportCommand(const CommonOptions& common, const ImportCommandOptions& fl
     });
     if (unanswered != kExitOk)
         return unanswered;
-    return ExitCodeFor(outcome);
+    return ExitCodeFor(outcome, ctx);
 }
 
 } // namespace ardunel

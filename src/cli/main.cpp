@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     importCommand->add_option("MODEL_FILE", import.modelPath, "A .3ds, .tpm or .grf model file")
         ->required();
     importCommand->add_flag("--dir", import.wholeDirectory,
-                            "Import every model file of MODEL_FILE's directory");
+                            "Import every model file of MODEL_FILE's directory, or of MODEL_FILE "
+                            "itself when it names a directory");
     importCommand->add_flag("--replace-meshes", import.replaceMeshes, "Replace existing meshes");
     importCommand->add_flag("--replace-instances", import.replaceInstances,
                             "Replace existing instances");

@@ -33,8 +33,13 @@ int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& opt
         return unanswered;
     switch (outcome) {
     case UpdateSwpOutcome::Saved:
+        return run.Context().report.WorstProblem() == Severity::Error ? kExitSavedWithErrors
+                                                                      : kExitOk;
     case UpdateSwpOutcome::NothingToAdd:
+    case UpdateSwpOutcome::DryRun:
         return kExitOk;
+    case UpdateSwpOutcome::StrictRefused:
+        return kExitStrictRefused;
     case UpdateSwpOutcome::Cancelled:
     case UpdateSwpOutcome::Busy:
         return kExitRefused;
@@ -42,6 +47,7 @@ int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& opt
         return kExitOutOfTextureSpace;
     case UpdateSwpOutcome::LevelUnreadable:
     case UpdateSwpOutcome::Failed:
+    case UpdateSwpOutcome::TextureDirectoryMissing:
         break;
     }
     return kExitFailed;

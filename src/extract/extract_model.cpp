@@ -7,6 +7,7 @@
 #include "scene/container.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -113,6 +114,9 @@ bool MayReplace(const ExtractEnvironment& env, const std::string& path, Existing
     case ExistingOutput::Keep:
         return false;
     case ExistingOutput::Ask:
+        // A dry run asks nothing; it tells what it would write over.
+        if (env.dryRun)
+            return true;
         break;
     }
     std::string text = "File \"" + path + "\"\nexists already. Replace it?";
@@ -221,8 +225,21 @@ ExtractOutcome ExtractModel(const ExtractEnvironment& env, const LevelFiles& lev
 
     if (auto refused = RefuseOutput(env, level, path, existing))
         return *refused;
+    std::vector<uint8_t> bytes = BuildGrf(output, env.diagnostics);
+    if (env.dryRun && !bytes.empty()) {
+        std::optional<uint64_t> old = PathExists(path) ? FileSize(path) : std::nullopt;
+        if (old)
+            report.Log("Dry run: \"%s\" (%" PRIu64 " bytes) would be replaced by %zu bytes.\n",
+                       path.c_str(), *old, bytes.size());
+        else
+            report.Log("Dry run: \"%s\" would be written, %zu bytes.\n", path.c_str(),
+                       bytes.size());
+        report.Log("Dry run: nothing was written.\n");
+        return ExtractOutcome::Written;
+    }
     report.Log("Writing grf to: \"%s\"\n", path.c_str());
-    if (!WriteGrf(output, path, env.diagnostics)) {
+    env.diagnostics.Print("Saving: '%s'\n", path.c_str());
+    if (bytes.empty() || !WriteFileAtomically(path, bytes)) {
         report.Problem(Severity::Error, "ERROR: Could not write \"%s\".\n", path.c_str());
         report.Log("failed.\n");
         return ExtractOutcome::Failed;

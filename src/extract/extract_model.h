@@ -33,11 +33,13 @@ private:
 void CollectSubObjects(ModelCollection& collection, const Scene& scene, const Instance& instance);
 
 // What an extraction needs of the program around it: where its lines go, the user to tell when
-// the model is not found, and where the scene code's diagnostics go.
+// the model is not found, where the scene code's diagnostics go, and whether it is a dry run
+// (everything up to writing the output file, which it only describes).
 struct ExtractEnvironment {
     Reporter& report;
     UserInterface& ui;
     const Diagnostics& diagnostics;
+    bool dryRun = false;
 };
 
 // The file a model is extracted to when the user names none: the model's name with the ending
@@ -60,7 +62,8 @@ enum class ExtractOutcome {
 };
 
 // Extracts the model named `modelName` from the level into the geometry file at `path`. The
-// level's own files are never written over, whatever `existing` says.
+// level's own files are never written over, whatever `existing` says. A dry run asks nothing
+// and ends with Written once it has said which file it would write and how long.
 ExtractOutcome ExtractModel(const ExtractEnvironment& env, const LevelFiles& level,
                             const std::string& modelName, const std::string& path,
                             ExistingOutput existing = ExistingOutput::Ask);

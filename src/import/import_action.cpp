@@ -3,11 +3,13 @@
 #include "app/context.h"
 #include "app/environments.h"
 #include "app/level_access.h"
+#include "app/save_gate.h"
 #include "base/paths.h"
 #include "import/import_options.h"
 #include "import/import_set.h"
 #include "import/import_sources.h"
 #include "import/merge.h"
+#include "level/change_summary.h"
 #include "level/level_files.h"
 #include "level/level_save.h"
 #include "platform/file_system.h"
@@ -27,24 +29,85 @@ constexpr const char* kPathsSection = "Paths";
 constexpr const char* kImportPathKey = "3dsImportPath";
 
 // Every model file of the directory: geometry files first, then 3DS files, then text models.
-void GatherDirectory(ImportSources& sources, const std::string& directory) {
+// The number of files that loaded.
+size_t GatherDirectory(ImportSources& sources, const std::string& directory) {
+    size_t loaded = 0;
     for (const std::string& name : ListFilesWithEnding(directory, ".grf"))
-        sources.ImportGrfFile(directory + name);
+        loaded += sources.ImportGrfFile(directory + name);
     for (const std::string& name : ListFilesWithEnding(directory, ".3ds"))
-        sources.Import3dsFile(directory + name);
+        loaded += sources.Import3dsFile(directory + name);
     for (const std::string& name : ListFilesWithEnding(directory, ".tpm"))
-        sources.ImportTpmFile(directory + name);
+        loaded += sources.ImportTpmFile(directory + name);
+    return loaded;
+}
+
+bool HoldsModelFiles(const std::string& directory) {
+    for (const char* ending : {".grf", ".3ds", ".tpm"}) {
+        if (!ListFilesWithEnding(directory, ending).empty())
+            return true;
+    }
+    return false;
 }
 
 // One model file, read by its ending; anything that is neither a geometry file nor a text model
-// is taken for a 3DS file.
-void GatherFile(ImportSources& sources, const std::string& path) {
+// is taken for a 3DS file. True when it loaded.
+bool GatherFile(ImportSources& sources, const std::string& path) {
     if (EndsWithIgnoringCase(path, ".grf"))
-        sources.ImportGrfFile(path);
-    else if (EndsWithIgnoringCase(path, ".tpm"))
-        sources.ImportTpmFile(path);
-    else
-        sources.Import3dsFile(path);
+        return sources.ImportGrfFile(path);
+    if (EndsWithIgnoringCase(path, ".tpm"))
+        return sources.ImportTpmFile(path);
+    return sources.Import3dsFile(path);
+}
+
+// What a request imports: the model file and the directory of its model files and bitmaps.
+struct ImportSource {
+    std::string modelPath;
+    std::string directory; // ends in a separator
+};
+
+// The model file or directory the request names, or nothing, with an ERROR line saying why,
+// when it names nothing to import: a run that cannot do what was asked says so instead of
+// ending as if the level were complete.
+std::optional<ImportSource> FindImportSource(Reporter& report, const ImportRequest& request) {
+    ImportSource source{WithDirectory(request.modelPath), ""};
+    const char* path = source.modelPath.c_str();
+    if (request.wholeDirectory) {
+        // A directory named for a directory import is the one meant, separator or not; any other
+        // name stands for a file of the directory, as the file choosers give it.
+        source.directory = IsDirectory(source.modelPath)
+                               ? MakePath(source.modelPath, "", "")
+                               : MakePath(DirectoryOf(source.modelPath), "", "");
+        const char* directory = source.directory.c_str();
+        if (!IsDirectory(source.directory)) {
+            report.Problem(Severity::Error,
+                           "ERROR: The directory \"%s\" does not exist; nothing was imported.\n",
+                           directory);
+            return std::nullopt;
+        }
+        if (!HoldsModelFiles(source.directory)) {
+            report.Problem(Severity::Error,
+                           "ERROR: The directory \"%s\" holds no model files (.grf, .3ds, .tpm); "
+                           "nothing was imported.\n",
+                           directory);
+            return std::nullopt;
+        }
+        return source;
+    }
+    if (IsDirectory(source.modelPath)) {
+        report.Problem(Severity::Error,
+                       "ERROR: \"%s\" is a directory, not a model file: name a model file in "
+                       "it, or import every model file in it (--dir). Nothing was imported.\n",
+                       path);
+        return std::nullopt;
+    }
+    if (!PathExists(source.modelPath)) {
+        report.Problem(Severity::Error,
+                       "ERROR: The model file \"%s\" does not exist; nothing was imported.\n",
+                       path);
+        return std::nullopt;
+    }
+    source.directory = MakePath(DirectoryOf(source.modelPath), "", "");
+    return source;
 }
 
 bool ConfirmSave(AppContext& ctx) {
@@ -153,6 +216,16 @@ PreparedSave PrepareSave(AppContext& ctx, const LevelFiles& level, Scene& scene,
     return save;
 }
 
+ChangeSummary SummaryOf(const ImportSet& set, const PreparedSave& save) {
+    ChangeSummary summary;
+    summary.meshes = set.mergedMeshNames;
+    summary.instances = set.mergedInstanceNames;
+    if (save.textures.result == TextureSaveResult::Prepared)
+        summary.textures = save.textures.changes;
+    summary.files = FileChangesOf(save.change);
+    return summary;
+}
+
 // Writes the prepared level in one step: every file or none.
 ImportOutcome CommitSave(AppContext& ctx, const LevelFiles& level, PreparedSave& save) {
     LevelSaveResult saved = SaveLevelChange(level, save.change, ctx.saveSetup);
@@ -172,13 +245,16 @@ ImportOutcome CommitSave(AppContext& ctx, const LevelFiles& level, PreparedSave&
 } // namespace
 
 ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRequest& request) {
+    std::optional<ImportSource> source = FindImportSource(ctx.report, request);
+    if (!source)
+        return ImportOutcome::NothingToImport;
     LevelLock lock;
     if (!LockForSave(ctx, level, lock))
         return ImportOutcome::Busy;
     ctx.LogMessage("Loading level...\n");
     ctx.LogMessage("File: \"%s\"\n", level.scnPath.c_str());
     ImportSet set;
-    ctx.problemsLogged = false;
+    ctx.report.ForgetProblems();
 
     Scene scene;
     LoadFailure failure;
@@ -192,17 +268,18 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
 
     ctx.LogMessage("\nLoading object import files...\n");
     ImportSources sources(ctx.report, ctx.diagnostics, set);
-    const std::string modelPath = WithDirectory(request.modelPath);
-    const std::string importDirectory = MakePath(DirectoryOf(modelPath), "", "");
-    if (request.wholeDirectory)
-        GatherDirectory(sources, importDirectory);
-    else
-        GatherFile(sources, modelPath);
+    const size_t loaded = request.wholeDirectory ? GatherDirectory(sources, source->directory)
+                                                 : GatherFile(sources, source->modelPath);
+    if (loaded == 0) {
+        ctx.report.Problem(Severity::Error,
+                           "ERROR: No model file could be loaded; nothing was imported.\n");
+        return ImportOutcome::NothingToImport;
+    }
 
     const bool changed =
         MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, scene, request.options);
     PendingTextures textures =
-        CollectLevelTextures(TextureEnvironmentOf(ctx), level, importDirectory,
+        CollectLevelTextures(TextureEnvironmentOf(ctx), level, source->directory,
                              request.replaceTextures, set.mergedMeshes);
     if (!changed) {
         ctx.LogMessage("\nLevel is unchanged, nothing to save.\n");
@@ -211,6 +288,14 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     PreparedSave save = PrepareSave(ctx, level, scene, set.mergedMeshes, textures);
     if (save.failure != ImportOutcome::Saved)
         return save.failure;
+    switch (BeforeSave(ctx, SummaryOf(set, save))) {
+    case SaveGate::DryRun:
+        return ImportOutcome::DryRun;
+    case SaveGate::StrictRefused:
+        return ImportOutcome::StrictRefused;
+    case SaveGate::Go:
+        break;
+    }
     if (!ConfirmSave(ctx)) {
         ctx.LogMessage("Save level canceled.\n");
         return ImportOutcome::SaveDeclined;

@@ -25,6 +25,11 @@ enum class ImportOutcome {
                        // cannot be written; nothing was written
     Busy,              // another run is saving the level, or an interrupted save of it could
                        // not be finished; nothing was read or written
+    NothingToImport,   // the model file does not exist or is a directory, the directory holds
+                       // no model files, or none of them loaded; nothing was written
+    DryRun,            // a dry run: everything up to the save ran and what it would change was
+                       // logged; nothing was asked or written
+    StrictRefused,     // a strict save after a WARNING or ERROR line: refused, nothing written
 };
 
 // What to import: one model file, or every model file of its directory, and how.
@@ -37,9 +42,11 @@ struct ImportRequest {
 };
 
 // Loads the level, gathers the model files, merges them into the level with the request's options,
-// queues their textures, asks whether to save, checks the new level in memory and saves the
-// textures, the geometry file and the scene file, then verifies the saved level. Nothing is
-// written when the user declines or the check fails.
+// queues their textures, checks the new level in memory, logs what the save would change, asks
+// whether to save and saves the textures, the geometry file and the scene file, then verifies the
+// saved level. Nothing is written when the user declines, the check fails, the run is a dry run
+// or a strict save follows a WARNING or ERROR line. With `wholeDirectory`, `modelPath` names the
+// directory itself or any file in it.
 ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRequest& request);
 
 // The Import Model and Import Directory actions: asks for the model file and the import options,

@@ -8,6 +8,8 @@ void ImportSet::Clear() {
     instances.clear();
     meshesByName.clear();
     mergedMeshes.clear();
+    mergedMeshNames = {};
+    mergedInstanceNames = {};
     lastFileLogged.clear();
 }
 

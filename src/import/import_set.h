@@ -1,5 +1,6 @@
 #pragma once
 
+#include "level/change_summary.h"
 #include "scene/scene.h"
 
 #include <map>
@@ -24,6 +25,10 @@ struct ImportSet {
     // After the merge: the meshes that went into the level (added or replacing an older mesh), in
     // name order. The level owns them; the texture scan walks them.
     std::vector<Mesh*> mergedMeshes;
+    // After the merge: the names of the meshes and instances it added to the level and replaced
+    // in it, in the order merged.
+    NamedChanges mergedMeshNames;
+    NamedChanges mergedInstanceNames;
 
     void Clear();
 };

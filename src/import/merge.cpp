@@ -90,6 +90,8 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
     InstancesByMesh gatheredPlacements = GroupByMesh(set.instances);
     std::vector<std::unique_ptr<Mesh>> putAside;
     set.mergedMeshes.clear();
+    set.mergedMeshNames = {};
+    set.mergedInstanceNames = {};
 
     report.Log("\nImporting meshes...\n");
     for (auto& [name, mesh] : set.meshesByName) {
@@ -102,6 +104,7 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
                 report.Log("  Added mesh: %s, type%d%s\n", mesh->name.c_str(), mesh->geometryType,
                            ValuesNote(*mesh));
             set.mergedMeshes.push_back(mesh.get());
+            set.mergedMeshNames.added.push_back(mesh->name);
             levelMeshes.Appended(mesh->name, level.meshes.size());
             level.meshes.push_back(std::move(mesh));
             changed = true;
@@ -118,6 +121,7 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
                 report.Log("  Replaced mesh: %s, type%d%s\n", mesh->name.c_str(),
                            mesh->geometryType, ValuesNote(*mesh));
             set.mergedMeshes.push_back(mesh.get());
+            set.mergedMeshNames.replaced.push_back(mesh->name);
             old = std::move(mesh);
             changed = true;
         } else {
@@ -162,6 +166,8 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
 
         const char* verb = existing ? "Replaced" : "Added";
         std::string name = instance->name;
+        (existing ? set.mergedInstanceNames.replaced : set.mergedInstanceNames.added)
+            .push_back(name);
         if (existing) {
             level.instances[*existing] = std::move(instance);
         } else {

@@ -358,6 +358,12 @@ RecoveryResult LevelLock::Recover(const LevelFiles& level, FileStepWatcher* watc
     return ardunel::Recover(level, watcher);
 }
 
+InterruptedSave FindInterruptedSave(const LevelFiles& level) {
+    if (PathExists(SaveJournalPath(level)))
+        return InterruptedSave::Committed;
+    return NothingToRecover(level) ? InterruptedSave::None : InterruptedSave::Uncommitted;
+}
+
 RecoveryResult RecoverInterruptedSave(const LevelFiles& level, FileStepWatcher* watcher) {
     if (NothingToRecover(level))
         return {};

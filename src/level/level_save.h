@@ -78,6 +78,14 @@ private:
 std::optional<std::string> WhyLevelCannotBeSaved(const LevelFiles& level,
                                                  const LevelChange& change);
 
+// What an interrupted save of the level left behind, found without changing anything.
+enum class InterruptedSave {
+    None,
+    Uncommitted, // new files of a save that never committed; the level's files are as they were
+    Committed,   // a journal whose save is yet to be finished; the files may not match
+};
+InterruptedSave FindInterruptedSave(const LevelFiles& level);
+
 // Finishes a save of the level that committed but was interrupted, and removes what an
 // interrupted save left that never committed, so that the level's files are one set again.
 // Runs under the level's lock; when another run holds it, nothing is done.

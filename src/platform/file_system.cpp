@@ -211,6 +211,11 @@ bool IsRegularFile(const std::string& path) {
     return stat(ResolvePath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(ResolvePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::optional<uint64_t> FileSize(const std::string& path) {
     struct stat info {};
     if (stat(ResolvePath(path).c_str(), &info) != 0)

@@ -68,6 +68,9 @@ bool PathExists(const std::string& path);
 // Whether the resolved path names a regular file (following symbolic links).
 bool IsRegularFile(const std::string& path);
 
+// Whether the resolved path names a directory (following symbolic links).
+bool IsDirectory(const std::string& path);
+
 // The size of a file in bytes.
 std::optional<uint64_t> FileSize(const std::string& path);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/report.h"
+#include "level/change_summary.h"
 #include "platform/diagnostics.h"
 #include "platform/user_interface.h"
 #include "textures/pending_texture.h"
@@ -53,11 +54,13 @@ enum class TextureSaveResult {
     OutOfTextureSpace,
 };
 
-// The texture part of a save, made in memory: what it changes in the level's files, and the
-// lines that say what was added, logged once the level is saved.
+// The texture part of a save, made in memory: what it changes in the level's files, the lines
+// that say what was added, logged once the level is saved, and for the summary before the save
+// where each texture went and how much room the texture directory has left.
 struct PreparedTextures {
     TextureSaveResult result = TextureSaveResult::NothingToSave;
     std::vector<std::string> savedLines;
+    TextureChanges changes; // set when prepared
     // Textures whose bitmaps could not be read when they were added: not in the level.
     std::set<TextureId> notAdded;
 };

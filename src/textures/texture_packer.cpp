@@ -17,6 +17,11 @@ int64_t RoundUpToBlock(int64_t value) {
     return (value + kSwpBlockSize - 1) / kSwpBlockSize * kSwpBlockSize;
 }
 
+int64_t PageIndexOf(int64_t offset) {
+    const int64_t inBlock = offset % kSwpBlockSize;
+    return offset / kSwpBlockSize * 2 + (inBlock % kPagePitch >= kPageSize ? 1 : 0);
+}
+
 bool TexturePage::IsFree(int x, int y, int cellsWide, int cellsHigh) const {
     for (int j = 0; j < cellsHigh; ++j)
         for (int i = 0; i < cellsWide; ++i)

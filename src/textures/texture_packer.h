@@ -22,6 +22,10 @@ constexpr int64_t kSwpOffsetLimit = int64_t{1} << 31;
 // `value` itself when it is a multiple of a block, else the next multiple.
 int64_t RoundUpToBlock(int64_t value);
 
+// The page that holds the byte at `offset` (not negative), counting the pages of the blocks from
+// the start of the texture pages: block n holds page 2n on the left and 2n + 1 on the right.
+int64_t PageIndexOf(int64_t offset);
+
 // Where an image was placed: the SWP offset of its first pixel and the distance between rows.
 struct Placement {
     int64_t offset = 0;

@@ -4,8 +4,10 @@
 #include "level/level_save.h"
 #include "platform/file_system.h"
 #include "textures/bitmap8.h"
+#include "textures/pid_reader.h"
 #include "textures/texture_add.h"
 #include "textures/texture_image.h"
+#include "verify/texture_checks.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -118,6 +120,37 @@ TextureSaveResult RanOutOfSpace(const TextureAddEnvironment& env, PidUpdate& upd
     return TextureSaveResult::OutOfTextureSpace;
 }
 
+TextureSpace SpaceOf(const PidDirectory& directory) {
+    TextureSpace space;
+    space.primaryUsed = directory.primaryUsed;
+    if (directory.primarySize != pid::kNoLimit)
+        space.primarySize = directory.primarySize;
+    space.palettes = directory.palettes.size();
+    space.paletteRoom = kPidPaletteRoom;
+    return space;
+}
+
+// Where the texture's levels went: AddTexture appends the entries of one texture at the end of
+// the directory, its largest level first.
+TextureChange ChangeOf(const PidDirectory& directory, TextureId id, const PendingTexture& texture) {
+    TextureChange change;
+    change.name = std::string(FileNamePart(texture.path));
+    change.replaced = texture.replaced;
+    size_t first = directory.entries.size();
+    while (first > 0 && directory.entries[first - 1].id == id)
+        --first;
+    change.levels = static_cast<int>(directory.entries.size() - first);
+    if (change.levels == 0)
+        return change;
+    const PidEntry& largest = directory.entries[first];
+    change.width = largest.width;
+    change.height = largest.height;
+    change.swpOffset = largest.swpOffset;
+    change.page = PageIndexOf(largest.swpOffset);
+    change.paletteIndex = largest.paletteIndex;
+    return change;
+}
+
 } // namespace
 
 void AddTextureFilesChange(const LevelFiles& level, TextureFilesChange&& textures,
@@ -219,12 +252,14 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
         return prepared;
     }
 
+    prepared.changes.before = SpaceOf(update.Directory());
     // Every image is placed (and held in memory) before anything is written.
     SaveReport report(prepared.savedLines);
     for (const auto& [id, texture] : pending) {
         AddTextureResult added = AddTexture(update, id, texture, env.diagnostics);
         if (added.kind == AddTextureResult::Kind::OutOfSpace) {
             prepared.savedLines.clear();
+            prepared.changes = TextureChanges{};
             prepared.result = RanOutOfSpace(env, update, added.packer);
             return prepared;
         }
@@ -239,6 +274,7 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
         }
         if (out.Detailed())
             ReportAdded(report, texture);
+        prepared.changes.textures.push_back(ChangeOf(update.Directory(), id, texture));
     }
 
     TextureFilesChange textures;
@@ -247,9 +283,13 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
         out.Problem(Severity::Error, "FATAL ERROR: could not write pid & swp (EndPidUpdate): %s.\n",
                     ended.detail.c_str());
         prepared.savedLines.clear();
+        prepared.changes = TextureChanges{};
         prepared.result = TextureSaveResult::Failed;
         return prepared;
     }
+    PidDirectory written;
+    prepared.changes.after =
+        ParsePid(written, textures.pid) ? SpaceOf(written) : prepared.changes.before;
     AddTextureFilesChange(level, std::move(textures), change);
     prepared.result = TextureSaveResult::Prepared;
     return prepared;

@@ -3,10 +3,13 @@
 #include "app/context.h"
 #include "app/environments.h"
 #include "app/level_access.h"
+#include "app/save_gate.h"
 #include "base/paths.h"
+#include "level/change_summary.h"
 #include "level/level_change.h"
 #include "level/level_files.h"
 #include "level/level_save.h"
+#include "platform/file_system.h"
 #include "scene/container.h"
 #include "scene/scene.h"
 #include "textures/texture_add.h"
@@ -64,6 +67,14 @@ bool ConfirmUpdate(AppContext& ctx) {
 
 UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
                            const std::string& textureDirectory, UpdateSwpSave save) {
+    if (!IsDirectory(textureDirectory)) {
+        // Every texture would be missing, and the update would end as if none were.
+        ctx.report.Problem(Severity::Error,
+                           "ERROR: The texture directory \"%s\" does not exist; no textures "
+                           "were added.\n",
+                           textureDirectory.c_str());
+        return UpdateSwpOutcome::TextureDirectoryMissing;
+    }
     LevelLock lock;
     if (!LockForSave(ctx, level, lock))
         return UpdateSwpOutcome::Busy;
@@ -79,28 +90,20 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
                            level.grfPath.c_str(), DescribeLoadFailure(failure).c_str());
         return UpdateSwpOutcome::LevelUnreadable;
     }
-    ctx.problemsLogged = false;
+    ctx.report.ForgetProblems();
 
     PendingTextures textures;
     {
         QuietScan quiet(ctx);
         textures = CollectLevelTextures(TextureEnvironmentOf(ctx), level, textureDirectory,
                                         ReplaceMode::Never, MeshesByName(scene));
-        if (textures.empty()) {
-            ctx.detailedLog = true;
-            ctx.LogMessage("\nNo new textures to add to level.\n");
-            return UpdateSwpOutcome::NothingToAdd;
-        }
-        // After problems the question is asked even when the update may not save, so that the
-        // log shows the problems' summary just as when the user declines.
-        bool confirmed = !ctx.problemsLogged || ConfirmUpdate(ctx);
-        if (!confirmed || save == UpdateSwpSave::Never) {
-            ctx.detailedLog = true;
-            ctx.LogMessage("Save level canceled.\n");
-            return UpdateSwpOutcome::Cancelled;
-        }
+    }
+    if (textures.empty()) {
+        ctx.LogMessage("\nNo new textures to add to level.\n");
+        return UpdateSwpOutcome::NothingToAdd;
     }
 
+    // The textures are placed before the question, so that the summary can say where they go.
     LevelChange change;
     PreparedTextures prepared =
         PrepareLevelTextures(TextureEnvironmentOf(ctx), level, textures, change);
@@ -112,6 +115,30 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
     default:
         break;
     }
+    // Checked before the summary, so that a dry run tells of a save that could not be made.
+    if (auto why = WhyLevelCannotBeSaved(level, change)) {
+        ReportSaveFailure(ctx.report, {LevelSaveResult::Status::Refused, *why, ""});
+        return UpdateSwpOutcome::Failed;
+    }
+    ChangeSummary summary;
+    summary.textures = prepared.changes;
+    summary.files = FileChangesOf(change);
+    switch (BeforeSave(ctx, summary)) {
+    case SaveGate::DryRun:
+        return UpdateSwpOutcome::DryRun;
+    case SaveGate::StrictRefused:
+        return UpdateSwpOutcome::StrictRefused;
+    case SaveGate::Go:
+        break;
+    }
+    // After problems the question is asked even when the update may not save, so that the
+    // log shows the problems' summary just as when the user declines.
+    bool confirmed = !ctx.problemsLogged || ConfirmUpdate(ctx);
+    if (!confirmed || save == UpdateSwpSave::Never) {
+        ctx.LogMessage("Save level canceled.\n");
+        return UpdateSwpOutcome::Cancelled;
+    }
+
     LevelSaveResult saved = SaveLevelChange(level, change, ctx.saveSetup);
     if (!saved.Saved()) {
         ReportSaveFailure(ctx.report, saved);

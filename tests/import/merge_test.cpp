@@ -204,6 +204,43 @@ TEST_F(MergeFixture, InstanceOfAMeshOutsideTheLevelNeverEntersIt) {
     EXPECT_TRUE(ctx.problemsLogged);
 }
 
+// The names the merge records are what the save summary shows: only what went into the level.
+TEST_F(MergeFixture, RecordsTheNamesItAddedAndReplaced) {
+    Mesh* levelRock = AddMesh(level, "Rock");
+    AddMesh(level, "Tree");
+    AddInstance(level.instances, "Rock01", levelRock);
+    AddInstance(level.instances, "Tree01", levelRock);
+    Mesh* rock = Gather("Rock");
+    Mesh* tree = Gather("Tree");
+    Mesh* crate = Gather("Crate");
+    AddInstance(set.instances, "Rock01", rock);
+    AddInstance(set.instances, "Tree01", tree);
+    AddInstance(set.instances, "Crate01", crate);
+    Scene other;
+    AddInstance(set.instances, "Lost", AddMesh(other, "Stray"));
+    options.replaceMeshes = true;
+    options.replaceInstances = true;
+    EXPECT_TRUE(MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, level, options));
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(set.mergedMeshNames.added, Names{"Crate"});
+    EXPECT_EQ(set.mergedMeshNames.replaced, (Names{"Rock", "Tree"}));
+    EXPECT_EQ(set.mergedInstanceNames.added, Names{"Crate01"});
+    EXPECT_EQ(set.mergedInstanceNames.replaced, (Names{"Rock01", "Tree01"}));
+
+    // Kept objects are not recorded, and a new merge starts afresh.
+    ImportSet again;
+    Mesh* keptRock = CreateMesh().release();
+    keptRock->name = "Rock";
+    again.meshesByName["Rock"].reset(keptRock);
+    again.mergedMeshNames = set.mergedMeshNames;
+    AddInstance(again.instances, "Rock01", keptRock);
+    options = ImportOptions{};
+    EXPECT_FALSE(
+        MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, again, level, options));
+    EXPECT_TRUE(again.mergedMeshNames.Empty());
+    EXPECT_TRUE(again.mergedInstanceNames.Empty());
+}
+
 TEST(GatherScene, NewerMeshTakesTheNameAndTheOlderInstancesFollow) {
     ScriptedUserInterface ui;
     AppContext ctx(ui);

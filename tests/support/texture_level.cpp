@@ -79,6 +79,18 @@ std::string TextureLevel::WriteBitmap(const std::string& name, const TestBitmap&
     return dir_.Write("textures/" + name, EncodeBitmap(bitmap));
 }
 
+FileSnapshot SnapshotTree(const std::string& directory) {
+    FileSnapshot files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+        std::string path = entry.path().string();
+        if (entry.is_directory() && !entry.is_symlink())
+            files[path + "/"] = {};
+        else if (entry.is_regular_file())
+            files[path] = {ReadFileBytes(path), GetLastWriteTime(path)};
+    }
+    return files;
+}
+
 FileSnapshot TextureLevel::Snapshot() const {
     FileSnapshot files;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {

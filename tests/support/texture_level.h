@@ -23,6 +23,11 @@ std::unique_ptr<Mesh> TexturedMesh(const std::string& name, std::vector<Material
 // Every file's bytes and last-write time, by path.
 using FileSnapshot = std::map<std::string, std::pair<std::vector<uint8_t>, std::optional<int64_t>>>;
 
+// Every regular file below `directory`, hidden ones and those of subdirectories included, with
+// its bytes and last-write time; every directory below it as an entry of its own (path ending
+// in '/', no bytes, no time), so that a directory made or removed shows too.
+FileSnapshot SnapshotTree(const std::string& directory);
+
 // A level on disk in a temporary directory: "level.scn", "level.grf", "level-130.pid",
 // "level-130.swp" and, when asked for, "level-130.spz", with bitmaps in "textures/".
 class TextureLevel {

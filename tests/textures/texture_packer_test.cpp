@@ -176,5 +176,24 @@ TEST(TexturePacker, RoundsUpToBlocks) {
     EXPECT_EQ(RoundUpToBlock(0xFFFFFFFF), int64_t{0x100000000});
 }
 
+// The two pages of a block lie side by side: the right one starts 256 bytes into every row.
+TEST(TexturePacker, APixelsPageIsTheLeftOrRightHalfOfItsBlock) {
+    struct Case {
+        int64_t offset;
+        int64_t page;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {255, 0},
+        {256, 1},
+        {511, 1},
+        {512 + 10, 0},        // second row, left page
+        {255 * 512 + 300, 1}, // last row, right page
+        {3 * kBlock + 256, 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PageIndexOf(c.offset), c.page) << c.offset;
+}
+
 } // namespace
 } // namespace ardunel

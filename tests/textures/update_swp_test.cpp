@@ -120,11 +120,13 @@ TEST_F(UpdateSwpTest, AMissingBitmapAsksBeforeAnythingIsSaved) {
         EXPECT_FALSE(asked.questionPending);
         EXPECT_TRUE(asked.detailedLog);
         std::string log = askedUi.WindowTextPlain();
-        EXPECT_NE(log.find("      WARNING: could not find \"textures\\floor.bmp\" in texture path "
-                           "\"" +
-                           level->TextureDir() +
-                           "\", texture set to empty.\n"
-                           "\nThere were NOTEs, WARNINGs, or ERRORs.\n"),
+        // The summary of the save comes between the problem and the question's lead-in.
+        const size_t warning =
+            log.find("      WARNING: could not find \"textures\\floor.bmp\" in texture path "
+                     "\"" +
+                     level->TextureDir() + "\", texture set to empty.\n");
+        ASSERT_NE(warning, std::string::npos) << log;
+        EXPECT_NE(log.find("\nThere were NOTEs, WARNINGs, or ERRORs.\n", warning),
                   std::string::npos)
             << log;
         if (answer == BoxAnswer::No) {
