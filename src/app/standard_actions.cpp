@@ -1,5 +1,6 @@
 #include "app/action_loop.h"
 #include "app/context.h"
+#include "app/restore_action.h"
 #include "extract/extract_action.h"
 #include "import/import_action.h"
 #include "textures/update_swp_action.h"
@@ -28,6 +29,9 @@ ActionTable StandardActions() {
     table.extractModel = [state = std::make_shared<ExtractActionState>()](AppContext& ctx,
                                                                           const LevelFiles& files) {
         ExtractModelAction(ctx, files, *state);
+    };
+    table.restoreBackup = [](AppContext& ctx, const LevelFiles& files) {
+        RestoreBackupAction(ctx, files);
     };
     return table;
 }
