@@ -2,6 +2,7 @@
 
 #include "app/context.h"
 #include "base/paths.h"
+#include "level/level_backup.h"
 #include "level/level_locator.h"
 #include "platform/file_system.h"
 
@@ -66,6 +67,10 @@ bool StartUp(AppContext& ctx, const StartupOptions& options) {
     ctx.settingsPath = ctx.startDirectory + "Ardunel.ini";
     if (options.openSettingsFile)
         ctx.settings.SetStore(std::make_unique<IniSettingsStore>(ctx.settingsPath));
+    // Whether saves keep backups is not a setting; where and how many is.
+    const BackupPolicy backups = ReadBackupPolicy(ctx.settings);
+    ctx.saveSetup.backup.directory = backups.directory;
+    ctx.saveSetup.backup.keep = backups.keep;
 
     SupportLists& lists = ctx.supportLists;
     LoadSupportList(
@@ -99,6 +104,9 @@ CycleEnd RunActionCycle(AppContext& ctx, const ActionTable& actions, int actionI
             break;
         case kActionUpdateSwp:
             end = actions.updateSwp(ctx, files);
+            break;
+        case kActionRestoreBackup:
+            actions.restoreBackup(ctx, files);
             break;
         default:
             end = actions.importModel(ctx, files, actionId == kActionImportDirectory);

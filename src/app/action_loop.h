@@ -19,6 +19,7 @@ struct ActionTable {
     std::function<CycleEnd(AppContext&, const LevelFiles&)> updateSwp;
     std::function<void(AppContext&, const LevelFiles&)> verifyLevel;
     std::function<void(AppContext&, const LevelFiles&)> extractModel;
+    std::function<void(AppContext&, const LevelFiles&)> restoreBackup;
 };
 
 // The program's actions as they stand.
@@ -35,7 +36,8 @@ struct StartupOptions {
 };
 
 // Opens the log file, shows the start-up warning, fixes the start directory and the settings
-// path and loads the support lists. False when the user did not confirm the warning.
+// path, takes the backup policy from the settings and loads the support lists. False when the
+// user did not confirm the warning.
 bool StartUp(AppContext& ctx, const StartupOptions& options);
 
 // The program's exit code after saving textures ran out of texture space.

@@ -52,15 +52,22 @@ bool CheckForDryRun(AppContext& ctx, const LevelFiles& level) {
     return false;
 }
 
-} // namespace
-
-bool LockForSave(AppContext& ctx, const LevelFiles& level, LevelLock& lock) {
-    switch (lock.Lock(level)) {
-    case LevelLock::Outcome::Busy:
+// Takes the lock; when another run holds it, says so in an ERROR line.
+LevelLock::Outcome TakeLock(AppContext& ctx, const LevelFiles& level, LevelLock& lock) {
+    LevelLock::Outcome outcome = lock.Lock(level);
+    if (outcome == LevelLock::Outcome::Busy)
         ctx.report.Problem(Severity::Error,
                            "ERROR: The level \"%s\" is being saved by another run of the program; "
                            "nothing was done. Try again once it has finished.\n",
                            level.scnPath.c_str());
+    return outcome;
+}
+
+} // namespace
+
+bool LockForSave(AppContext& ctx, const LevelFiles& level, LevelLock& lock) {
+    switch (TakeLock(ctx, level, lock)) {
+    case LevelLock::Outcome::Busy:
         return false;
     case LevelLock::Outcome::Failed:
         // No lock where the lock file cannot be made: the level's directory cannot be written,
@@ -72,6 +79,28 @@ bool LockForSave(AppContext& ctx, const LevelFiles& level, LevelLock& lock) {
     if (ctx.dryRun)
         return CheckForDryRun(ctx, level);
     return ReportRecovery(ctx, lock.Recover(level, ctx.saveSetup.watcher));
+}
+
+bool LockForRestore(AppContext& ctx, const LevelFiles& level, LevelLock& lock,
+                    bool& unfinishedSave) {
+    unfinishedSave = false;
+    switch (TakeLock(ctx, level, lock)) {
+    case LevelLock::Outcome::Busy:
+        return false;
+    case LevelLock::Outcome::Failed:
+        return true; // as for LockForSave
+    case LevelLock::Outcome::Locked:
+        break;
+    }
+    RecoveryResult recovery = lock.Recover(level, ctx.saveSetup.watcher);
+    if (recovery.status != RecoveryResult::Status::Failed)
+        return ReportRecovery(ctx, recovery);
+    unfinishedSave = true;
+    ctx.report.Problem(Severity::Warning,
+                       "WARNING: An interrupted save of this level could not be finished: %s. "
+                       "Restoring the backup removes what that save left.\n",
+                       recovery.problem.c_str());
+    return true;
 }
 
 void RecoverBeforeReading(AppContext& ctx, const LevelFiles& level) {

@@ -14,6 +14,12 @@ struct AppContext;
 // not finish.
 bool LockForSave(AppContext& ctx, const LevelFiles& level, LevelLock& lock);
 
+// LockForSave for a restore: an interrupted save that cannot be finished does not stop it, as
+// the restore puts the backup's files in place of what that save left. `unfinishedSave` is set
+// then, with a WARNING; the restore calls DiscardInterruptedSave before it saves.
+bool LockForRestore(AppContext& ctx, const LevelFiles& level, LevelLock& lock,
+                    bool& unfinishedSave);
+
 // Finishes or removes what an interrupted save of the level left, for an action that only reads
 // the level. Does nothing while another run is saving it.
 void RecoverBeforeReading(AppContext& ctx, const LevelFiles& level);

@@ -1,6 +1,7 @@
 #include "app/action_loop.h"
 #include "app/context.h"
 #include "app/level_access.h"
+#include "app/restore_action.h"
 #include "extract/extract_action.h"
 #include "import/import_action.h"
 #include "textures/update_swp_action.h"
@@ -31,6 +32,9 @@ ActionTable StandardActions() {
                                                                           const LevelFiles& files) {
         RecoverBeforeReading(ctx, files);
         ExtractModelAction(ctx, files, *state);
+    };
+    table.restoreBackup = [](AppContext& ctx, const LevelFiles& files) {
+        RestoreBackupAction(ctx, files);
     };
     return table;
 }

@@ -46,6 +46,13 @@ struct UpdateSwpOptions {
     std::optional<bool> save;
 };
 
+struct RestoreOptions {
+    std::string scenePath;
+    std::string backup;          // a backup's name from the list, or a backup directory's path
+    bool list = false;           // --list: show the backups instead
+    std::optional<bool> restore; // --yes / --no
+};
+
 struct ExtractOptions {
     std::string scenePath;
     std::string modelName;

@@ -24,6 +24,9 @@ constexpr MenuEntry kMenu[] = {
     {kActionExtractModel, "Extract Model",
      "[Experimental] Extract model and sub-objects as a .GRF file which Ardunel can load"},
     {kActionExit, "Exit", ""},
+    // Added later than the others: after Exit, so that the numbers users type stay the same.
+    {kActionRestoreBackup, "Restore Backup",
+     "Put a level's files back as a backup made before one of its saves holds them."},
 };
 
 std::string Trim(const std::string& text) {

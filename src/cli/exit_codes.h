@@ -10,7 +10,8 @@ enum ExitCode : int {
                            // could not read its file, extract found no such model or was given
                            // one of the level's files, import named a model file that does not
                            // exist or a directory without model files, update-swp named a
-                           // texture directory that does not exist)
+                           // texture directory that does not exist, restore was given no backup
+                           // of the level)
     kExitUsage = 2,        // bad arguments
     kExitOutOfTextureSpace = 3,
     kExitRefused = 4, // cancelled or refused: a file missing or read-only, a question

@@ -11,6 +11,7 @@
 #include "cli/model_dump_command.h"
 #include "cli/pid_dump_command.h"
 #include "cli/resave_command.h"
+#include "cli/restore_command.h"
 #include "cli/update_swp_command.h"
 #include "cli/verify_command.h"
 
@@ -130,6 +131,27 @@ int main(int argc, char** argv) {
                              "Replace the output file if it exists (never one of the level's "
                              "files)");
 
+    RestoreOptions restore;
+    auto* restoreCommand = app.add_subcommand(
+        "restore", "List a level's backups, or put the level's files back as a backup holds them");
+    restoreCommand->add_option("LEVEL.scn", restore.scenePath, "The level's scene file")
+        ->required();
+    auto* backupArgument = restoreCommand->add_option(
+        "BACKUP", restore.backup,
+        "The backup to put back: its name as --list shows it, or its path");
+    restoreCommand->add_flag("--list", restore.list, "List the level's backups, oldest first")
+        ->excludes(backupArgument);
+    restoreCommand->add_option("--backup-dir", common.save.backupDir,
+                               "The directory that holds the level's backups (and the backup of "
+                               "the level as it is now) instead of .ardunel-backups beside the "
+                               "level");
+    restoreCommand->add_flag("--no-backup", common.save.noBackup,
+                             "Restore without keeping a backup of the level as it is now");
+    bool restoreYes = false;
+    bool restoreNo = false;
+    auto* restoreYesFlag = restoreCommand->add_flag("--yes", restoreYes, "Restore the backup");
+    restoreCommand->add_flag("--no", restoreNo, "Do not restore")->excludes(restoreYesFlag);
+
     DumpOptions dump;
     auto* dumpCommand = app.add_subcommand(
         "dump", "Show a geometry, model or texture directory file as the program reads it");
@@ -142,7 +164,8 @@ int main(int argc, char** argv) {
     resaveCommand->add_option("IN.grf", resave.inputPath, "The file to read")->required();
     resaveCommand->add_option("OUT.grf", resave.outputPath, "The file to write")->required();
 
-    for (CLI::App* command : {verifyCommand, importCommand, updateSwpCommand, extractCommand})
+    for (CLI::App* command :
+         {verifyCommand, importCommand, updateSwpCommand, extractCommand, restoreCommand})
         addInstalledDirectory(command);
     for (CLI::App* command : {importCommand, updateSwpCommand})
         addSaveFlags(command, /*dryRun=*/true);
@@ -161,6 +184,8 @@ int main(int argc, char** argv) {
         import.save = importYes;
     if (swpYes || swpNo)
         updateSwp.save = swpYes;
+    if (restoreYes || restoreNo)
+        restore.restore = restoreYes;
 
     if (app.get_subcommands().empty())
         return RunConsole();
@@ -182,6 +207,8 @@ int main(int argc, char** argv) {
         return RunUpdateSwpCommand(common, updateSwp);
     if (chosen == importCommand)
         return RunImportCommand(common, import);
+    if (chosen == restoreCommand)
+        return RunRestoreCommand(common, restore);
     // Every subcommand is handled above.
     return kExitUsage;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
@@ -15,6 +16,10 @@ namespace ardunel {
 namespace {
 
 constexpr const char* kDefaultBackupFolder = ".ardunel-backups";
+constexpr int kMaxBackupNumber = 1'000'000;
+constexpr const char* kBackupSection = "Backups";
+constexpr const char* kBackupDirectoryKey = "Directory";
+constexpr const char* kBackupsKeptKey = "Kept";
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
@@ -40,28 +45,38 @@ std::string WithSeparator(std::string directory) {
     return directory;
 }
 
-// "<level>-YYYYMMDDTHHMMSSZ", with "-N" after it for a second backup within one second.
-bool IsBackupName(const std::string& level, const std::string& name) {
-    const std::string prefix = level + "-";
-    if (name.size() < prefix.size() + 16 || name.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    std::string stamp = name.substr(prefix.size(), 16);
-    return stamp[8] == 'T' && stamp[15] == 'Z' &&
-           std::all_of(stamp.begin(), stamp.begin() + 8, ::isdigit) &&
-           std::all_of(stamp.begin() + 9, stamp.begin() + 15, ::isdigit);
-}
-
 FileResult MakeDirectory(const std::string& path) {
     if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
         return FileResult{errno, path};
     return {};
 }
 
-// A backup directory that does not exist yet.
-std::optional<std::string> NewBackupDirectory(const std::string& root, const std::string& level,
+// The length of "<level>-YYYYMMDDTHHMMSSZ", the part of a backup's name before its number.
+size_t StampedLength(const LevelFiles& level) {
+    return level.name.size() + 1 + 16;
+}
+
+// The number of a backup within its second: 1 for the first, N for one named "...Z-N".
+int BackupNumber(const LevelFiles& level, const std::string& name) {
+    int number = 1;
+    const size_t stampEnd = StampedLength(level);
+    if (name.size() > stampEnd + 1)
+        std::from_chars(name.data() + stampEnd + 1, name.data() + name.size(), number);
+    // A number made by hand may be anything; the program's own stay small.
+    return std::clamp(number, 1, kMaxBackupNumber);
+}
+
+// A backup directory that does not exist yet, numbered after every backup of the same second:
+// a lower free number (left by pruning) would make the new backup look older than those.
+std::optional<std::string> NewBackupDirectory(const std::string& root, const LevelFiles& level,
                                               FileResult& failure) {
-    std::string base = root + level + "-" + UtcTimeStamp();
-    for (int n = 1; n < 100; ++n) {
+    const std::string name = level.name + "-" + UtcTimeStamp();
+    int first = 1;
+    for (const std::string& entry : EntriesOf(root))
+        if (IsBackupOf(level, entry) && entry.compare(0, name.size(), name) == 0)
+            first = std::max(first, BackupNumber(level, entry) + 1);
+    const std::string base = root + name;
+    for (int n = first; n < first + 100; ++n) {
         std::string path = n == 1 ? base : base + "-" + std::to_string(n);
         if (mkdir(path.c_str(), 0755) == 0)
             return path;
@@ -97,7 +112,7 @@ BackupOutcome BackUpLevel(const LevelFiles& level, const BackupPolicy& policy,
         outcome.result = made;
         return outcome;
     }
-    auto directory = NewBackupDirectory(root, level.name, outcome.result);
+    auto directory = NewBackupDirectory(root, level, outcome.result);
     if (!directory)
         return outcome;
     for (const std::string& path : ExistingLevelFiles(level)) {
@@ -123,8 +138,15 @@ BackupOutcome BackUpLevel(const LevelFiles& level, const BackupPolicy& policy,
 std::vector<std::string> ListBackups(const LevelFiles& level, const BackupPolicy& policy) {
     std::vector<std::string> backups;
     for (const std::string& name : EntriesOf(BackupRoot(level, policy)))
-        if (IsBackupName(level.name, name))
+        if (IsBackupOf(level, name))
             backups.push_back(name);
+    // By time, then by the number within that second: byte order would put "-10" before "-2".
+    auto order = [&level](const std::string& name) {
+        return std::make_pair(name.substr(0, StampedLength(level)), BackupNumber(level, name));
+    };
+    std::stable_sort(
+        backups.begin(), backups.end(),
+        [&](const std::string& a, const std::string& b) { return order(a) < order(b); });
     return backups;
 }
 
@@ -140,6 +162,39 @@ void RemoveBackup(const std::string& directory, const DurableFiles& files) {
     for (const std::string& name : EntriesOf(directory))
         files.Remove(directory + "/" + name);
     rmdir(directory.c_str());
+}
+
+bool IsBackupOf(const LevelFiles& level, const std::string& name) {
+    const std::string prefix = level.name + "-";
+    if (name.size() < prefix.size() + 16 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    std::string stamp = name.substr(prefix.size(), 16);
+    auto digits = [](auto begin, auto end) {
+        return std::all_of(begin, end, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (stamp[8] != 'T' || stamp[15] != 'Z' || !digits(stamp.begin(), stamp.begin() + 8) ||
+        !digits(stamp.begin() + 9, stamp.begin() + 15))
+        return false;
+    std::string rest = name.substr(prefix.size() + 16);
+    return rest.empty() ||
+           (rest.size() > 1 && rest[0] == '-' && digits(rest.begin() + 1, rest.end()));
+}
+
+std::vector<std::string> BackupEntries(const std::string& directory) {
+    return EntriesOf(directory);
+}
+
+BackupPolicy ReadBackupPolicy(Settings& settings) {
+    BackupPolicy policy; // keeps its default count when the setting is missing or no number
+    policy.directory = settings.ReadSettingString(kBackupSection, kBackupDirectoryKey, "");
+    // Read as an integer, as the other numbers of the file are: leading digits count.
+    std::string kept = settings.ReadSettingString(kBackupSection, kBackupsKeptKey, "");
+    size_t start = kept.find_first_not_of(" \t");
+    int number = 0;
+    if (start != std::string::npos &&
+        std::from_chars(kept.data() + start, kept.data() + kept.size(), number).ec == std::errc())
+        policy.keep = std::max(number, 1);
+    return policy;
 }
 
 } // namespace ardunel

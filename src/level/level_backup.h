@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/settings.h"
 #include "level/level_files.h"
 #include "level/level_save.h"
 #include "platform/durable_files.h"
@@ -32,5 +33,16 @@ void PruneBackups(const LevelFiles& level, const BackupPolicy& policy, const Dur
 
 // Removes one backup directory and the files in it.
 void RemoveBackup(const std::string& directory, const DurableFiles& files);
+
+// Whether `name` is the directory name of a backup of the level: "<level>-YYYYMMDDTHHMMSSZ",
+// with "-N" after it for a second backup within one second.
+bool IsBackupOf(const LevelFiles& level, const std::string& name);
+
+// The names of the entries of a backup directory, sorted byte-wise.
+std::vector<std::string> BackupEntries(const std::string& directory);
+
+// Where the desktop program and the text console keep backups and how many: section "Backups",
+// "Directory" (empty: beside the level) and "Kept" (5 when missing or not a number, at least 1).
+BackupPolicy ReadBackupPolicy(Settings& settings);
 
 } // namespace ardunel

@@ -354,6 +354,16 @@ RecoveryResult Recover(const LevelFiles& level, FileStepWatcher* watcher) {
 
 } // namespace
 
+void DiscardInterruptedSave(const LevelFiles& level, FileStepWatcher* watcher) {
+    const DurableFiles files(watcher);
+    DeferredStopSignals deferred;
+    // The journal first: new files without a journal are removed by the next run.
+    files.Remove(SaveJournalPath(level));
+    for (const std::string& path : LeftoversOf(level))
+        files.Remove(path);
+    files.SyncDirectoryOf(SaveJournalPath(level));
+}
+
 RecoveryResult LevelLock::Recover(const LevelFiles& level, FileStepWatcher* watcher) {
     return ardunel::Recover(level, watcher);
 }

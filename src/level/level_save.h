@@ -91,6 +91,11 @@ InterruptedSave FindInterruptedSave(const LevelFiles& level);
 // Runs under the level's lock; when another run holds it, nothing is done.
 RecoveryResult RecoverInterruptedSave(const LevelFiles& level, FileStepWatcher* watcher = nullptr);
 
+// Removes the journal and the new files of an interrupted save without finishing it, for a
+// restore that puts a backup's files in their place when the save cannot be finished. The
+// caller holds the level's lock.
+void DiscardInterruptedSave(const LevelFiles& level, FileStepWatcher* watcher = nullptr);
+
 // The files of the level that exist, as the level names them: scene, geometry, texture
 // directory, texture pages, compressed pages.
 std::vector<std::string> ExistingLevelFiles(const LevelFiles& level);

@@ -22,6 +22,7 @@ enum ActionId : int {
     kActionImportModel = 1010,
     kActionVerifyLevel = 1019,
     kActionExtractModel = 1021,
+    kActionRestoreBackup = 1030,
 };
 
 struct FileFilter {

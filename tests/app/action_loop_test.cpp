@@ -46,6 +46,9 @@ struct ActionLoopFixture : testing::Test {
         table.extractModel = [this](AppContext&, const LevelFiles&) {
             calls.push_back({"extract", false});
         };
+        table.restoreBackup = [this](AppContext&, const LevelFiles& files) {
+            calls.push_back({"restore", !files.swpPath.empty()});
+        };
         return table;
     }
 
@@ -167,6 +170,24 @@ TEST_F(ActionLoopFixture, DispatchesEachActionWithItsLocatorMode) {
     RunArdunel(ctx2, RecordingActions(), options);
     EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{
                          {"model", true}, {"directory", true}, {"swp", true}}));
+}
+
+// A restore writes the level, so it gets it as the saving actions do; where backups are kept
+// and how many comes from the settings.
+TEST_F(ActionLoopFixture, RestoreBackupGetsTheLevelForWritingAndTheBackupSettings) {
+    WriteSupportLists();
+    WriteLevel(/*withSwp=*/true);
+    ctx.settings.WriteSettingString("Backups", "Directory", "kept");
+    ctx.settings.WriteSettingString("Backups", "Kept", "2");
+    ui.AnswerBox(BoxAnswer::Ok);
+    ui.AnswerAction(kActionRestoreBackup);
+    ui.AnswerFile(dir.File("level/be.scn"));
+    ui.AnswerAction(kActionExit);
+    RunArdunel(ctx, RecordingActions(), options);
+    EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"restore", true}}));
+    EXPECT_EQ(ctx.saveSetup.backup.directory, "kept");
+    EXPECT_EQ(ctx.saveSetup.backup.keep, 2);
+    EXPECT_TRUE(ctx.saveSetup.backup.enabled);
 }
 
 TEST_F(ActionLoopFixture, EachCycleHasAFreshWindow) {

@@ -31,6 +31,8 @@ constexpr ExpectedButton kExpected[] = {
      "Perform basic level verification, warning of things known to cause problems in Kestrune."},
     {kActionExtractModel, "Extract Model",
      "[Experimental] Extract model and sub-objects as a .GRF file which Ardunel can load"},
+    {kActionRestoreBackup, "&Restore Backup",
+     "Put a level's files back as a backup made before one of its saves holds them."},
     {kActionExit, "E&xit", ""},
 };
 

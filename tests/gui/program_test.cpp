@@ -296,6 +296,55 @@ private slots:
         QCOMPARE(saved.instances.back()->name, std::string("Box"));
     }
 
+    // Restore Backup through the real dialogs: the backups are listed, the file chooser opens
+    // where they are, a file of one names it, and after the question its files are the level's.
+    void restoreBackupPutsTheFilesBack() {
+        std::vector<std::unique_ptr<Mesh>> meshes;
+        meshes.push_back(test::TexturedMesh("Floor", {}));
+        test::TextureLevel::Options options;
+        options.withSpz = false;
+        test::TextureLevel level(std::move(meshes), options);
+        const std::string grf = level.Files().grfPath;
+        const std::vector<uint8_t> original = test::ReadFileBytes(grf);
+        const std::string backup =
+            level.Dir().Write(".ardunel-backups/level-20260101T000000Z/level.grf", original);
+        level.Dir().Write("level.grf", std::string("changed since"));
+
+        Session session(kActionRestoreBackup, PathFromBytes(level.Files().scnPath));
+        QtUserInterface& ui = session.ui;
+        GuiRobot& robot = session.robot;
+        QString shown;
+        robot.Then("the backup chooser", [&robot, &level, backup] {
+            auto* dialog = ActiveModal<QFileDialog>();
+            if (dialog == nullptr || !dialog->isVisible())
+                return false;
+            if (dialog->windowTitle() != "Select any file of the backup to restore")
+                robot.Fail("backup chooser title");
+            if (dialog->directory().absolutePath() !=
+                PathFromBytes(level.Dir().File(".ardunel-backups")))
+                robot.Fail("backup chooser opened in " +
+                           dialog->directory().absolutePath().toStdString());
+            return test::PickFile(*dialog, PathFromBytes(backup));
+        });
+        robot.Then("the restore question", [&robot] {
+            auto* box = ActiveModal<QMessageBox>();
+            if (box == nullptr || !box->isVisible())
+                return false;
+            if (box->windowTitle() != "Confirm Restore Level")
+                robot.Fail("restore question title");
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        });
+        ReadAndClose(robot, ui, shown);
+        session.RunToExit(StandardActions());
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+
+        QVERIFY2(shown.contains("level-20260101T000000Z  2026-01-01 00:00:00 UTC  level.grf"),
+                 shown.toStdString().c_str());
+        QVERIFY2(shown.contains("Restored 1 file(s) of the level"), shown.toStdString().c_str());
+        QVERIFY(test::ReadFileBytes(grf) == original);
+    }
+
     // A cancelled level choice still leaves the cycle in review: the window says so and waits.
     void cancelledLevelChoiceIsReviewedToo() {
         Session session(kActionVerifyLevel, QString());

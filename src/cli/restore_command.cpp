@@ -1,0 +1,59 @@
+#include "cli/restore_command.h"
+
+#include "app/context.h"
+#include "app/restore_action.h"
+#include "cli/command_run.h"
+#include "cli/exit_codes.h"
+#include "level/level_locator.h"
+
+#include <cstdio>
+
+namespace ardunel {
+
+namespace {
+
+int ExitCodeFor(RestoreOutcome outcome) {
+    switch (outcome) {
+    case RestoreOutcome::Restored:
+        return kExitOk;
+    case RestoreOutcome::Cancelled:
+    case RestoreOutcome::Busy:
+        return kExitRefused;
+    case RestoreOutcome::NoSuchBackup:
+    case RestoreOutcome::Failed:
+        break;
+    }
+    return kExitFailed;
+}
+
+} // namespace
+
+int RunRestoreCommand(const CommonOptions& common, const RestoreOptions& options) {
+    if (options.list == !options.backup.empty()) {
+        std::fprintf(stderr, "ardunel-cli restore: give either --list or the BACKUP to restore\n");
+        return kExitUsage;
+    }
+    CommandRun run(common);
+    AppContext& ctx = run.Context();
+    LevelFiles files;
+    if (!LocateLevelAt(ctx.ui, ctx.settings, options.scenePath, files,
+                       /*forWriting=*/!options.list))
+        return kExitRefused;
+    if (options.list) {
+        LogBackups(ctx, files);
+        return kExitOk;
+    }
+
+    run.Ui().RefuseAfterUnscripted();
+    if (options.restore)
+        run.Ui().AnswerBoxesTitled("Confirm Restore Level",
+                                   *options.restore ? BoxAnswer::Yes : BoxAnswer::No);
+    RestoreOutcome outcome = RestoreBackup(ctx, files, options.backup);
+    int unanswered = run.ReportUnanswered(
+        [](const ScriptedUserInterface::Question&) { return std::string("--yes or --no"); });
+    if (unanswered != kExitOk)
+        return unanswered;
+    return ExitCodeFor(outcome);
+}
+
+} // namespace ardunel

@@ -1,0 +1,125 @@
+#include "level/level_restore.h"
+
+#include "base/paths.h"
+#include "base/strings.h"
+#include "level/level_backup.h"
+#include "platform/file_system.h"
+
+#include <algorithm>
+
+namespace ardunel {
+
+namespace {
+
+// The name a backup gives the copy of a level file: the file's own name.
+std::string NameInBackup(const std::string& levelPath) {
+    return SplitPath(ResolvePath(levelPath)).second;
+}
+
+std::vector<std::string> LevelPaths(const LevelFiles& level) {
+    std::vector<std::string> paths;
+    for (const std::string* path :
+         {&level.scnPath, &level.grfPath, &level.pidPath, &level.swpPath, &level.spzPath})
+        if (!path->empty())
+            paths.push_back(*path);
+    return paths;
+}
+
+std::string WithoutTrailingSeparators(std::string path) {
+    while (path.size() > 1 && IsPathSeparator(path.back()))
+        path.pop_back();
+    return path;
+}
+
+// A backup that holds at least one of the level's files belongs to the level.
+bool HoldsLevelFiles(const LevelFiles& level, const std::string& directory) {
+    return !PlanRestore(level, directory).restored.empty();
+}
+
+} // namespace
+
+std::string BackupTimeOf(const LevelFiles& level, const std::string& backupName) {
+    if (!IsBackupOf(level, backupName))
+        return {};
+    // "YYYYMMDDTHHMMSSZ" right after "<level>-".
+    const std::string stamp = backupName.substr(level.name.size() + 1, 16);
+    return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " +
+           stamp.substr(9, 2) + ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2) + " UTC";
+}
+
+std::vector<BackupSummary> SummarizeBackups(const LevelFiles& level, const BackupPolicy& policy) {
+    std::vector<BackupSummary> summaries;
+    const std::string root = BackupRoot(level, policy);
+    for (const std::string& name : ListBackups(level, policy)) {
+        BackupSummary summary{name, root + name, BackupTimeOf(level, name), {}};
+        for (const std::string& file : BackupEntries(summary.directory))
+            summary.files.push_back({file, FileSize(summary.directory + "/" + file).value_or(0)});
+        summaries.push_back(std::move(summary));
+    }
+    return summaries;
+}
+
+std::string DescribeBackup(const BackupSummary& backup) {
+    std::string line = backup.name + "  " + backup.time + " ";
+    for (size_t i = 0; i < backup.files.size(); ++i) {
+        line += (i == 0 ? " " : ", ") + backup.files[i].name + " (" +
+                std::to_string(backup.files[i].size) + " bytes)";
+    }
+    if (backup.files.empty())
+        line += " (no files)";
+    return line;
+}
+
+std::optional<std::string> FindBackup(const LevelFiles& level, const BackupPolicy& policy,
+                                      const std::string& nameOrPath) {
+    const std::vector<std::string> listed = ListBackups(level, policy);
+    if (std::find(listed.begin(), listed.end(), nameOrPath) != listed.end()) {
+        std::string directory = BackupRoot(level, policy) + nameOrPath;
+        if (HoldsLevelFiles(level, directory))
+            return directory;
+        return std::nullopt;
+    }
+    // Any other directory counts when its name and its files are those of a backup of the level.
+    std::string directory = ResolvePath(WithoutTrailingSeparators(nameOrPath));
+    if (!IsBackupOf(level, SplitPath(directory).second) || !HoldsLevelFiles(level, directory))
+        return std::nullopt;
+    return directory;
+}
+
+RestorePlan PlanRestore(const LevelFiles& level, const std::string& backupDirectory) {
+    RestorePlan plan;
+    std::vector<std::string> entries = BackupEntries(backupDirectory);
+    std::vector<bool> matched(entries.size(), false);
+    for (const std::string& path : LevelPaths(level)) {
+        const std::string name = NameInBackup(path);
+        auto entry = std::find_if(entries.begin(), entries.end(), [&](const std::string& file) {
+            return EqualsIgnoringCase(file, name);
+        });
+        std::string source =
+            entry == entries.end() ? std::string() : backupDirectory + "/" + *entry;
+        if (source.empty() || !IsRegularFile(source)) {
+            plan.notInBackup.push_back(path);
+            continue;
+        }
+        matched[static_cast<size_t>(entry - entries.begin())] = true;
+        LevelFileChange change;
+        change.kind = LevelFileChange::Kind::ReplaceByCopy;
+        change.path = path;
+        change.source = source;
+        plan.change.files.push_back(std::move(change));
+        plan.restored.push_back(path);
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!matched[i])
+            plan.unmatched.push_back(entries[i]);
+    // The game takes pages whose time differs from their compressed copy's for stale.
+    bool pagesRestored =
+        std::find(plan.restored.begin(), plan.restored.end(), level.swpPath) != plan.restored.end();
+    if (pagesRestored && !level.spzPath.empty()) {
+        plan.change.timeFrom = level.spzPath;
+        plan.change.timeTo = level.swpPath;
+    }
+    return plan;
+}
+
+} // namespace ardunel
