@@ -131,10 +131,14 @@ FileResult DurableFiles::CreateFile(const std::string& path, std::span<const uin
     if (!fd.Valid())
         return FailedNow(path);
     if (hasOld) {
-        // Keep who owns the file; only the super-user may give it away, so a failure to change
-        // the owner of a file this process already owns is no failure.
-        if (fchown(fd.Get(), old.st_uid, old.st_gid) != 0 && geteuid() == 0)
-            return FailedNow(path);
+        // Keep who owns the file. Only the super-user may give it away; anyone else still keeps
+        // its group where they belong to it, so that the others of a group that shares a level
+        // can go on saving it. Where neither can be kept the new file is this process's own.
+        if (fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
+            if (geteuid() == 0)
+                return FailedNow(path);
+            (void)!fchown(fd.Get(), static_cast<uid_t>(-1), old.st_gid);
+        }
         if (fchmod(fd.Get(), old.st_mode & 07777) != 0)
             return FailedNow(path);
     }
