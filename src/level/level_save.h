@@ -79,8 +79,9 @@ std::optional<std::string> WhyLevelCannotBeSaved(const LevelFiles& level,
                                                  const LevelChange& change);
 
 // Finishes a save of the level that committed but was interrupted, and removes what an
-// interrupted save left that never committed, so that the level's files are one set again.
-// Runs under the level's lock; when another run holds it, nothing is done.
+// interrupted save left that never committed, the lock file of a run that was killed included,
+// so that the level's files are one set again. Runs under the level's lock; when another run
+// holds it, nothing is done.
 RecoveryResult RecoverInterruptedSave(const LevelFiles& level, FileStepWatcher* watcher = nullptr);
 
 // The files of the level that exist, as the level names them: scene, geometry, texture
