@@ -8,6 +8,7 @@
 #include <charconv>
 #include <dirent.h>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,9 @@ constexpr int kMaxBackupNumber = 1'000'000;
 constexpr const char* kBackupSection = "Backups";
 constexpr const char* kBackupDirectoryKey = "Directory";
 constexpr const char* kBackupsKeptKey = "Kept";
+// A backup is written under a hidden name and given its own once it is complete, so that one a
+// kill cut short is never taken for the level as it was.
+constexpr std::string_view kUnfinishedEnding = ".ardunel-new";
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
@@ -66,26 +70,43 @@ int BackupNumber(const LevelFiles& level, const std::string& name) {
     return std::clamp(number, 1, kMaxBackupNumber);
 }
 
-// A backup directory that does not exist yet, numbered after every backup of the same second:
-// a lower free number (left by pruning) would make the new backup look older than those.
-std::optional<std::string> NewBackupDirectory(const std::string& root, const LevelFiles& level,
-                                              FileResult& failure) {
+// ".<backup name>.ardunel-new"; the time in the name keeps apart levels whose names begin
+// alike ("a" and "a-b").
+bool IsUnfinishedBackupOf(const LevelFiles& level, const std::string& name) {
+    if (!name.starts_with('.') || !name.ends_with(kUnfinishedEnding))
+        return false;
+    return IsBackupOf(level, name.substr(1, name.size() - 1 - kUnfinishedEnding.size()));
+}
+
+// The name of a new backup that no backup has yet, and the directory it is written in until it
+// is complete, made.
+struct NewBackup {
+    std::string directory;
+    std::string unfinished;
+};
+
+// Numbered after every backup of the same second: a lower free number (left by pruning) would
+// make the new backup look older than those.
+std::optional<NewBackup> NewBackupDirectory(const std::string& root, const LevelFiles& level,
+                                            FileResult& failure) {
     const std::string name = level.name + "-" + UtcTimeStamp();
     int first = 1;
     for (const std::string& entry : EntriesOf(root))
         if (IsBackupOf(level, entry) && entry.compare(0, name.size(), name) == 0)
             first = std::max(first, BackupNumber(level, entry) + 1);
-    const std::string base = root + name;
     for (int n = first; n < first + 100; ++n) {
-        std::string path = n == 1 ? base : base + "-" + std::to_string(n);
-        if (mkdir(path.c_str(), 0755) == 0)
-            return path;
+        std::string numbered = n == 1 ? name : name + "-" + std::to_string(n);
+        if (PathExists(root + numbered))
+            continue;
+        std::string unfinished = root + "." + numbered + std::string(kUnfinishedEnding);
+        if (mkdir(unfinished.c_str(), 0755) == 0)
+            return NewBackup{root + numbered, unfinished};
         if (errno != EEXIST) {
-            failure = FileResult{errno, path};
+            failure = FileResult{errno, unfinished};
             return std::nullopt;
         }
     }
-    failure = FileResult{EEXIST, base};
+    failure = FileResult{EEXIST, root + name};
     return std::nullopt;
 }
 
@@ -112,27 +133,43 @@ BackupOutcome BackUpLevel(const LevelFiles& level, const BackupPolicy& policy,
         outcome.result = made;
         return outcome;
     }
-    auto directory = NewBackupDirectory(root, level, outcome.result);
-    if (!directory)
+    auto backup = NewBackupDirectory(root, level, outcome.result);
+    if (!backup)
         return outcome;
+    auto fail = [&](const FileResult& result, const std::string& directory) {
+        RemoveBackup(directory, files);
+        outcome.result = result;
+        return outcome;
+    };
     for (const std::string& path : ExistingLevelFiles(level)) {
         std::string source = LinkTarget(ResolvePath(path));
-        std::string copy = *directory + "/" + SplitPath(ResolvePath(path)).second;
+        std::string copy = backup->unfinished + "/" + SplitPath(ResolvePath(path)).second;
         FileResult kept = ChangedInPlace(level, path) ? files.CopyFile(source, copy)
                                                       : files.LinkOrCopy(source, copy);
-        if (!kept.Ok()) {
-            RemoveBackup(*directory, files);
-            outcome.result = kept;
-            return outcome;
-        }
+        if (!kept.Ok())
+            return fail(kept, backup->unfinished);
     }
-    if (FileResult synced = files.SyncDirectoryOf(*directory + "/x"); !synced.Ok()) {
-        RemoveBackup(*directory, files);
-        outcome.result = synced;
-        return outcome;
-    }
-    outcome.directory = *directory;
+    if (FileResult synced = files.SyncDirectoryOf(backup->unfinished + "/x"); !synced.Ok())
+        return fail(synced, backup->unfinished);
+    if (FileResult named = files.Rename(backup->unfinished, backup->directory); !named.Ok())
+        return fail(named, backup->unfinished);
+    if (FileResult synced = files.SyncDirectoryOf(backup->directory); !synced.Ok())
+        return fail(synced, backup->directory);
+    outcome.directory = backup->directory;
     return outcome;
+}
+
+bool HasUnfinishedBackups(const LevelFiles& level, const std::string& root) {
+    std::vector<std::string> names = EntriesOf(root);
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return IsUnfinishedBackupOf(level, name); });
+}
+
+void RemoveUnfinishedBackups(const LevelFiles& level, const std::string& root,
+                             const DurableFiles& files) {
+    for (const std::string& name : EntriesOf(root))
+        if (IsUnfinishedBackupOf(level, name))
+            RemoveBackup(root + name, files);
 }
 
 std::vector<std::string> ListBackups(const LevelFiles& level, const BackupPolicy& policy) {
@@ -151,9 +188,10 @@ std::vector<std::string> ListBackups(const LevelFiles& level, const BackupPolicy
 }
 
 void PruneBackups(const LevelFiles& level, const BackupPolicy& policy, const DurableFiles& files) {
+    const std::string root = BackupRoot(level, policy);
+    RemoveUnfinishedBackups(level, root, files);
     std::vector<std::string> backups = ListBackups(level, policy);
     size_t keep = static_cast<size_t>(std::max(policy.keep, 1));
-    const std::string root = BackupRoot(level, policy);
     for (size_t i = 0; i + keep < backups.size(); ++i)
         RemoveBackup(root + backups[i], files);
 }

@@ -21,14 +21,22 @@ struct BackupOutcome {
 // Keeps the level's files as they are now in a new directory "<level>-<UTC time>" of the backup
 // root. Files that a save replaces whole are linked (they never change in place, so the link
 // keeps the old bytes); the texture pages and compressed pages, which a save changes in place,
-// are copied (cloned where the file system shares blocks). A backup that fails is removed.
+// are copied (cloned where the file system shares blocks). The directory is written under a
+// hidden name and renamed once complete; a backup that fails is removed, and one that a kill cut
+// short is removed by RemoveUnfinishedBackups.
 BackupOutcome BackUpLevel(const LevelFiles& level, const BackupPolicy& policy,
                           const DurableFiles& files);
 
 // The level's backups, oldest first, as directory names under the backup root.
 std::vector<std::string> ListBackups(const LevelFiles& level, const BackupPolicy& policy);
 
-// Removes all but the newest `policy.keep` backups of the level.
+// Whether the backup root holds a backup of the level that a kill cut short, and removing such
+// backups.
+bool HasUnfinishedBackups(const LevelFiles& level, const std::string& root);
+void RemoveUnfinishedBackups(const LevelFiles& level, const std::string& root,
+                             const DurableFiles& files);
+
+// Removes the level's unfinished backups and all but the newest `policy.keep` finished ones.
 void PruneBackups(const LevelFiles& level, const BackupPolicy& policy, const DurableFiles& files);
 
 // Removes one backup directory and the files in it.

@@ -10,6 +10,8 @@ namespace ardunel {
 struct FilePatch {
     uint64_t offset = 0;
     std::vector<uint8_t> bytes;
+
+    bool operator==(const FilePatch&) const = default;
 };
 
 // The new state of one level file.

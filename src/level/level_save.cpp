@@ -320,11 +320,18 @@ std::vector<std::string> LeftoversOf(const LevelFiles& level) {
     return leftovers;
 }
 
+// Where the save's own backups go unless the user chose another place; recovery does not know
+// of another.
+std::string DefaultBackupRoot(const LevelFiles& level) {
+    return BackupRoot(level, BackupPolicy{});
+}
+
 bool NothingToRecover(const LevelFiles& level) {
     std::vector<std::string> leftovers = LeftoversOf(level);
     return !PathExists(SaveJournalPath(level)) &&
            std::none_of(leftovers.begin(), leftovers.end(),
-                        [](const std::string& path) { return PathExists(path); });
+                        [](const std::string& path) { return PathExists(path); }) &&
+           !HasUnfinishedBackups(level, DefaultBackupRoot(level));
 }
 
 // Recovery under a lock the caller holds.
@@ -349,6 +356,7 @@ RecoveryResult Recover(const LevelFiles& level, FileStepWatcher* watcher) {
     }
     for (const std::string& path : LeftoversOf(level))
         files.Remove(path);
+    RemoveUnfinishedBackups(level, DefaultBackupRoot(level), files);
     return result;
 }
 
@@ -375,7 +383,9 @@ InterruptedSave FindInterruptedSave(const LevelFiles& level) {
 }
 
 RecoveryResult RecoverInterruptedSave(const LevelFiles& level, FileStepWatcher* watcher) {
-    if (NothingToRecover(level))
+    // A lock file without a holder is left by a run that was killed: taking the lock and giving
+    // it back removes it.
+    if (NothingToRecover(level) && !PathExists(LevelLockPath(level)))
         return {};
     FileLock lock;
     if (lock.TryLock(LevelLockPath(level)) != FileLock::Outcome::Locked)

@@ -87,8 +87,9 @@ enum class InterruptedSave {
 InterruptedSave FindInterruptedSave(const LevelFiles& level);
 
 // Finishes a save of the level that committed but was interrupted, and removes what an
-// interrupted save left that never committed, so that the level's files are one set again.
-// Runs under the level's lock; when another run holds it, nothing is done.
+// interrupted save left that never committed, the lock file of a run that was killed included,
+// so that the level's files are one set again. Runs under the level's lock; when another run
+// holds it, nothing is done.
 RecoveryResult RecoverInterruptedSave(const LevelFiles& level, FileStepWatcher* watcher = nullptr);
 
 // Removes the journal and the new files of an interrupted save without finishing it, for a

@@ -17,11 +17,15 @@ struct SaveJournal {
     struct Move {
         std::string from; // a complete new file beside its target
         std::string to;   // the level file it replaces
+
+        bool operator==(const Move&) const = default;
     };
     struct Patched {
         std::string path;
         uint64_t minimumSize = 0;
         std::vector<FilePatch> patches;
+
+        bool operator==(const Patched&) const = default;
     };
 
     std::vector<Move> moves;

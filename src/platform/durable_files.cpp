@@ -105,14 +105,18 @@ int CopyContents(int from, int to) {
 }
 
 // Gives the open file the mode, owner and group of `like`, when that file exists. Only the
-// super-user may give a file away, so failing to change the owner of a file this process
-// already owns is no failure.
+// super-user may give a file away; anyone else still keeps its group where they belong to it,
+// so that the others of a group that shares a level can go on saving it. Where neither can be
+// kept the new file is this process's own.
 int TakeOwnershipOf(int fd, const std::string& like) {
     struct stat old {};
     if (like.empty() || stat(like.c_str(), &old) != 0)
         return 0;
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && geteuid() == 0)
-        return errno;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        if (geteuid() == 0)
+            return errno;
+        (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
     if (fchmod(fd, old.st_mode & 07777) != 0)
         return errno;
     return 0;

@@ -36,7 +36,8 @@ public:
     explicit DurableFiles(FileStepWatcher* watcher = nullptr) : watcher_(watcher) {}
 
     // Creates `path` (which must not exist) holding `data`, with the mode, owner and group of
-    // `like` where that file exists, and flushes it to the disk.
+    // `like` where that file exists (its owner where this process may give files away, its group
+    // where this process belongs to it), and flushes it to the disk.
     FileResult CreateFile(const std::string& path, std::span<const uint8_t> data,
                           const std::string& like) const;
     // Creates `path` as a copy of `from`: a clone where the file system shares blocks, else a

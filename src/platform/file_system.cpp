@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/durable_files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -91,18 +93,13 @@ FileHandle OpenFileAsNamed(const std::string& path, const char* mode) {
 
 namespace {
 
-// The permission bits that apply to this process say the file may not be written. The super-user
-// may write such a file anyway, but a level maker who marked a level file read-only wants it left
-// alone, whoever runs the program.
-bool IsMarkedReadOnly(const std::string& path) {
+// A file that exists and that this process may not write: by its permissions for the process's
+// user and every group it is in, the supplementary ones too. The super-user may write anything,
+// but a file without any write permission was marked read-only by a level maker who wants it
+// left alone, whoever runs the program.
+bool IsReadOnlyForThisProcess(const std::string& path) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return false;
-    if (info.st_uid == geteuid())
-        return (info.st_mode & S_IWUSR) == 0;
-    if (info.st_gid == getegid())
-        return (info.st_mode & S_IWGRP) == 0;
-    return (info.st_mode & S_IWOTH) == 0;
+    return stat(path.c_str(), &info) == 0 && !WritableByThisProcess(path);
 }
 
 bool ModeWrites(const char* mode) {
@@ -113,7 +110,7 @@ bool ModeWrites(const char* mode) {
 
 bool CanOpen(const std::string& path, const char* mode) {
     std::string resolved = ResolvePath(path);
-    if (ModeWrites(mode) && IsMarkedReadOnly(resolved))
+    if (ModeWrites(mode) && IsReadOnlyForThisProcess(resolved))
         return false;
     return OpenFileAsNamed(resolved, mode) != nullptr;
 }

@@ -1,9 +1,11 @@
 #include "platform/file_system.h"
+#include "support/forked_child.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ardunel {
 namespace {
@@ -94,6 +96,47 @@ TEST(CanOpen, WritingModesHonourReadOnlyMarks) {
     EXPECT_TRUE(CanOpen(path, "r"));
     EXPECT_FALSE(CanOpen(path, "r+"));
     EXPECT_FALSE(CanOpen(dir.File("none"), "r"));
+}
+
+// An ordinary user may write a file through any of its groups, the supplementary ones too; the
+// super-user may write any file that has a write permission at all.
+TEST(CanOpen, WritingFollowsEveryGroupOfTheProcess) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs the super-user to give files to a group";
+    constexpr gid_t kShared = 4322;
+    struct Case {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool writableByMember; // by an ordinary user whose supplementary group is kShared
+        bool writableByRoot;
+    };
+    const Case cases[] = {
+        {"group-writable", 0, kShared, 0664, true, true},
+        {"group-readable", 0, kShared, 0644, false, true},
+        {"another group's", 0, kShared + 1, 0664, false, true},
+        {"the user's own", test::kNobody, 0, 0600, true, true},
+        {"read-only for all", test::kNobody, kShared, 0444, false, false},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        std::string path = dir.Write(c.name, "x");
+        ASSERT_EQ(chown(path.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        EXPECT_EQ(CanOpen(path, "r+"), c.writableByRoot) << c.name;
+    }
+    test::ChildReport child = test::RunInChild([&](std::string& message) {
+        if (!test::BecomeUser(test::kNobody, test::kNoGroup, {kShared}))
+            return test::kChildCannotRun;
+        for (const Case& c : cases)
+            if (CanOpen(dir.File(c.name), "r+") != c.writableByMember)
+                message += std::string(c.name) + " ";
+        return message.empty() ? 0 : 1;
+    });
+    if (child.ExitedWith(test::kChildCannotRun))
+        GTEST_SKIP() << "cannot become an ordinary user";
+    EXPECT_TRUE(child.ExitedWith(0)) << "wrongly judged: " << child.message;
 }
 
 TEST(ReadWholeFile, ReadsBytesAndRefusesOversizedFiles) {

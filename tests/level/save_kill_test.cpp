@@ -1,0 +1,186 @@
+// A save killed at any of its steps, then the next run's recovery: the level's files are the old
+// set or the new one, never a mix, and nothing of the save is left beside them.
+#include "level/level_backup.h"
+#include "level/level_save.h"
+#include "save_scenarios.h"
+#include "support/forked_child.h"
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace ardunel {
+namespace {
+
+using test::LevelBytes;
+using test::SaveScenario;
+
+using ScenarioMaker = std::function<std::unique_ptr<SaveScenario>()>;
+
+// What an uncut run of a scenario does.
+struct UncutRun {
+    LevelBytes before;
+    LevelBytes after;
+    std::vector<test::SeenStep> steps;
+    size_t commit = 0; // the step that commits the save
+};
+
+UncutRun RunUncut(SaveScenario& scenario) {
+    UncutRun run;
+    scenario.Restore();
+    run.before = test::ReadLevelBytes(scenario.Files());
+    test::StepRecorder recorder;
+    test::YesContext yes;
+    yes.ctx.saveSetup.watcher = &recorder;
+    EXPECT_TRUE(scenario.Run(yes.ctx)) << yes.Log();
+    run.after = test::ReadLevelBytes(scenario.Files());
+    run.steps = std::move(recorder.steps);
+    run.commit = test::CommitStepOf(run.steps, scenario.Files());
+    return run;
+}
+
+// Every step when there are few; else the first and last few and a hundred between.
+std::set<size_t> KillPoints(size_t steps) {
+    std::set<size_t> points;
+    if (steps <= 150) {
+        for (size_t k = 1; k <= steps; ++k)
+            points.insert(k);
+        return points;
+    }
+    for (size_t k = 1; k <= 10; ++k) {
+        points.insert(k);
+        points.insert(steps + 1 - k);
+    }
+    for (size_t i = 0; i < 100; ++i)
+        points.insert(1 + i * (steps - 1) / 99);
+    return points;
+}
+
+// Which of the two sets each file matches, for a failure message.
+std::string Compare(const LevelBytes& now, const UncutRun& run) {
+    std::string text;
+    std::set<std::string> roles;
+    for (const auto* set : {&now, &run.before, &run.after})
+        for (const auto& [role, bytes] : *set)
+            roles.insert(role);
+    for (const std::string& role : roles) {
+        auto value = [&](const LevelBytes& set) {
+            auto it = set.find(role);
+            return it == set.end() ? std::optional<std::vector<uint8_t>>() : it->second;
+        };
+        const char* state = value(now) == value(run.after)    ? "new"
+                            : value(now) == value(run.before) ? "old"
+                                                              : "neither";
+        text += role + "=" + state + " ";
+    }
+    return text;
+}
+
+std::string StepName(FileStep step) {
+    static const char* const names[] = {"Create", "Write", "Reserve", "Sync",   "Rename",
+                                        "Remove", "Link",  "Copy",    "SetTime"};
+    return names[static_cast<int>(step)];
+}
+
+// Runs the scenario in a child that is killed just before step `at`; false when it was not.
+bool RunKilledAt(SaveScenario& scenario, size_t at) {
+    test::ChildReport child = test::RunInChild([&](std::string&) {
+        test::KillAtStep killer(at);
+        test::YesContext yes;
+        yes.ctx.saveSetup.watcher = &killer;
+        scenario.Run(yes.ctx);
+        return 0;
+    });
+    return child.KilledBy(SIGKILL);
+}
+
+// Every backup there is holds the level as it was, whole: one cut short by the kill is not
+// kept under a backup's name.
+void ExpectBackupsAreWhole(const LevelFiles& level, const LevelBytes& old) {
+    const BackupPolicy policy;
+    for (const std::string& name : ListBackups(level, policy)) {
+        LevelFiles kept = level;
+        for (std::string* path :
+             {&kept.scnPath, &kept.grfPath, &kept.pidPath, &kept.swpPath, &kept.spzPath}) {
+            if (!path->empty())
+                *path = BackupRoot(level, policy) + name + "/" +
+                        std::filesystem::path(*path).filename().string();
+        }
+        EXPECT_TRUE(test::ReadLevelBytes(kept) == old) << "backup " << name;
+    }
+}
+
+void ExpectEveryKillRecovers(const ScenarioMaker& make) {
+    auto scenario = make();
+    const UncutRun run = RunUncut(*scenario);
+    ASSERT_NE(run.before, run.after);
+    ASSERT_GT(run.commit, 1u);
+    for (size_t k : KillPoints(run.steps.size())) {
+        SCOPED_TRACE("killed before step " + std::to_string(k) + " of " +
+                     std::to_string(run.steps.size()) + ": " + StepName(run.steps[k - 1].step) +
+                     " " + run.steps[k - 1].path);
+        scenario->Restore();
+        ASSERT_TRUE(RunKilledAt(*scenario, k));
+
+        RecoveryResult recovery = RecoverInterruptedSave(scenario->Files());
+        EXPECT_NE(recovery.status, RecoveryResult::Status::Failed) << recovery.problem;
+        LevelBytes now = test::ReadLevelBytes(scenario->Files());
+        // The rename of the journal commits the save: a kill before it leaves the old files.
+        const LevelBytes& expected = k <= run.commit ? run.before : run.after;
+        EXPECT_TRUE(now == expected)
+            << Compare(now, run) << "expected " << (k <= run.commit ? "old" : "new");
+        EXPECT_EQ(test::SaveLeftovers(scenario->Directory()), std::vector<std::string>{});
+        ExpectBackupsAreWhole(scenario->Files(), run.before);
+    }
+}
+
+TEST(SaveKilled, SampleImportIsWholeOrNotAtAllAfterRecovery) {
+    ExpectEveryKillRecovers(test::MakeSampleImport);
+}
+
+TEST(SaveKilled, TextureUpdateIsWholeOrNotAtAllAfterRecovery) {
+    ExpectEveryKillRecovers(test::MakeTextureUpdate);
+}
+
+// The recovery itself killed at each of its steps, then run again: every step of a committed
+// journal can be taken twice.
+TEST(SaveKilled, RecoveryKilledAtAnyStepIsFinishedByTheNextOne) {
+    auto scenario = test::MakeTextureUpdate();
+    const UncutRun run = RunUncut(*scenario);
+    ASSERT_GT(run.steps.size(), run.commit);
+    // Right after the commit, and before the last step that still needs the journal.
+    for (size_t k : {run.commit + 1, run.steps.size() - 1}) {
+        size_t recoverySteps = 0;
+        {
+            scenario->Restore();
+            ASSERT_TRUE(RunKilledAt(*scenario, k));
+            test::StepRecorder recorder;
+            EXPECT_EQ(RecoverInterruptedSave(scenario->Files(), &recorder).status,
+                      RecoveryResult::Status::Finished);
+            recoverySteps = recorder.steps.size();
+            ASSERT_GT(recoverySteps, 0u);
+        }
+        for (size_t j = 1; j <= recoverySteps; ++j) {
+            SCOPED_TRACE("save killed before step " + std::to_string(k) +
+                         ", recovery before step " + std::to_string(j));
+            scenario->Restore();
+            ASSERT_TRUE(RunKilledAt(*scenario, k));
+            test::ChildReport child = test::RunInChild([&](std::string&) {
+                test::KillAtStep killer(j);
+                RecoverInterruptedSave(scenario->Files(), &killer);
+                return 0;
+            });
+            ASSERT_TRUE(child.KilledBy(SIGKILL));
+            RecoveryResult again = RecoverInterruptedSave(scenario->Files());
+            EXPECT_NE(again.status, RecoveryResult::Status::Failed) << again.problem;
+            LevelBytes now = test::ReadLevelBytes(scenario->Files());
+            EXPECT_TRUE(now == run.after) << Compare(now, run);
+            EXPECT_EQ(test::SaveLeftovers(scenario->Directory()), std::vector<std::string>{});
+        }
+    }
+}
+
+} // namespace
+} // namespace ardunel
