@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace ardunel {
 namespace {
@@ -289,6 +290,42 @@ TEST_F(ImportCommandTest, ProblemsChangeTheQuestionAndNoKeepsTheLevel) {
         EXPECT_TRUE(Contains(result.output, "Save level canceled.\n"));
         EXPECT_EQ(level->Snapshot(), before);
     }
+}
+
+// A FIFO is never opened as an input: without a writer the open would wait forever. Given as the
+// model, or named by the model as its bitmap, it is refused by name and the run goes on.
+TEST_F(ImportCommandTest, AFifoAsModelOrBitmapIsRefusedByName) {
+    struct Case {
+        const char* model;
+        const char* fifo;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"pipe.3ds", "pipe.3ds",
+         "ERROR: \"textures/pipe.3ds\" is a FIFO, not a file. (skipping)\n"},
+        {"pipe.tpm", "pipe.tpm",
+         "ERROR: \"textures/pipe.tpm\" is a FIFO, not a file. (skipping)\n"},
+        {"pipe.grf", "pipe.grf",
+         "ERROR: could not load geometry file \"textures/pipe.grf\": it is a FIFO, not a file. "
+         "(skipping)\n"},
+        {"crate.grf", "crate.bmp",
+         "ERROR: \"textures/crate.bmp\" is a FIFO, not a file, texture set to empty.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        MakeLevel(0x400000);
+        std::string fifo = level->TextureDir() + c.fifo;
+        std::filesystem::remove(fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        auto result =
+            test::RunCliWithin(60, level->Dir().Path(),
+                               std::string("import level.scn textures/") + c.model + " --yes");
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_TRUE(Contains(result.output, c.line)) << result.output;
+    }
+    // The model was imported without its texture.
+    EXPECT_NE(FindInstance(LoadLevel(), "Crate"), nullptr);
+    EXPECT_FALSE(LevelHoldsTexture("crate.bmp"));
 }
 
 TEST_F(ImportCommandTest, AnUnreadableLevelIsNeverReplaced) {
