@@ -1,5 +1,6 @@
-// 8-bit bitmaps: the header checks, the palette and the padded pixel rows, and the palette
-// operations the texture add runs on what the reader returns.
+// 8-bit bitmaps: the header checks for every info header size, the palette, the padded pixel
+// rows, top-down rows, the RLE8 decoder, and the palette operations the texture add runs on what
+// the reader returns.
 #include "platform/diagnostics.h"
 #include "textures/bitmap8.h"
 
@@ -12,12 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ardunel;
     Diagnostics silent;
     auto bitmap = ParseBitmap8(std::span<const uint8_t>(data, size), silent);
-    auto header = ParseBitmap8Header(std::span<const uint8_t>(data, size), silent);
-    if (bitmap.has_value() != header.has_value())
-        throw std::logic_error("header and full read disagree");
     if (!bitmap)
         return 0;
-    if (bitmap->pixels.size() != static_cast<size_t>(bitmap->width) * bitmap->height ||
+    if (bitmap->width <= 0 || bitmap->height <= 0 ||
+        bitmap->pixels.size() != static_cast<size_t>(bitmap->width) * bitmap->height ||
         bitmap->palette.size() != static_cast<size_t>(bitmap->paletteCount) * 4 ||
         bitmap->paletteCount < 1 || bitmap->paletteCount > 256)
         throw std::logic_error("buffers do not match the header");

@@ -33,16 +33,22 @@ constexpr const char* kStartupWarning =
     "   it from there (because Ardunel can't write to a CD), and you can\n"
     "   not have installed the full patch.";
 
+// Whether a support list is found at `path`: a readable file, or something that is not a file,
+// which the list's loading then refuses with a message naming it.
+bool SupportListIsAt(const std::string& path) {
+    return CanOpen(path, "r") || !NotAFileReason(path).empty();
+}
+
 // The start-up directory path of a support list, unless it is missing there and present in one
 // of the further places.
 std::string FindSupportList(const std::string& startDirectory, const char* fileName,
                             const std::vector<std::string>& furtherDirectories) {
     std::string inStartDirectory = startDirectory + fileName;
-    if (CanOpen(inStartDirectory, "r"))
+    if (SupportListIsAt(inStartDirectory))
         return inStartDirectory;
     for (const std::string& directory : furtherDirectories) {
         std::string candidate = MakePath(directory, fileName, "");
-        if (CanOpen(candidate, "r"))
+        if (SupportListIsAt(candidate))
             return candidate;
     }
     return inStartDirectory;

@@ -43,7 +43,8 @@ void CommandRun::LoadSupportLists() {
         for (const std::string& directory :
              {ctx_.startDirectory, ExecutableDirectory(), std::string(ARDUNEL_DATA_DIR)}) {
             std::string candidate = MakePath(directory, name, "");
-            if (CanOpen(candidate, "r"))
+            // Something there that is not a file is taken, to be refused with its name.
+            if (CanOpen(candidate, "r") || !NotAFileReason(candidate).empty())
                 return candidate;
         }
         return ctx_.startDirectory + name;

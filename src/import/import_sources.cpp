@@ -4,6 +4,7 @@
 #include "base/report.h"
 #include "import/three_ds_convert.h"
 #include "import/tpm_reader.h"
+#include "platform/file_system.h"
 #include "scene/container.h"
 #include "values/value_file.h"
 
@@ -119,8 +120,11 @@ bool ImportSources::Import3dsFile(const std::string& path, const ChildLimits* li
 bool ImportSources::ImportTpmFile(const std::string& path) {
     report_.Log("File: \"%s\"\n", path.c_str());
     std::unique_ptr<Scene> scene = ReadTpmFile(report_, path);
-    if (!scene)
+    if (!scene) {
+        if (std::string reason = NotAFileReason(path); !reason.empty())
+            report_.Problem(Severity::Error, kModelNotAFileFormat, path.c_str(), reason.c_str());
         return false;
+    }
     GatherScene(report_, set_, std::move(*scene));
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "base/report.h"
+#include "platform/file_system.h"
 #include "platform/text_file.h"
 
 namespace ardunel {
@@ -46,8 +47,13 @@ void ParseNameMapping(std::string_view text, NameMapping& mapping) {
 
 void ReadNameMapping(Reporter& report, NameMapping& mapping, const std::string& path) {
     auto text = ReadTextFile(path);
-    if (!text)
+    if (!text) {
+        // The names file is optional; one that is there but is not a file is a mistake to show.
+        if (std::string reason = NotAFileReason(path); !reason.empty())
+            report.Problem(Severity::Warning, "      WARNING: names file \"%s\" %s.\n",
+                           path.c_str(), reason.c_str());
         return;
+    }
     if (report.Detailed())
         report.Log("File: \"%s\"\n", path.c_str());
     ParseNameMapping(*text, mapping);

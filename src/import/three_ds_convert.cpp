@@ -1,6 +1,7 @@
 #include "import/three_ds_convert.h"
 
 #include "import/three_ds_load.h"
+#include "platform/file_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +114,10 @@ void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const Th
 bool Convert3dsFile(const std::string& path, const ThreeDsSink& sink, const ChildLimits* limits) {
     ThreeDsLoadResult loaded = LoadThreeDsModel(path, limits);
     if (!loaded.model) {
-        Report(sink, Severity::Error, Format(kThreeDsNotLoadedFormat, path.c_str()));
+        std::string reason = NotAFileReason(path);
+        Report(sink, Severity::Error,
+               reason.empty() ? Format(kThreeDsNotLoadedFormat, path.c_str())
+                              : Format(kModelNotAFileFormat, path.c_str(), reason.c_str()));
         return false;
     }
     ConvertThreeDsModel(std::move(*loaded.model), path, sink);

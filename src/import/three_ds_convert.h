@@ -32,6 +32,9 @@ struct ThreeDsSink {
 // that reads it crashed, ran out of time or memory, or sent something unusable.
 inline constexpr const char* kThreeDsNotLoadedFormat =
     "      ERROR: could not load 3DS file \"%s\". (skipping)\n";
+// The line reported for a model file that is not a regular file (a FIFO, device, directory or
+// socket), which is never opened; filled with the path and NotAFileReason of it.
+inline constexpr const char* kModelNotAFileFormat = "      ERROR: \"%s\" %s. (skipping)\n";
 // The line reported for a mesh with faces naming points it does not have; those faces are left
 // out. Filled with the mesh's name, the path and the number of faces left out.
 inline constexpr const char* kThreeDsBadFacesFormat =

@@ -87,8 +87,72 @@ FileHandle OpenFile(const std::string& path, const char* mode) {
     return OpenFileAsNamed(ResolvePath(path), mode);
 }
 
+namespace {
+
+// "r" and "r+" open a file that is there; "w" and "a" make or extend one.
+bool OpensExistingFile(const char* mode) {
+    return mode[0] == 'r';
+}
+
+// An existing file opened as fopen would open it, but only when it is a regular file. Special
+// files are turned away before they are opened where the name shows them, and the open itself
+// does not block (without a writer, opening a FIFO would wait forever) and is checked on the
+// descriptor, so that nothing put in the file's place meanwhile gets through.
+FileHandle OpenRegularFile(const std::string& path, const char* mode) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return nullptr;
+    if (!S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    const bool update = std::strchr(mode, '+') != nullptr;
+    const int cloexec = std::strchr(mode, 'e') != nullptr ? O_CLOEXEC : 0;
+    int fd = open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | cloexec);
+    if (fd < 0)
+        return nullptr;
+    int flags = 0;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (flags = fcntl(fd, F_GETFL)) < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, update ? "r+" : "r");
+    if (file == nullptr)
+        close(fd);
+    return FileHandle(file);
+}
+
+// What a special file is, for the user; null for a kind without a common name.
+const char* KindOfSpecialFile(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return nullptr;
+}
+
+} // namespace
+
 FileHandle OpenFileAsNamed(const std::string& path, const char* mode) {
+    if (OpensExistingFile(mode))
+        return OpenRegularFile(path, mode);
     return FileHandle(std::fopen(path.c_str(), mode));
+}
+
+std::string NotAFileReason(const std::string& path) {
+    struct stat info {};
+    if (stat(ResolvePath(path).c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    const char* kind = KindOfSpecialFile(info.st_mode);
+    return kind != nullptr ? std::string("is ") + kind + ", not a file" : "is not a regular file";
 }
 
 namespace {

@@ -30,15 +30,25 @@ struct FileCloser {
 // file written through the buffer) closes it with std::fclose(handle.release()).
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens the resolved path with a C library mode ("rb", "r+b", ...); null when it cannot.
+// Opens the resolved path with a C library mode ("rb", "r+b", ...); null when it cannot. A mode
+// that opens an existing file ("r", "r+", with "b" or "e") opens only a regular file, a symbolic
+// link to one included: a directory, FIFO, device or socket is refused at once, without waiting
+// for a FIFO's writer or touching a device. NotAFileReason tells the user why.
 FileHandle OpenFile(const std::string& path, const char* mode);
 
 // Opens `path` exactly as written, without the lookup ignoring case: for names that are already
-// resolved, that the program makes itself, or that the system gives.
+// resolved, that the program makes itself, or that the system gives. Refuses what is not a
+// regular file as OpenFile does.
 FileHandle OpenFileAsNamed(const std::string& path, const char* mode);
 
+// When the resolved path names something that is there but is not a regular file, the words
+// that say so after its name, as "is a FIFO, not a file"; empty for a regular file (a symbolic
+// link to one included) or a missing one.
+std::string NotAFileReason(const std::string& path);
+
 // Opens the resolved path with a C library mode ("r", "r+", ...) and closes it again. A mode
-// that writes fails on a file whose permission bits forbid writing, also for the super-user.
+// that writes fails on a file whose permission bits forbid writing, also for the super-user; a
+// mode that opens an existing file fails on anything but a regular file, as OpenFile does.
 bool CanOpen(const std::string& path, const char* mode);
 
 // The names (not paths) of the regular files in `directory` whose names end in `ending`,
@@ -46,8 +56,8 @@ bool CanOpen(const std::string& path, const char* mode);
 std::vector<std::string> ListFilesWithEnding(const std::string& directory,
                                              const std::string& ending);
 
-// The whole content of a file, or nothing when it cannot be read. `maxSize` guards against
-// reading something that cannot be a file of ours.
+// The whole content of a file, or nothing when it cannot be read or is not a regular file.
+// `maxSize` guards against reading something that cannot be a file of ours.
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path,
                                                   uint64_t maxSize = (uint64_t{1} << 31) - 1);
 

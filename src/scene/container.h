@@ -17,6 +17,7 @@ class ByteStream;
 enum class LoadFailureKind {
     None,
     CannotOpen,      // the file cannot be opened, or is a damaged compressed file
+    NotAFile,        // a FIFO, device, directory or socket, which is never opened
     NotASceneFile,   // no header, or the magic number differs
     NoInstanceTable, // the file has no ".region" section
     NoValueTable,    // the file has no ".valuetable" section
@@ -25,7 +26,7 @@ enum class LoadFailureKind {
 
 struct LoadFailure {
     LoadFailureKind kind = LoadFailureKind::None;
-    // What was wrong, in a few words, for damaged files.
+    // What was wrong, in a few words, for damaged files; for NotAFile, NotAFileReason.
     std::string detail;
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/byte_cursor.h"
 #include "base/little_endian.h"
+#include "platform/file_system.h"
 #include "platform/szdd_expander.h"
 #include "scene/container_layout.h"
 
@@ -278,6 +279,8 @@ std::string DescribeLoadFailure(const LoadFailure& failure) {
         return "no error";
     case LoadFailureKind::CannotOpen:
         return "the file cannot be opened, or it is a damaged compressed file";
+    case LoadFailureKind::NotAFile:
+        return "it " + failure.detail;
     case LoadFailureKind::NotASceneFile:
         return "it is not a geometry file (the header is missing or its magic number differs)";
     case LoadFailureKind::NoInstanceTable:
@@ -312,8 +315,11 @@ bool LoadScene(Scene& scene, const std::string& path, const Diagnostics& diagnos
     diagnostics.Print("Loading: '%s'\n", path.c_str());
     ExpandingFileReader reader;
     if (!reader.Open(path)) {
-        if (failure != nullptr)
-            *failure = {LoadFailureKind::CannotOpen, {}};
+        if (failure != nullptr) {
+            std::string reason = NotAFileReason(path);
+            *failure = {reason.empty() ? LoadFailureKind::CannotOpen : LoadFailureKind::NotAFile,
+                        reason};
+        }
         return false;
     }
     return LoadScene(scene, reader, diagnostics, failure);

@@ -10,9 +10,11 @@
 
 namespace ardunel {
 
-// An 8-bit palettized image as a Windows bitmap file stores it. Rows keep the file's order (for
-// an ordinary bottom-up bitmap the bottom row of the picture comes first); row y, column x is
-// pixels[y * width + x]. Palette entries keep the file's byte order: blue, green, red, reserved.
+// An 8-bit palettized image as a Windows bitmap file stores it. Rows run bottom-up as in an
+// ordinary bitmap file, whatever order the file had: the bottom row of the picture comes first;
+// row y, column x is pixels[y * width + x]. Palette entries keep the file's byte order: blue,
+// green, red, reserved. The palette holds the colours the file's table has (its colour count,
+// or 256); an index beyond them names no colour of the file.
 struct Bitmap8 {
     int32_t width = 0;
     int32_t height = 0;
@@ -25,31 +27,14 @@ struct Bitmap8 {
     }
 };
 
-// What the fixed headers of an 8-bit bitmap announce, checked against the size of the file.
-struct Bitmap8Header {
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t paletteCount = 0;
-    uint32_t pixelOffset = 0;
-};
-
-// Reads an 8-bit palettized bitmap. A file that cannot be opened yields nothing without a word;
-// a file that is not a bitmap, not 8-bit, stored top-down, empty, or shorter than its headers,
-// palette or pixel rows announce yields nothing, the first two cases with their error line on
-// `diagnostics`.
+// Reads an 8-bit palettized bitmap: stored uncompressed or RLE8-compressed, bottom-up or
+// top-down, with the 40-byte info header or a larger one (V4, V5) before its palette. A file
+// that is not a bitmap, or not 8-bit, yields nothing with its error line on `diagnostics`. These
+// yield nothing without a word: a file that cannot be opened (missing, or not a regular file),
+// or that is empty, compressed another way, shorter than its headers, palette or pixel rows
+// announce, whose compressed pixels run past the image or the file, or too large to decode.
 std::optional<Bitmap8> LoadBitmap8(const std::string& path, const Diagnostics& diagnostics);
 std::optional<Bitmap8> ParseBitmap8(std::span<const uint8_t> file, const Diagnostics& diagnostics);
-
-// The headers alone, with the same checks and messages as the full read; for learning an image's
-// size before its pixels are needed.
-std::optional<Bitmap8Header> ReadBitmap8Header(const std::string& path,
-                                               const Diagnostics& diagnostics);
-std::optional<Bitmap8Header> ParseBitmap8Header(std::span<const uint8_t> file,
-                                                const Diagnostics& diagnostics);
-
-// The quick test made before a texture is queued: the file opens, starts with "BM" and declares
-// 8 bits per pixel. Nothing is reported.
-bool IsValid8BitBmp(const std::string& path);
 
 // The sum of the squared differences of the blue, green and red bytes of two palette entries.
 int ColourDistance(std::span<const uint8_t> a, std::span<const uint8_t> b);

@@ -3,7 +3,7 @@
 #include "textures/bitmap8.h"
 #include "textures/bitmap8_layout.h"
 
-#include <cstdio>
+#include <algorithm>
 
 namespace ardunel {
 
@@ -11,17 +11,30 @@ namespace {
 
 // Files larger than this cannot hold a texture of ours.
 constexpr uint64_t kMaxBitmapFileSize = uint64_t{1} << 30;
+// A compressed file can announce a huge picture in a few bytes; one of more pixels than this (far
+// more than a texture page holds) is not decoded.
+constexpr uint64_t kMaxCompressedPixels = uint64_t{1} << 26;
 
-uint64_t PaddedRowSize(int32_t width) {
-    uint64_t row = static_cast<uint64_t>(width);
-    return (row + bmp::kRowAlignment - 1) / bmp::kRowAlignment * bmp::kRowAlignment;
+uint64_t PaddedRowSize(uint64_t width) {
+    return (width + bmp::kRowAlignment - 1) / bmp::kRowAlignment * bmp::kRowAlignment;
 }
 
-} // namespace
+// What the headers announce, checked to be a picture the reader can decode.
+struct BitmapLayout {
+    size_t width = 0;
+    size_t rows = 0;
+    bool topDown = false;
+    uint32_t compression = bmp::kUncompressed;
+    uint32_t pixelOffset = 0;
+    size_t paletteOffset = 0;
+    int32_t paletteCount = 0;
+};
 
-std::optional<Bitmap8Header> ParseBitmap8Header(std::span<const uint8_t> file,
-                                                const Diagnostics& diagnostics) {
-    ByteCursor cursor(file);
+bool IsKnownInfoHeaderSize(uint32_t size) {
+    return std::ranges::find(bmp::kInfoHeaderSizes, size) != std::end(bmp::kInfoHeaderSizes);
+}
+
+std::optional<BitmapLayout> ReadLayout(ByteCursor& cursor, const Diagnostics& diagnostics) {
     if (cursor.U8() != 'B' || cursor.U8() != 'M') {
         diagnostics.Print("\nERROR! not a valid BMP file :P\n");
         return std::nullopt;
@@ -36,55 +49,167 @@ std::optional<Bitmap8Header> ParseBitmap8Header(std::span<const uint8_t> file,
         return std::nullopt;
     }
 
-    Bitmap8Header header;
     cursor.Seek(bmp::kPixelOffset);
-    header.pixelOffset = cursor.U32();
-    cursor.Seek(bmp::kWidth);
-    header.width = cursor.I32();
-    header.height = cursor.I32();
+    const uint32_t pixelOffset = cursor.U32();
+    const uint32_t infoHeaderSize = cursor.U32();
+    const int32_t width = cursor.I32();
+    const int32_t height = cursor.I32();
+    cursor.Seek(bmp::kCompression);
+    const uint32_t compression = cursor.U32();
     cursor.Seek(bmp::kColoursUsed);
-    uint32_t coloursUsed = cursor.U32();
-    if (!cursor.Ok())
+    const uint32_t coloursUsed = cursor.U32();
+    if (!cursor.Ok() || !IsKnownInfoHeaderSize(infoHeaderSize) ||
+        (compression != bmp::kUncompressed && compression != bmp::kRle8))
         return std::nullopt;
-    // Top-down (negative height) and empty bitmaps have no meaning as textures.
-    if (header.width <= 0 || header.height <= 0)
+    // An empty bitmap has no meaning as a texture.
+    if (width <= 0 || height == 0)
         return std::nullopt;
-    header.paletteCount =
+
+    BitmapLayout layout;
+    layout.width = static_cast<size_t>(width);
+    layout.topDown = height < 0;
+    layout.rows = static_cast<size_t>(height < 0 ? -int64_t{height} : int64_t{height});
+    layout.compression = compression;
+    layout.pixelOffset = pixelOffset;
+    layout.paletteOffset = bmp::kInfoHeader + infoHeaderSize;
+    layout.paletteCount =
         coloursUsed == 0 || coloursUsed > static_cast<uint32_t>(bmp::kMaxPaletteCount)
             ? bmp::kMaxPaletteCount
             : static_cast<int32_t>(coloursUsed);
-
-    // Everything the headers announce must lie inside the file.
-    uint64_t paletteEnd = bmp::kPalette + uint64_t{static_cast<uint32_t>(header.paletteCount)} *
-                                              bmp::kPaletteEntrySize;
-    uint64_t pixelEnd = uint64_t{header.pixelOffset} +
-                        PaddedRowSize(header.width) * static_cast<uint64_t>(header.height);
-    if (paletteEnd > file.size() || pixelEnd > file.size())
-        return std::nullopt;
-    return header;
+    return layout;
 }
 
+// Rows of `width` bytes stored padded to whole words.
+bool ReadUncompressedRows(ByteCursor& cursor, const BitmapLayout& layout,
+                          std::vector<uint8_t>& pixels) {
+    const uint64_t fileRow = PaddedRowSize(layout.width);
+    // Both factors are below 2^32, so the product cannot overflow; every row, its padding
+    // included, must lie inside the file before anything is allocated.
+    if (!cursor.Seek(layout.pixelOffset) || fileRow * layout.rows > cursor.Remaining())
+        return false;
+    pixels.resize(layout.width * layout.rows);
+    for (size_t y = 0; y < layout.rows; ++y) {
+        auto row = cursor.Take(layout.width);
+        cursor.Skip(static_cast<size_t>(fileRow) - layout.width);
+        std::ranges::copy(row, pixels.begin() + static_cast<std::ptrdiff_t>(y * layout.width));
+    }
+    return cursor.Ok();
+}
+
+// Decodes an RLE8 stream into rows of `width` bytes, in the stream's row order. Pixels the
+// stream skips (by a delta, an early end of line or an early end of the bitmap) keep index 0.
+// A run may reach into the padding of its row, as encoders that compress the padded rows write
+// it; what lands there is dropped. A run or delta beyond the padded row or the last row, or a
+// stream that ends before its end-of-bitmap escape, is damage.
+class Rle8Decoder {
+public:
+    Rle8Decoder(ByteCursor stream, size_t width, size_t rows, std::vector<uint8_t>& pixels)
+        : stream_(stream), width_(width), rowRoom_(PaddedRowSize(width)), rows_(rows),
+          pixels_(pixels) {}
+
+    bool Decode() {
+        for (;;) {
+            const uint8_t count = stream_.U8();
+            const uint8_t code = stream_.U8();
+            if (!stream_.Ok())
+                return false;
+            if (count != 0) {
+                if (!Fill(count, code))
+                    return false;
+            } else if (code == bmp::kEndOfBitmap) {
+                return true;
+            } else if (!Escape(code)) {
+                return false;
+            }
+        }
+    }
+
+private:
+    bool Fits(size_t count) const { return y_ < rows_ && count <= rowRoom_ - x_; }
+    size_t Visible(size_t count) const { return x_ < width_ ? std::min(count, width_ - x_) : 0; }
+    std::vector<uint8_t>::iterator Here() {
+        return pixels_.begin() + static_cast<std::ptrdiff_t>(y_ * width_ + x_);
+    }
+
+    bool Fill(size_t count, uint8_t value) {
+        if (!Fits(count))
+            return false;
+        std::fill_n(Here(), Visible(count), value);
+        x_ += count;
+        return true;
+    }
+
+    bool Escape(uint8_t code) {
+        if (code == bmp::kEndOfLine) {
+            x_ = 0;
+            return ++y_ <= rows_;
+        }
+        if (code == bmp::kDelta) {
+            x_ += stream_.U8();
+            y_ += stream_.U8();
+            return stream_.Ok() && x_ <= rowRoom_ && y_ <= rows_;
+        }
+        // An absolute run of `code` pixels, padded to a whole word.
+        auto literal = stream_.Take(code);
+        stream_.Skip(code % 2);
+        if (!stream_.Ok() || !Fits(code))
+            return false;
+        std::copy_n(literal.begin(), Visible(code), Here());
+        x_ += code;
+        return true;
+    }
+
+    ByteCursor stream_;
+    const size_t width_;
+    const size_t rowRoom_;
+    const size_t rows_;
+    std::vector<uint8_t>& pixels_;
+    size_t x_ = 0;
+    size_t y_ = 0;
+};
+
+bool DecodeRle8Rows(ByteCursor& cursor, const BitmapLayout& layout, std::vector<uint8_t>& pixels) {
+    if (layout.width > kMaxCompressedPixels || layout.rows > kMaxCompressedPixels / layout.width ||
+        !cursor.Seek(layout.pixelOffset))
+        return false;
+    pixels.assign(layout.width * layout.rows, 0);
+    return Rle8Decoder(cursor.Slice(cursor.Remaining()), layout.width, layout.rows, pixels)
+        .Decode();
+}
+
+void ReverseRows(std::vector<uint8_t>& pixels, size_t width, size_t rows) {
+    for (size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(top * width),
+                         pixels.begin() + static_cast<std::ptrdiff_t>((top + 1) * width),
+                         pixels.begin() + static_cast<std::ptrdiff_t>(bottom * width));
+}
+
+} // namespace
+
 std::optional<Bitmap8> ParseBitmap8(std::span<const uint8_t> file, const Diagnostics& diagnostics) {
-    auto header = ParseBitmap8Header(file, diagnostics);
-    if (!header)
+    ByteCursor cursor(file);
+    auto layout = ReadLayout(cursor, diagnostics);
+    if (!layout)
         return std::nullopt;
 
     Bitmap8 bitmap;
-    bitmap.width = header->width;
-    bitmap.height = header->height;
-    bitmap.paletteCount = header->paletteCount;
-    auto palette = file.subspan(bmp::kPalette,
-                                static_cast<size_t>(header->paletteCount) * bmp::kPaletteEntrySize);
+    bitmap.width = static_cast<int32_t>(layout->width);
+    bitmap.height = static_cast<int32_t>(layout->rows);
+    bitmap.paletteCount = layout->paletteCount;
+    cursor.Seek(layout->paletteOffset);
+    auto palette = cursor.Take(static_cast<size_t>(layout->paletteCount) * bmp::kPaletteEntrySize);
+    if (!cursor.Ok())
+        return std::nullopt;
     bitmap.palette.assign(palette.begin(), palette.end());
 
-    size_t width = static_cast<size_t>(header->width);
-    size_t height = static_cast<size_t>(header->height);
-    size_t fileRow = static_cast<size_t>(PaddedRowSize(header->width));
-    bitmap.pixels.resize(width * height);
-    for (size_t y = 0; y < height; ++y) {
-        auto row = file.subspan(header->pixelOffset + y * fileRow, width);
-        std::copy(row.begin(), row.end(), bitmap.pixels.begin() + y * width);
-    }
+    const bool decoded = layout->compression == bmp::kRle8
+                             ? DecodeRle8Rows(cursor, *layout, bitmap.pixels)
+                             : ReadUncompressedRows(cursor, *layout, bitmap.pixels);
+    if (!decoded)
+        return std::nullopt;
+    // Textures are kept bottom row first, as an ordinary bitmap file has them.
+    if (layout->topDown)
+        ReverseRows(bitmap.pixels, layout->width, layout->rows);
     return bitmap;
 }
 
@@ -93,27 +218,6 @@ std::optional<Bitmap8> LoadBitmap8(const std::string& path, const Diagnostics& d
     if (!file)
         return std::nullopt;
     return ParseBitmap8(*file, diagnostics);
-}
-
-std::optional<Bitmap8Header> ReadBitmap8Header(const std::string& path,
-                                               const Diagnostics& diagnostics) {
-    auto file = ReadWholeFile(path, kMaxBitmapFileSize);
-    if (!file)
-        return std::nullopt;
-    return ParseBitmap8Header(*file, diagnostics);
-}
-
-bool IsValid8BitBmp(const std::string& path) {
-    FileHandle file = OpenFile(path, "rb");
-    if (!file)
-        return false;
-    uint8_t start[bmp::kBitsPerPixel + 2] = {};
-    if (std::fread(start, 1, sizeof start, file.get()) != sizeof start)
-        return false;
-    ByteCursor cursor(start);
-    bool signature = cursor.U8() == 'B' && cursor.U8() == 'M';
-    cursor.Seek(bmp::kBitsPerPixel);
-    return signature && cursor.U16() == bmp::kEightBits && cursor.Ok();
 }
 
 } // namespace ardunel

@@ -36,9 +36,10 @@ struct TextureAddEnvironment {
 
 // Scans the materials of `meshes` in order and returns every texture the level's texture
 // directory lacks (and, when replacing, those it holds) whose bitmap is found in
-// `textureDirectory` (which ends in a separator). A material whose bitmap is missing, not an
-// 8-bit bitmap or larger than a texture page loses its texture names unless the level already
-// holds the texture.
+// `textureDirectory` (which ends in a separator). Each bitmap is read whole: a material whose
+// bitmap is missing, not a regular file, not an 8-bit bitmap the save can take, or larger than a
+// texture page loses its texture names unless the level already holds the texture. An opacity
+// map that is there but cannot be read is warned about.
 PendingTextures CollectLevelTextures(const TextureAddEnvironment& env, const LevelFiles& level,
                                      const std::string& textureDirectory, ReplaceMode replace,
                                      const std::vector<Mesh*>& meshes);

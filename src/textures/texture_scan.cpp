@@ -53,6 +53,7 @@ private:
         report_.Log(".\n");
     }
     bool Usable(Material& material, const std::string& path, bool exists);
+    void CheckOpacityMap(const std::string& path);
 
     const TextureAddEnvironment& env_;
     Reporter& report_;
@@ -63,8 +64,14 @@ private:
     PendingTextures pending_;
 };
 
-// False (after saying why) when the material's bitmap cannot be queued.
+// False (after saying why) when the material's bitmap cannot be queued. The whole bitmap is read
+// now, so that one the save could not take is dropped before the user is asked to save.
 bool TextureScan::Usable(Material& material, const std::string& path, bool exists) {
+    if (std::string reason = NotAFileReason(path); !reason.empty()) {
+        report_.Problem(Severity::Error, "      ERROR: \"%s\" %s", path.c_str(), reason.c_str());
+        DropUnusable(material, exists);
+        return false;
+    }
     if (!CanOpen(path, "r")) {
         if (env_.ignoreTextures.contains(material.texture)) {
             // Known false alarms are no problem of the user's models: the note is a plain line
@@ -81,25 +88,40 @@ bool TextureScan::Usable(Material& material, const std::string& path, bool exist
         DropUnusable(material, exists);
         return false;
     }
-    if (!IsValid8BitBmp(path)) {
+    auto bitmap = LoadBitmap8(path, env_.diagnostics);
+    if (!bitmap) {
         report_.Problem(Severity::Error, "      ERROR: \"%s\" is not a valid 8bit palette BMP file",
                         material.texture.c_str());
         DropUnusable(material, exists);
         return false;
     }
     // An image larger than a page fits no packer; refusing it now keeps the save from running
-    // out of space over it. A header that cannot be read is reported when the image is loaded.
-    auto header = ReadBitmap8Header(path, env_.diagnostics);
-    if (header && (header->width > kPageSize || header->height > kPageSize)) {
+    // out of space over it.
+    if (bitmap->width > kPageSize || bitmap->height > kPageSize) {
         report_.Problem(Severity::Error,
                         "      ERROR: \"%s\" is %dx%d pixels, larger than a texture page "
                         "(%dx%d)",
-                        material.texture.c_str(), header->width, header->height, kPageSize,
+                        material.texture.c_str(), bitmap->width, bitmap->height, kPageSize,
                         kPageSize);
         DropUnusable(material, exists);
         return false;
     }
     return true;
+}
+
+// An opacity map that is there but cannot be read leaves its texture as it is, with palette
+// entry 0 still the transparent colour; the user hears of it before the save question.
+void TextureScan::CheckOpacityMap(const std::string& path) {
+    if (std::string reason = NotAFileReason(path); !reason.empty()) {
+        report_.Problem(Severity::Warning, "      WARNING: opacity map \"%s\" %s.\n", path.c_str(),
+                        reason.c_str());
+        return;
+    }
+    if (CanOpen(path, "r") && !LoadBitmap8(path, env_.diagnostics))
+        report_.Problem(Severity::Warning,
+                        "      WARNING: opacity map \"%s\" is not a valid 8bit palette BMP "
+                        "file.\n",
+                        path.c_str());
 }
 
 void TextureScan::Visit(const Mesh& mesh, Material& material) {
@@ -140,6 +162,8 @@ void TextureScan::Visit(const Mesh& mesh, Material& material) {
                         pending.opacityPath.c_str());
         }
     }
+    if (!pending.opacityPath.empty())
+        CheckOpacityMap(pending.opacityPath);
     // A later material with the same texture wins.
     pending_[id] = std::move(pending);
 }

@@ -1,6 +1,7 @@
 #include "values/value_file.h"
 
 #include "base/report.h"
+#include "platform/file_system.h"
 #include "platform/text_file.h"
 #include "values/formatted_input.h"
 #include "values/value_text.h"
@@ -83,8 +84,12 @@ void ReadValueFile(Reporter& report, ValueTable& table, std::string_view text,
 void LoadValueFile(Reporter& report, ValueTable& table, const std::string& path) {
     auto text = ReadTextFile(path);
     if (!text) {
-        report.Problem(Severity::Warning, "      WARNING: Value file \"%s\" not found.\n",
-                       path.c_str());
+        if (std::string reason = NotAFileReason(path); !reason.empty())
+            report.Problem(Severity::Warning, "      WARNING: Value file \"%s\" %s.\n",
+                           path.c_str(), reason.c_str());
+        else
+            report.Problem(Severity::Warning, "      WARNING: Value file \"%s\" not found.\n",
+                           path.c_str());
         return;
     }
     if (report.Detailed())

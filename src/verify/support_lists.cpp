@@ -29,6 +29,12 @@ void LoadSupportList(const std::string& path, NameSet& target, UserInterface& ui
     FileHandle file = OpenFile(path, "r");
     if (!file) {
         char text[4200];
+        if (std::string reason = NotAFileReason(path); !reason.empty()) {
+            std::snprintf(text, sizeof text, "\"%s\" %s\n", path.c_str(), reason.c_str());
+            ui.ShowMessageBox(BoxOwner::None, "Message", text, BoxButtons::Ok);
+            log.WriteFileOnly("\"%s\" %s\n\n", path.c_str(), reason.c_str());
+            return;
+        }
         std::snprintf(text, sizeof text, "Couldn't locate file \"%s\"\n", path.c_str());
         ui.ShowMessageBox(BoxOwner::None, "Message", text, BoxButtons::Ok);
         log.WriteFileOnly("Couldn't find \"%s\"\n\n", path.c_str());

@@ -1,3 +1,4 @@
+#include "cli/exit_codes.h"
 #include "cli_runner.h"
 #include "platform/file_system.h"
 #include "scene/container.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace ardunel {
 namespace {
@@ -289,6 +291,46 @@ TEST_F(ImportCommandTest, ProblemsChangeTheQuestionAndNoKeepsTheLevel) {
         EXPECT_TRUE(Contains(result.output, "Save level canceled.\n"));
         EXPECT_EQ(level->Snapshot(), before);
     }
+}
+
+// A FIFO is never opened as an input: without a writer the open would wait forever. Given as the
+// model, or named by the model as its bitmap, it is refused by name and the run goes on: with
+// nothing to import it fails, and a model saved without its bitmap says so in its exit code.
+TEST_F(ImportCommandTest, AFifoAsModelOrBitmapIsRefusedByName) {
+    struct Case {
+        const char* model;
+        const char* fifo;
+        const char* line;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"pipe.3ds", "pipe.3ds", "ERROR: \"textures/pipe.3ds\" is a FIFO, not a file. (skipping)\n",
+         kExitFailed},
+        {"pipe.tpm", "pipe.tpm", "ERROR: \"textures/pipe.tpm\" is a FIFO, not a file. (skipping)\n",
+         kExitFailed},
+        {"pipe.grf", "pipe.grf",
+         "ERROR: could not load geometry file \"textures/pipe.grf\": it is a FIFO, not a file. "
+         "(skipping)\n",
+         kExitFailed},
+        {"crate.grf", "crate.bmp",
+         "ERROR: \"textures/crate.bmp\" is a FIFO, not a file, texture set to empty.\n",
+         kExitSavedWithErrors},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        MakeLevel(0x400000);
+        std::string fifo = level->TextureDir() + c.fifo;
+        std::filesystem::remove(fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        auto result =
+            test::RunCliWithin(60, level->Dir().Path(),
+                               std::string("import level.scn textures/") + c.model + " --yes");
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        EXPECT_TRUE(Contains(result.output, c.line)) << result.output;
+    }
+    // The model was imported without its texture.
+    EXPECT_NE(FindInstance(LoadLevel(), "Crate"), nullptr);
+    EXPECT_FALSE(LevelHoldsTexture("crate.bmp"));
 }
 
 TEST_F(ImportCommandTest, AnUnreadableLevelIsNeverReplaced) {

@@ -156,22 +156,41 @@ LevelFiles WithGrfIn(const test::TextureLevel& level, const std::string& directo
     return files;
 }
 
-// A bitmap that passes the scan but cannot be read when it is added (cut short after its
-// header) leaves no material naming a texture the level lacks.
+// Cuts a bitmap short once the texture scan has taken it: a file that changes before the save
+// reads it.
+class CutsBitmapAfterTheScan : public ScriptedUserInterface {
+public:
+    explicit CutsBitmapAfterTheScan(std::string path) : path_(std::move(path)) {}
+    void AppendToMessageWindow(std::string_view text) override {
+        ScriptedUserInterface::AppendToMessageWindow(text);
+        if (text.find("  Texture: " + path_) != std::string_view::npos)
+            std::filesystem::resize_file(path_, std::filesystem::file_size(path_) - 1000);
+    }
+
+private:
+    std::string path_;
+};
+
+// A bitmap that passes the scan but cannot be read when it is added leaves no material naming a
+// texture the level lacks.
 TEST_F(ImportActionTest, ATextureThatCouldNotBeAddedIsEmptiedWithAWarning) {
-    std::vector<uint8_t> bitmap = test::EncodeBitmap(test::PatternBitmap(64, 64, 3));
-    bitmap.resize(bitmap.size() - 1000);
-    level->Dir().Write("textures/cut.bmp", bitmap);
+    std::string cut =
+        level->Dir().Write("textures/cut.bmp", test::EncodeBitmap(test::PatternBitmap(64, 64, 3)));
+    CutsBitmapAfterTheScan cuttingUi(cut);
+    AppContext cutContext{cuttingUi};
+    cutContext.log.SetWindowOpen(true);
     ModelWriter{*level}.Grf("crate.grf", [](Scene& model) {
         model.meshes[0]->materials = {Material{"cut.bmp", "", ""}};
     });
-    ui.AnswerBox(BoxAnswer::Yes);
+    cuttingUi.AnswerBox(BoxAnswer::Yes);
     ImportRequest request{level->TextureDir() + "crate.grf", false, ReplaceMode::Never};
-    ASSERT_EQ(RunImport(ctx, level->Files(), request), ImportOutcome::Saved) << Log();
-    EXPECT_NE(Log().find("WARNING: Mesh \"Crate\": texture \"cut.bmp\" could not be added, "
-                         "texture set to empty.\n"),
+    ASSERT_EQ(RunImport(cutContext, level->Files(), request), ImportOutcome::Saved)
+        << cuttingUi.WindowTextPlain();
+    EXPECT_NE(cuttingUi.WindowTextPlain().find(
+                  "WARNING: Mesh \"Crate\": texture \"cut.bmp\" could not be added, "
+                  "texture set to empty.\n"),
               std::string::npos)
-        << Log();
+        << cuttingUi.WindowTextPlain();
     Scene saved;
     ASSERT_TRUE(LoadScene(saved, level->Files().grfPath, Diagnostics()));
     for (const auto& mesh : saved.meshes)

@@ -1,9 +1,11 @@
 #include "app/context.h"
 #include "import/name_mapping.h"
 #include "platform/scripted_user_interface.h"
+#include "support/finishes_within.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace ardunel {
 namespace {
@@ -53,6 +55,25 @@ TEST(NameMapping, ReadsTheFileWhenThereIsOne) {
     EXPECT_EQ(mapping.exactNames.size(), 2u);
     EXPECT_EQ(ui.WindowTextPlain(), "File: \"" + path + "\"\n");
     EXPECT_FALSE(ctx.problemsLogged);
+}
+
+TEST(NameMapping, ANamesFileThatIsAFifoIsRefusedByName) {
+    ScriptedUserInterface ui;
+    AppContext ctx{ui};
+    ctx.log.SetWindowOpen(true);
+    test::TempDir dir;
+    std::string path = dir.File("Model.names.txt");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    NameMapping mapping;
+    ASSERT_TRUE(test::FinishesWithin(10, [&] {
+        ReadNameMapping(ctx.report, mapping, path);
+        return true;
+    }));
+    ReadNameMapping(ctx.report, mapping, path);
+    EXPECT_TRUE(mapping.exactNames.empty());
+    EXPECT_EQ(ui.WindowTextPlain(),
+              "      WARNING: names file \"" + path + "\" is a FIFO, not a file.\n");
+    EXPECT_TRUE(ctx.problemsLogged);
 }
 
 } // namespace

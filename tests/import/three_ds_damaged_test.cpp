@@ -160,11 +160,20 @@ TEST(ThreeDsDamaged, MissingOrUnreadableFilesAreNotLoaded) {
     std::string missing = dir.File("missing.3ds");
     std::string directory = dir.Path() + "folder.3ds";
     ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
-    for (const std::string& path : {missing, directory}) {
-        SCOPED_TRACE(path);
+    struct Case {
+        std::string path;
+        std::string line;
+    };
+    const Case cases[] = {
+        {missing, NotLoadedLine(missing)},
+        // What is not a file is named for what it is.
+        {directory, "      ERROR: \"" + directory + "\" is a directory, not a file. (skipping)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         RecordingSink sink;
-        EXPECT_FALSE(Convert3dsFile(path, sink.Sink()));
-        EXPECT_EQ(sink.lines, std::vector<std::string>{NotLoadedLine(path)});
+        EXPECT_FALSE(Convert3dsFile(c.path, sink.Sink()));
+        EXPECT_EQ(sink.lines, std::vector<std::string>{c.line});
     }
 }
 

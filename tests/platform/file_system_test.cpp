@@ -1,10 +1,15 @@
 #include "platform/file_system.h"
+#include "platform/text_file.h"
+#include "support/finishes_within.h"
 #include "support/forked_child.h"
 #include "support/temp_dir.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace ardunel {
@@ -146,6 +151,75 @@ TEST(ReadWholeFile, ReadsBytesAndRefusesOversizedFiles) {
     EXPECT_FALSE(ReadWholeFile(path, 3));
     EXPECT_FALSE(ReadWholeFile(dir.File("none")));
     EXPECT_FALSE(ReadWholeFile(dir.Path()));
+}
+
+// A socket file bound at `path`; the descriptor stays open for the test.
+int BindSocket(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path)
+        return -1;
+    path.copy(address.sun_path, path.size());
+    return bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? fd : -1;
+}
+
+// Every way the program opens an input refuses what is not a regular file, at once: opening a
+// FIFO without a writer would otherwise wait forever.
+TEST(OpenFile, InputsOtherThanRegularFilesAreRefusedAtOnce) {
+    test::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("pipe.3ds").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.File("pipe.3ds"), dir.File("link-to-pipe.3ds"));
+    std::filesystem::create_directory(dir.File("folder.bmp"));
+    int socketFd = BindSocket(dir.File("sock.txt"));
+    ASSERT_GE(socketFd, 0);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir.File("pipe.3ds"), "is a FIFO, not a file"},
+        {dir.File("PIPE.3DS"), "is a FIFO, not a file"}, // found ignoring case
+        {dir.File("link-to-pipe.3ds"), "is a FIFO, not a file"},
+        {dir.File("folder.bmp"), "is a directory, not a file"},
+        {"/dev/null", "is a character device, not a file"},
+        {dir.File("sock.txt"), "is a socket, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_TRUE(test::FinishesWithin(10, [&] {
+            return OpenFile(c.path, "rb") == nullptr && OpenFile(c.path, "r+b") == nullptr &&
+                   OpenFile(c.path, "rbe") == nullptr && !CanOpen(c.path, "r") &&
+                   !ReadWholeFile(c.path) && !ReadTextFile(c.path);
+        }));
+        EXPECT_EQ(NotAFileReason(c.path), c.reason);
+    }
+    close(socketFd);
+    // Modes that make a file are the C library's: a log may go to a device.
+    EXPECT_NE(OpenFileAsNamed("/dev/null", "w"), nullptr);
+}
+
+TEST(OpenFile, RegularFilesAndLinksToThemOpenAsBefore) {
+    test::TempDir dir;
+    std::string path = dir.Write("model.tpm", "abc");
+    std::filesystem::create_symlink(path, dir.File("link.tpm"));
+    for (const std::string& name : {path, dir.File("link.tpm")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(NotAFileReason(name), "");
+        EXPECT_EQ(ReadTextFile(name), "abc");
+        FileHandle closedOnExec = OpenFile(name, "rbe");
+        ASSERT_NE(closedOnExec, nullptr);
+        EXPECT_NE(fcntl(fileno(closedOnExec.get()), F_GETFD) & FD_CLOEXEC, 0);
+        // Reads wait for data again: the descriptor is no longer non-blocking.
+        EXPECT_EQ(fcntl(fileno(closedOnExec.get()), F_GETFL) & O_NONBLOCK, 0);
+    }
+    FileHandle update = OpenFile(path, "r+b");
+    ASSERT_NE(update, nullptr);
+    ASSERT_EQ(std::fseek(update.get(), 1, SEEK_SET), 0);
+    ASSERT_EQ(std::fputc('X', update.get()), 'X');
+    ASSERT_EQ(std::fclose(update.release()), 0);
+    EXPECT_EQ(test::ReadFileText(path), "aXc");
+    EXPECT_EQ(NotAFileReason(dir.File("missing.tpm")), "");
 }
 
 TEST(SameFile, ExistingFilesByIdentityMissingOnesByPath) {

@@ -1,11 +1,13 @@
 #include "app/context.h"
 #include "app/environments.h"
 #include "platform/scripted_user_interface.h"
+#include "support/finishes_within.h"
 #include "support/texture_level.h"
 #include "textures/texture_add.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace ardunel {
 namespace {
@@ -16,6 +18,10 @@ using test::TexturedMesh;
 
 TextureId IdOf(const std::string& texture, const std::string& bump = "", float diffuse = 1.0f) {
     return MakeTextureId(diffuse, texture, bump);
+}
+
+std::string FixturePath(const std::string& name) {
+    return test::SourceDir() + "tests/textures/fixtures/bitmaps/" + name;
 }
 
 PidEntry EntryWithId(TextureId id, uint32_t offset) {
@@ -168,15 +174,30 @@ TEST_F(ScanTest, UnusableBitmapsAreReportedAndNewTexturesDropped) {
     level->Dir().Write("textures/deep.bmp",
                        std::vector<uint8_t>{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0,
                                             0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 24, 0});
+    // What the save could not take is found by the scan, which reads each bitmap whole.
+    for (const char* name :
+         {"truncated.bmp", "truncated_rle8.bmp", "four_bit.bmp", "true_colour.bmp"})
+        std::filesystem::copy_file(FixturePath(name), Dir() + name);
+    auto rle4 = test::ReadFileBytes(FixturePath("info40.bmp"));
+    rle4[30] = 2;
+    level->Dir().Write("textures/rle4.bmp", rle4);
     struct Case {
         const char* texture;
         std::string line;
     };
     const std::string dir = Dir();
+    auto notValid = [](const char* name) {
+        return "      ERROR: \"" + std::string(name) + "\" is not a valid 8bit palette BMP file";
+    };
     const Case cases[] = {
         {"textures\\missing.bmp",
          "      WARNING: could not find \"textures\\missing.bmp\" in texture path \"" + dir + "\""},
-        {"deep.bmp", "      ERROR: \"deep.bmp\" is not a valid 8bit palette BMP file"},
+        {"deep.bmp", notValid("deep.bmp")},
+        {"truncated.bmp", notValid("truncated.bmp")},
+        {"truncated_rle8.bmp", notValid("truncated_rle8.bmp")},
+        {"four_bit.bmp", notValid("four_bit.bmp")},
+        {"true_colour.bmp", notValid("true_colour.bmp")},
+        {"rle4.bmp", notValid("rle4.bmp")},
         {"wide.bmp", "      ERROR: \"wide.bmp\" is 264x8 pixels, larger than a texture page "
                      "(256x256)"},
     };
@@ -217,6 +238,65 @@ TEST_F(ScanTest, UnusableBitmapsAreReportedAndNewTexturesDropped) {
             level->WriteBitmap("old.bmp", PatternBitmap(16, 16, 1));
         }
     }
+}
+
+TEST_F(ScanTest, BitmapsAsImageEditorsWriteThemAreQueued) {
+    const char* names[] = {"info40.bmp",  "v4.bmp",          "v5.bmp",       "rle8.bmp",
+                           "rle8_v5.bmp", "rle8_deltas.bmp", "top_down.bmp", "short_palette.bmp"};
+    std::vector<Material> materials;
+    for (const char* name : names) {
+        std::filesystem::copy_file(FixturePath(name), Dir() + name);
+        materials.push_back({name, "", ""});
+    }
+    AddMesh("a", materials);
+    Scan(ReplaceMode::Ask);
+    EXPECT_EQ(pending.size(), std::size(names));
+    EXPECT_FALSE(ctx.problemsLogged) << Log();
+}
+
+// A file that is there but is not a regular file is never opened: a FIFO would make the open
+// wait for a writer forever.
+TEST_F(ScanTest, SpecialFilesAsBitmapsAreRefusedByName) {
+    ASSERT_EQ(mkfifo((Dir() + "pipe.bmp").c_str(), 0600), 0);
+    std::filesystem::create_directory(Dir() + "folder.bmp");
+    ASSERT_EQ(mkfifo((Dir() + "pipemask.bmp").c_str(), 0600), 0);
+    Mesh& mesh = AddMesh("a", {{"pipe.bmp", "", ""}, {"folder.bmp", "", ""}});
+    // The opacity map only changes the texture; a bad one is worth a warning, not the texture.
+    AddMesh("b", {{"new.bmp", "pipemask.bmp", ""}});
+    ASSERT_TRUE(test::FinishesWithin(10, [this] {
+        Scan(ReplaceMode::Ask);
+        return true;
+    }));
+    Scan(ReplaceMode::Ask);
+
+    EXPECT_NE(Log().find("      ERROR: \"" + Dir() +
+                         "pipe.bmp\" is a FIFO, not a file, texture set to empty.\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find("      ERROR: \"" + Dir() +
+                         "folder.bmp\" is a directory, not a file, texture set to empty.\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find("      WARNING: opacity map \"" + Dir() +
+                         "pipemask.bmp\" is a FIFO, not a file.\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(mesh.materials[0], Material{});
+    EXPECT_EQ(mesh.materials[1], Material{});
+    EXPECT_EQ(pending.size(), 1u);
+    EXPECT_TRUE(ctx.problemsLogged);
+}
+
+TEST_F(ScanTest, AnOpacityMapThatCannotBeReadIsWarnedAboutAndTheTextureKept) {
+    std::filesystem::copy_file(FixturePath("four_bit.bmp"), Dir() + "fourmask.bmp");
+    std::filesystem::copy_file(FixturePath("rle8.bmp"), Dir() + "rlemask.bmp");
+    AddMesh("a", {{"new.bmp", "fourmask.bmp", ""}, {"new2.bmp", "rlemask.bmp", ""}});
+    Scan(ReplaceMode::Ask);
+    EXPECT_EQ(pending.size(), 2u);
+    const std::string warning = "      WARNING: opacity map \"" + Dir() +
+                                "fourmask.bmp\" is not a valid 8bit palette BMP file.\n";
+    EXPECT_NE(Log().find(warning), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("rlemask.bmp\" is not"), std::string::npos) << Log();
 }
 
 TEST_F(ScanTest, MissingTexturesOnTheIgnoreListGiveOneNote) {

@@ -1,9 +1,12 @@
 #include "app/context.h"
 #include "platform/scripted_user_interface.h"
+#include "support/finishes_within.h"
 #include "support/temp_dir.h"
 #include "values/value_file.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace ardunel {
 namespace {
@@ -125,6 +128,24 @@ TEST_F(ValueFileTest, LoadValueFileWarnsAboutAMissingFile) {
     EXPECT_TRUE(table.Empty());
     EXPECT_EQ(ui.WindowTextPlain(), "      WARNING: Value file \"" + path + "\" not found.\n");
     EXPECT_TRUE(ctx.problemsLogged);
+}
+
+TEST_F(ValueFileTest, LoadValueFileNamesWhatIsNotAFile) {
+    test::TempDir dir;
+    std::string fifo = dir.File("Pipe.values.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string folder = dir.File("Folder.values.txt");
+    std::filesystem::create_directory(folder);
+    ASSERT_TRUE(test::FinishesWithin(10, [&] {
+        LoadValueFile(ctx.report, table, fifo);
+        return true;
+    }));
+    LoadValueFile(ctx.report, table, fifo);
+    LoadValueFile(ctx.report, table, folder);
+    EXPECT_TRUE(table.Empty());
+    EXPECT_EQ(ui.WindowTextPlain(),
+              "      WARNING: Value file \"" + fifo + "\" is a FIFO, not a file.\n" +
+                  "      WARNING: Value file \"" + folder + "\" is a directory, not a file.\n");
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "base/message_log.h"
 #include "platform/scripted_user_interface.h"
+#include "support/finishes_within.h"
 #include "support/temp_dir.h"
 #include "values/value_names.h"
 #include "verify/support_lists.h"
 #include "verify/value_rules.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace ardunel {
 namespace {
@@ -60,6 +62,25 @@ TEST_F(SupportListTest, BinaryBytesEndAnEntryAtTheirNul) {
     NameSet set;
     LoadSupportList(path, set, ui, log);
     EXPECT_EQ(set, (NameSet{"Sound", "Door\xff"}));
+}
+
+TEST_F(SupportListTest, AFifoIsRefusedByNameInTheBoxAndTheLog) {
+    NameSet set{"stale"};
+    std::string path = dir.File("Ardunel.knownvalues.txt");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    ASSERT_TRUE(test::FinishesWithin(10, [&] {
+        // Apart from the test's log, whose file the child shares.
+        ScriptedUserInterface childUi;
+        MessageLog childLog{childUi};
+        LoadSupportList(path, set, childUi, childLog);
+        return true;
+    }));
+    LoadSupportList(path, set, ui, log);
+
+    EXPECT_TRUE(set.empty());
+    ASSERT_EQ(ui.Questions().size(), 1u);
+    EXPECT_EQ(ui.Questions()[0].text, "\"" + path + "\" is a FIFO, not a file\n");
+    EXPECT_EQ(LogText(), "\"" + path + "\" is a FIFO, not a file\n\n");
 }
 
 TEST_F(SupportListTest, MissingFileShowsBoxAndLogsToFileOnly) {
