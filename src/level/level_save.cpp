@@ -99,6 +99,21 @@ FileResult ReserveGrowth(const PlannedFile& file, const DurableFiles& files) {
     return end > size ? files.Reserve(file.target, size, end - size) : FileResult{};
 }
 
+// Flushes the entries of each directory that holds one of `paths`, once per directory: each
+// flush costs as much as a whole small file's.
+FileResult SyncDirectoriesOf(const std::vector<std::string>& paths, const DurableFiles& files) {
+    std::vector<std::string> done;
+    for (const std::string& path : paths) {
+        std::string directory = DirectoryPart(path);
+        if (std::find(done.begin(), done.end(), directory) != done.end())
+            continue;
+        if (FileResult synced = files.SyncDirectoryOf(path); !synced.Ok())
+            return synced;
+        done.push_back(directory);
+    }
+    return {};
+}
+
 // Writes every replacement file complete and sets aside the room the in-place writes need.
 FileResult Prepare(const std::vector<PlannedFile>& plan, const DurableFiles& files) {
     for (const PlannedFile& file : plan) {
@@ -122,12 +137,12 @@ FileResult Prepare(const std::vector<PlannedFile>& plan, const DurableFiles& fil
         }
         if (!result.Ok())
             return result;
-        if (Replaces(file)) {
-            if (FileResult synced = files.SyncDirectoryOf(file.newPath); !synced.Ok())
-                return synced;
-        }
     }
-    return {};
+    std::vector<std::string> written;
+    for (const PlannedFile& file : plan)
+        if (Replaces(file))
+            written.push_back(file.newPath);
+    return SyncDirectoriesOf(written, files);
 }
 
 void RemoveNewFiles(const std::vector<PlannedFile>& plan, const DurableFiles& files) {
@@ -178,19 +193,20 @@ FileResult ApplyJournal(const SaveJournal& journal, const std::string& journalPa
         if (FileResult moved = files.Rename(move.from, move.to); !moved.Ok())
             return moved;
     }
-    for (const SaveJournal::Move& move : journal.moves) {
-        if (FileResult synced = files.SyncDirectoryOf(move.to); !synced.Ok())
-            return synced;
-    }
+    std::vector<std::string> targets;
+    for (const SaveJournal::Move& move : journal.moves)
+        targets.push_back(move.to);
+    if (FileResult synced = SyncDirectoriesOf(targets, files); !synced.Ok())
+        return synced;
     if (!journal.timeFrom.empty()) {
         if (auto time = GetLastWriteTime(journal.timeFrom)) {
             if (FileResult set = files.SetLastWriteTime(journal.timeTo, *time); !set.Ok())
                 return set;
         }
     }
-    if (FileResult removed = files.Remove(journalPath); !removed.Ok())
-        return removed;
-    return files.SyncDirectoryOf(journalPath);
+    // The removal is not flushed: should it be lost, the journal is taken again, which changes
+    // nothing, and the next save flushes this directory before it commits anything.
+    return files.Remove(journalPath);
 }
 
 LevelSaveResult Result(LevelSaveResult::Status status, std::string problem,
