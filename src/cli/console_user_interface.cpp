@@ -26,7 +26,7 @@ constexpr MenuEntry kMenu[] = {
     {kActionExit, "Exit", ""},
     // Added later than the others: after Exit, so that the numbers users type stay the same.
     {kActionRestoreBackup, "Restore Backup",
-     "Put a level's files back as a backup made before one of its saves holds them."},
+     "Put a level's files back as they were before one of its saves, from its backup."},
 };
 
 std::string Trim(const std::string& text) {

@@ -29,7 +29,7 @@ constexpr ChooserEntry kEntries[] = {
     {kActionExtractModel, "Extract Model",
      "[Experimental] Extract model and sub-objects as a .GRF file which Ardunel can load"},
     {kActionRestoreBackup, "&Restore Backup",
-     "Put a level's files back as a backup made before one of its saves holds them."},
+     "Put a level's files back as they were before one of its saves, from its backup."},
 };
 
 constexpr int kExplanationWidth = 380;
