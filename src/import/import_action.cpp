@@ -28,17 +28,43 @@ namespace {
 constexpr const char* kPathsSection = "Paths";
 constexpr const char* kImportPathKey = "3dsImportPath";
 
+// What the model files gave.
+struct Gathered {
+    size_t loaded = 0;  // files that loaded
+    size_t objects = 0; // meshes and instances they added to the set
+};
+
+// Reads one model file with `read` and counts what it gave. A file that loads but holds no
+// objects is named: otherwise the run would only say that the level is unchanged.
+template <typename Read>
+void GatherOne(Reporter& report, const ImportSet& set, const std::string& path, Gathered& gathered,
+               Read read) {
+    const size_t before = set.meshesByName.size() + set.instances.size();
+    if (!read(path))
+        return;
+    ++gathered.loaded;
+    const size_t after = set.meshesByName.size() + set.instances.size();
+    if (after == before)
+        report.Problem(Severity::Warning,
+                       "WARNING: \"%s\" holds no objects; nothing was imported from it.\n",
+                       path.c_str());
+    gathered.objects += after - before;
+}
+
 // Every model file of the directory: geometry files first, then 3DS files, then text models.
-// The number of files that loaded.
-size_t GatherDirectory(ImportSources& sources, const std::string& directory) {
-    size_t loaded = 0;
+Gathered GatherDirectory(Reporter& report, ImportSources& sources, const ImportSet& set,
+                         const std::string& directory) {
+    Gathered gathered;
     for (const std::string& name : ListFilesWithEnding(directory, ".grf"))
-        loaded += sources.ImportGrfFile(directory + name);
+        GatherOne(report, set, directory + name, gathered,
+                  [&](const std::string& path) { return sources.ImportGrfFile(path); });
     for (const std::string& name : ListFilesWithEnding(directory, ".3ds"))
-        loaded += sources.Import3dsFile(directory + name);
+        GatherOne(report, set, directory + name, gathered,
+                  [&](const std::string& path) { return sources.Import3dsFile(path); });
     for (const std::string& name : ListFilesWithEnding(directory, ".tpm"))
-        loaded += sources.ImportTpmFile(directory + name);
-    return loaded;
+        GatherOne(report, set, directory + name, gathered,
+                  [&](const std::string& path) { return sources.ImportTpmFile(path); });
+    return gathered;
 }
 
 bool HoldsModelFiles(const std::string& directory) {
@@ -50,13 +76,18 @@ bool HoldsModelFiles(const std::string& directory) {
 }
 
 // One model file, read by its ending; anything that is neither a geometry file nor a text model
-// is taken for a 3DS file. True when it loaded.
-bool GatherFile(ImportSources& sources, const std::string& path) {
-    if (EndsWithIgnoringCase(path, ".grf"))
-        return sources.ImportGrfFile(path);
-    if (EndsWithIgnoringCase(path, ".tpm"))
-        return sources.ImportTpmFile(path);
-    return sources.Import3dsFile(path);
+// is taken for a 3DS file.
+Gathered GatherFile(Reporter& report, ImportSources& sources, const ImportSet& set,
+                    const std::string& path) {
+    Gathered gathered;
+    GatherOne(report, set, path, gathered, [&](const std::string& file) {
+        if (EndsWithIgnoringCase(file, ".grf"))
+            return sources.ImportGrfFile(file);
+        if (EndsWithIgnoringCase(file, ".tpm"))
+            return sources.ImportTpmFile(file);
+        return sources.Import3dsFile(file);
+    });
+    return gathered;
 }
 
 // What a request imports: the model file and the directory of its model files and bitmaps.
@@ -268,11 +299,17 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
 
     ctx.LogMessage("\nLoading object import files...\n");
     ImportSources sources(ctx.report, ctx.diagnostics, set);
-    const size_t loaded = request.wholeDirectory ? GatherDirectory(sources, source->directory)
-                                                 : GatherFile(sources, source->modelPath);
-    if (loaded == 0) {
+    const Gathered gathered = request.wholeDirectory
+                                  ? GatherDirectory(ctx.report, sources, set, source->directory)
+                                  : GatherFile(ctx.report, sources, set, source->modelPath);
+    if (gathered.loaded == 0) {
         ctx.report.Problem(Severity::Error,
                            "ERROR: No model file could be loaded; nothing was imported.\n");
+        return ImportOutcome::NothingToImport;
+    }
+    if (gathered.objects == 0) {
+        ctx.report.Problem(Severity::Error,
+                           "ERROR: The model files held no objects; nothing was imported.\n");
         return ImportOutcome::NothingToImport;
     }
 

@@ -120,6 +120,11 @@ TEST_F(SaveOutcomesTest, RunsThatWriteNothingSayWhyInTheirExitCode) {
          [this] { level->Dir().Write("textures/broken.3ds", std::string(64, '\x4d')); },
          "import level.scn textures/broken.3ds --yes", 1,
          "ERROR: No model file could be loaded; nothing was imported.\n"},
+        {"model file without objects",
+         [this] { level->Dir().Write("textures/empty.tpm", std::string()); },
+         "import level.scn textures/empty.tpm --yes", 1,
+         "WARNING: \"textures/empty.tpm\" holds no objects; nothing was imported from it.\n"
+         "ERROR: The model files held no objects; nothing was imported.\n"},
         {"missing texture directory", noTexturesInStore, "update-swp level.scn nowhere --yes", 1,
          "ERROR: The texture directory \"nowhere/\" does not exist; no textures were added.\n"},
         // --no answers the question, or stops where it would be asked.
