@@ -123,6 +123,11 @@ std::string LevelNameOf(const std::string& path) {
 }
 
 bool CheckLevelFile(UserInterface& ui, const std::string& path, bool needWrite) {
+    if (std::string reason = NotAFileReason(path); !reason.empty()) {
+        ShowOkBox(ui, "File Not Found",
+                  Format("File \"%s\"\n%s, cannot load level.", path, reason));
+        return false;
+    }
     if (!CanOpen(path, "r")) {
         ShowOkBox(ui, "File Not Found",
                   Format("File \"%s\"\ndoes not exist, cannot load level.", path));

@@ -3,6 +3,7 @@
 #include "platform/scripted_user_interface.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -79,6 +80,17 @@ TEST_F(LocatorFixture, TheDirectoryIsUsedAsSpelledWhereTwoDifferOnlyInCase) {
     EXPECT_EQ(files.scnPath, dir.File("Data/be.scn"));
     EXPECT_EQ(files.grfPath, dir.File("Data/be.grf"));
     EXPECT_EQ(files.swpPath, dir.File("Data/be-130.swp"));
+}
+
+TEST_F(LocatorFixture, ALevelFileThatIsADirectoryIsNamedAsSuch) {
+    MakeLevel("data/", {"be.scn", "be-130.pid", "be-130.swp"});
+    std::filesystem::create_directories(dir.File("data/be.grf"));
+    ui.AnswerFile(dir.File("data/be.scn"));
+    ui.AnswerBox(BoxAnswer::Ok);
+    LevelFiles files;
+    EXPECT_FALSE(LocateLevel(ctx.ui, ctx.settings, files, true));
+    EXPECT_EQ(Box(1), "File Not Found|File \"" + dir.File("data/be.grf") +
+                          "\"\nis a directory, not a file, cannot load level.");
 }
 
 TEST_F(LocatorFixture, ChooserStartsAtTheDefaultAndTheStoredPath) {
