@@ -4,6 +4,7 @@
 #include "cli/exit_codes.h"
 #include "platform/file_system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -59,11 +60,15 @@ void CommandRun::LoadSupportLists() {
 
 int CommandRun::ReportUnanswered(
     const std::function<std::string(const ScriptedUserInterface::Question&)>& flagFor) const {
-    for (const auto& question : ui_.Unscripted()) {
-        std::fprintf(stderr, "ardunel-cli: the question \"%s\" needs an answer: use %s\n",
-                     question.title.c_str(), flagFor(question).c_str());
-    }
-    return ui_.Unscripted().empty() ? kExitOk : kExitRefused;
+    if (ui_.Unscripted().empty())
+        return kExitOk;
+    // Only the first: every question after it was refused because of it, answered or not.
+    const auto& question = ui_.Unscripted().front();
+    std::string text = question.text;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::fprintf(stderr, "ardunel-cli: the question \"%s\" (%s) needs an answer: use %s\n",
+                 text.c_str(), question.title.c_str(), flagFor(question).c_str());
+    return kExitRefused;
 }
 
 } // namespace ardunel

@@ -25,9 +25,9 @@ public:
     // Loads the support lists from the usual places.
     void LoadSupportLists();
 
-    // The exit code for questions nobody answered: each is reported on standard error with the
-    // flag that answers it (`flagFor` names it from the question's title and text). 0 when every
-    // question was answered.
+    // The exit code for questions nobody answered: the first is quoted on standard error with the
+    // flag that answers it (`flagFor` names it from the question's title and text); the ones
+    // after it were refused because of it. 0 when every question was answered.
     int ReportUnanswered(
         const std::function<std::string(const ScriptedUserInterface::Question&)>& flagFor) const;
 

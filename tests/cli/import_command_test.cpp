@@ -255,7 +255,13 @@ TEST_F(ImportCommandTest, TheReplaceTextureQuestionIsAnsweredByAFlag) {
         const std::string pid = level->Files().pidPath;
         EXPECT_EQ(after.at(pid) != before.at(pid), c.texturesChanged);
         if (c.exitCode == 4) {
-            EXPECT_TRUE(Contains(result.output, "use --replace-textures yes|no")) << result.output;
+            // The question is quoted, and --yes, which was given, is not asked for again.
+            EXPECT_TRUE(Contains(result.output,
+                                 "the question \"Some textures already exist in level, replace "
+                                 "them?\" (Ardunel) needs an answer: use --replace-textures "
+                                 "yes|no\n"))
+                << result.output;
+            EXPECT_FALSE(Contains(result.output, "use --yes or --no")) << result.output;
             EXPECT_EQ(after, before);
         }
         // Undo the import for the next case.
