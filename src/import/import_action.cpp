@@ -20,6 +20,7 @@
 #include "verify/verify_level.h"
 
 #include <set>
+#include <unordered_set>
 
 namespace ardunel {
 
@@ -188,6 +189,21 @@ struct PreparedSave {
     PreparedTextures textures;
 };
 
+// A mesh that no instance places is never shown by the game, and the values it brought are lost
+// at the next save, which writes values through the instances.
+void WarnUnplacedMeshes(AppContext& ctx, const Scene& scene, const std::vector<Mesh*>& merged) {
+    std::unordered_set<const Mesh*> placed;
+    for (const auto& instance : scene.instances)
+        placed.insert(instance->mesh);
+    for (const Mesh* mesh : merged) {
+        if (!placed.contains(mesh))
+            ctx.report.Problem(Severity::Warning,
+                               "WARNING: Mesh \"%s\" is placed by no instance: the game will not "
+                               "show it.\n",
+                               mesh->name.c_str());
+    }
+}
+
 // A texture whose bitmap could not be added leaves no material naming it: the game would show
 // the texture missing, and verify would report it only after the save.
 void EmptyTexturesNotAdded(AppContext& ctx, const std::vector<Mesh*>& meshes,
@@ -315,6 +331,7 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
 
     const bool changed =
         MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, scene, request.options);
+    WarnUnplacedMeshes(ctx, scene, set.mergedMeshes);
     PendingTextures textures =
         CollectLevelTextures(TextureEnvironmentOf(ctx), level, source->directory,
                              request.replaceTextures, set.mergedMeshes);

@@ -103,7 +103,7 @@ void CheckMeshes(VerificationState& state, const UsedMeshes& used) {
     for (const auto& mesh : state.scene.meshes) {
         const char* name = mesh->name.c_str();
         if (!used.Contains(mesh.get()))
-            state.Report("Mesh %s is not used\n", name);
+            state.Report("NOTE: Mesh %s is not used\n", name);
         if (mesh->name.empty())
             state.Report("ERROR: Mesh has no name\n");
         if (mesh->values && mesh->values->name != mesh->name)

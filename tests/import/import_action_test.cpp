@@ -198,6 +198,19 @@ TEST_F(ImportActionTest, ATextureThatCouldNotBeAddedIsEmptiedWithAWarning) {
             EXPECT_NE(material.texture, "cut.bmp") << mesh->name;
 }
 
+// Modellers' files without keyframe nodes hold meshes that nothing places; the game would never
+// show them, so the import says so.
+TEST_F(ImportActionTest, AMeshThatNoInstancePlacesIsWarnedAbout) {
+    ModelWriter{*level}.Grf("crate.grf", [](Scene& model) { model.instances.clear(); });
+    ui.AnswerBox(BoxAnswer::Yes);
+    ImportRequest request{level->TextureDir() + "crate.grf", false, ReplaceMode::Never};
+    RunImport(ctx, level->Files(), request);
+    EXPECT_NE(Log().find("WARNING: Mesh \"Crate\" is placed by no instance: the game will not "
+                         "show it.\n"),
+              std::string::npos)
+        << Log();
+}
+
 // Each case would write a level that the program (or the game) cannot read back. The check
 // refuses it before the first byte is written, naming every problem.
 TEST_F(ImportActionTest, ALevelThatWouldNotReadBackIsRefusedBeforeAnythingIsWritten) {

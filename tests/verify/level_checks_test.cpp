@@ -86,7 +86,7 @@ TEST_F(LevelChecksTest, MeshesAreCheckedForUseNamesAndTexturesOfTerrain) {
         used.Add(mesh);
     (void)unused;
     EXPECT_EQ(RunMeshes(),
-              (Messages{"Mesh Unused is not used\n", "ERROR: Mesh has no name\n",
+              (Messages{"NOTE: Mesh Unused is not used\n", "ERROR: Mesh has no name\n",
                         "NOTE: By convention, mesh name \"Tree\" should match it's value name "
                         "\"Oak\"\n",
                         "WARNING: CTerrainObj \"Hill\" is missing some textures\n",

@@ -159,7 +159,7 @@ TEST_F(VerifyLevelTest, FindingsComeInTheOrderOfTheChecks) {
                          "  Verifying instances...\n"
                          "Instance name Rock2 does not match its mesh name Rock\n"
                          "  Verifying meshes...\n"
-                         "Mesh Unused is not used\n"
+                         "NOTE: Mesh Unused is not used\n"
                          "  Verifying values...\n"
                          "WARNING: Missing instance \"Ghost\", used in \"Land\", value Owner\n"
                          "ERROR: Value 'A%02d' must occur at exactly 13 times in Player \"Hero\".\n"
@@ -241,7 +241,7 @@ TEST_F(VerifyLevelTest, OnlyMeshesInUseHaveTheirValuesChecked) {
     AddInstance("Twin-2", twin);
     Save();
     std::string log = Run();
-    EXPECT_TRUE(Contains(log, "Mesh Sky is not used\n"));
+    EXPECT_TRUE(Contains(log, "NOTE: Mesh Sky is not used\n"));
     EXPECT_TRUE(Contains(log, "ERROR: No class CSky found\n"));
     EXPECT_TRUE(Contains(log, "WARNING: Multiple classes Player found\n"));
     EXPECT_TRUE(
