@@ -189,6 +189,27 @@ struct PreparedSave {
     PreparedTextures textures;
 };
 
+// What the level's own read left out is lost when the import saves: said before the question.
+void WarnLoadLosses(AppContext& ctx, const std::string& grfPath, const LoadLosses& losses) {
+    if (losses.droppedInstances > 0) {
+        std::string names;
+        for (const std::string& name : losses.firstDropped)
+            names += (names.empty() ? "" : ", ") + name;
+        if (losses.droppedInstances > losses.firstDropped.size())
+            names += ", ...";
+        ctx.report.Problem(Severity::Warning,
+                           "WARNING: %u instances of \"%s\" could not be read (%s): they name a "
+                           "mesh or a name the file lacks, and saving the level drops them.\n",
+                           losses.droppedInstances, grfPath.c_str(), names.c_str());
+    }
+    if (losses.unattachedValues > 0)
+        ctx.report.Problem(Severity::Warning,
+                           "WARNING: %u value groups of \"%s\" belong to no mesh (no instance "
+                           "gives them to one, or another mesh has them already), and saving the "
+                           "level drops them.\n",
+                           losses.unattachedValues, grfPath.c_str());
+}
+
 // A mesh that no instance places is never shown by the game, and the values it brought are lost
 // at the next save, which writes values through the instances.
 void WarnUnplacedMeshes(AppContext& ctx, const Scene& scene, const std::vector<Mesh*>& merged) {
@@ -312,6 +333,7 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
                            level.grfPath.c_str(), DescribeLoadFailure(failure).c_str());
         return ImportOutcome::LevelUnreadable;
     }
+    WarnLoadLosses(ctx, level.grfPath, failure.losses);
 
     ctx.LogMessage("\nLoading object import files...\n");
     ImportSources sources(ctx.report, ctx.diagnostics, set);

@@ -24,10 +24,23 @@ enum class LoadFailureKind {
     Damaged,         // a record, count or reference that the data cannot hold
 };
 
+// What a read that succeeded had to leave out: instances whose mesh or name the file lacks, and
+// value groups that no mesh could take (one shared by two meshes, say). A save writes only what
+// was read, so these are lost at the next save.
+struct LoadLosses {
+    uint32_t droppedInstances = 0;
+    std::vector<std::string> firstDropped; // names where the file has them, else "#index"
+    uint32_t unattachedValues = 0;
+
+    bool Any() const { return droppedInstances > 0 || unattachedValues > 0; }
+};
+
 struct LoadFailure {
     LoadFailureKind kind = LoadFailureKind::None;
     // What was wrong, in a few words, for damaged files; for NotAFile, NotAFileReason.
     std::string detail;
+    // Also set when the read succeeded.
+    LoadLosses losses;
 };
 
 // A sentence for the user: "the file is not a scene file" and the like.

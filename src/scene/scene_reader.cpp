@@ -43,9 +43,18 @@ Vector3 ReadVector(ByteCursor& cursor) {
 }
 
 // Reads the instance table and gives the instances their meshes and the meshes their values.
+// The few names a message shows of the instances left out.
+constexpr size_t kDroppedNamesKept = 3;
+
+void NoteDropped(LoadLosses& losses, std::string name) {
+    ++losses.droppedInstances;
+    if (losses.firstDropped.size() < kDroppedNamesKept)
+        losses.firstDropped.push_back(std::move(name));
+}
+
 bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
                    const std::vector<Mesh*>& meshByEntry,
-                   std::vector<std::unique_ptr<Value>>& roots, Scene& scene) {
+                   std::vector<std::unique_ptr<Value>>& roots, Scene& scene, LoadLosses& losses) {
     std::vector<uint8_t> bytes;
     if (!reader.ReadUpTo(table.offset, 4, bytes) || bytes.size() < 4)
         return reader.Damaged("the instance table runs past the end of the file");
@@ -76,10 +85,12 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
         auto groupIndex = static_cast<int32_t>(record.U32());
         bool hasGroup = record.U32() != 0;
 
-        if (meshIndex >= meshByEntry.size() || meshByEntry[meshIndex] == nullptr)
+        if (meshIndex >= meshByEntry.size() || meshByEntry[meshIndex] == nullptr ||
+            !reader.HasName(nameId)) {
+            NoteDropped(losses,
+                        reader.HasName(nameId) ? reader.NameOf(nameId) : "#" + std::to_string(i));
             continue;
-        if (!reader.HasName(nameId))
-            continue;
+        }
 
         auto instance = std::make_unique<Instance>();
         instance->name = reader.NameOf(nameId);
@@ -94,6 +105,8 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
         }
         scene.instances.push_back(std::move(instance));
     }
+    for (const auto& root : roots)
+        losses.unattachedValues += root != nullptr;
     return true;
 }
 
@@ -133,7 +146,7 @@ bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, Load
 
     diagnostics.Print("Reading instances\n");
     // Values that no instance gives to a mesh go with `roots`.
-    return ReadInstances(reader, *instanceTable, meshByEntry, *roots, scene);
+    return ReadInstances(reader, *instanceTable, meshByEntry, *roots, scene, failure.losses);
 }
 
 } // namespace

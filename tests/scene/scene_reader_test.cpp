@@ -155,11 +155,16 @@ TEST(SceneReader, InstanceRecordsThatNameNoMeshOrNoNameAreLeftOut) {
     PutWord(bytes, InstanceRecord(bytes, 0), entries[3].self); // a geometry entry
     PutWord(bytes, InstanceRecord(bytes, 1) + 4, 0x1234);      // an unknown name id
     Scene scene;
-    ASSERT_TRUE(LoadSceneFromBytes(scene, bytes, kQuiet));
+    LoadFailure failure;
+    ASSERT_TRUE(LoadSceneFromBytes(scene, bytes, kQuiet, &failure));
     ASSERT_EQ(scene.instances.size(), 1u);
     EXPECT_EQ(scene.instances[0]->name, "iC");
     // Nobody gave the meshes their groups.
     EXPECT_EQ(scene.meshes[0]->values, nullptr);
+    // What was left out is counted, so that the user can be told before a save drops it.
+    EXPECT_EQ(failure.losses.droppedInstances, 2u);
+    EXPECT_EQ(failure.losses.firstDropped, (std::vector<std::string>{"iA", "#1"}));
+    EXPECT_EQ(failure.losses.unattachedValues, 2u);
 }
 
 TEST(SceneReader, UnknownNameIdsOfMeshesAndMaterialsGiveEmptyNames) {
@@ -211,7 +216,10 @@ TEST(SceneReader, GroupsFollowTheHasGroupWordAndTheFirstInstance) {
     // The instance of C names A's group with a has-group word of 0: nothing is attached.
     PutWord(bytes, InstanceRecord(bytes, 2) + 36, 1);
     Scene scene;
-    ASSERT_TRUE(LoadSceneFromBytes(scene, bytes, kQuiet));
+    LoadFailure failure;
+    ASSERT_TRUE(LoadSceneFromBytes(scene, bytes, kQuiet, &failure));
+    EXPECT_EQ(failure.losses.unattachedValues, 1u) << "B's group";
+    EXPECT_EQ(failure.losses.droppedInstances, 0u);
     ASSERT_EQ(scene.instances.size(), 3u);
     EXPECT_EQ(scene.instances[1]->mesh, scene.meshes[0].get());
     ASSERT_NE(scene.meshes[0]->values, nullptr);
