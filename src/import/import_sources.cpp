@@ -141,6 +141,16 @@ bool ImportSources::ImportGrfFile(const std::string& path) {
                         path.c_str(), DescribeLoadFailure(failure).c_str());
         return false;
     }
+    if (failure.losses.droppedInstances > 0)
+        report_.Problem(Severity::Warning,
+                        "      WARNING: %u instances of \"%s\" name a mesh or a name the file "
+                        "lacks and were not imported.\n",
+                        failure.losses.droppedInstances, path.c_str());
+    if (failure.losses.unattachedValues > 0)
+        report_.Problem(Severity::Warning,
+                        "      WARNING: %u value groups of \"%s\" belong to no mesh and were not "
+                        "imported.\n",
+                        failure.losses.unattachedValues, path.c_str());
     GatherScene(report_, set_, std::move(scene));
     return true;
 }
