@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <dirent.h>
 #include <memory>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ardunel {
 
@@ -25,34 +22,15 @@ constexpr const char* kBackupsKeptKey = "Kept";
 // kill cut short is never taken for the level as it was.
 constexpr std::string_view kUnfinishedEnding = ".ardunel-new";
 
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-
-std::vector<std::string> EntriesOf(const std::string& directory) {
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
-    if (!dir)
-        return names;
-    while (dirent* entry = readdir(dir.get())) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string WithSeparator(std::string directory) {
     if (!directory.empty() && directory.back() != '/')
         directory += '/';
     return directory;
 }
 
-FileResult MakeDirectory(const std::string& path) {
-    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
-        return FileResult{errno, path};
-    return {};
+FileResult MakeDirectoryIfMissing(const std::string& path) {
+    int error = MakeDirectory(path);
+    return error == 0 || error == EEXIST ? FileResult{} : FileResult{error, path};
 }
 
 // The length of "<level>-YYYYMMDDTHHMMSSZ", the part of a backup's name before its number.
@@ -91,7 +69,7 @@ std::optional<NewBackup> NewBackupDirectory(const std::string& root, const Level
                                             FileResult& failure) {
     const std::string name = level.name + "-" + UtcTimeStamp();
     int first = 1;
-    for (const std::string& entry : EntriesOf(root))
+    for (const std::string& entry : DirectoryEntries(root))
         if (IsBackupOf(level, entry) && entry.compare(0, name.size(), name) == 0)
             first = std::max(first, BackupNumber(level, entry) + 1);
     for (int n = first; n < first + 100; ++n) {
@@ -99,10 +77,11 @@ std::optional<NewBackup> NewBackupDirectory(const std::string& root, const Level
         if (PathExists(root + numbered))
             continue;
         std::string unfinished = root + "." + numbered + std::string(kUnfinishedEnding);
-        if (mkdir(unfinished.c_str(), 0755) == 0)
+        int error = MakeDirectory(unfinished);
+        if (error == 0)
             return NewBackup{root + numbered, unfinished};
-        if (errno != EEXIST) {
-            failure = FileResult{errno, unfinished};
+        if (error != EEXIST) {
+            failure = FileResult{error, unfinished};
             return std::nullopt;
         }
     }
@@ -129,7 +108,7 @@ BackupOutcome BackUpLevel(const LevelFiles& level, const BackupPolicy& policy,
                           const DurableFiles& files) {
     BackupOutcome outcome;
     const std::string root = BackupRoot(level, policy);
-    if (FileResult made = MakeDirectory(root.substr(0, root.size() - 1)); !made.Ok()) {
+    if (FileResult made = MakeDirectoryIfMissing(root.substr(0, root.size() - 1)); !made.Ok()) {
         outcome.result = made;
         return outcome;
     }
@@ -160,21 +139,21 @@ BackupOutcome BackUpLevel(const LevelFiles& level, const BackupPolicy& policy,
 }
 
 bool HasUnfinishedBackups(const LevelFiles& level, const std::string& root) {
-    std::vector<std::string> names = EntriesOf(root);
+    std::vector<std::string> names = DirectoryEntries(root);
     return std::any_of(names.begin(), names.end(),
                        [&](const std::string& name) { return IsUnfinishedBackupOf(level, name); });
 }
 
 void RemoveUnfinishedBackups(const LevelFiles& level, const std::string& root,
                              const DurableFiles& files) {
-    for (const std::string& name : EntriesOf(root))
+    for (const std::string& name : DirectoryEntries(root))
         if (IsUnfinishedBackupOf(level, name))
             RemoveBackup(root + name, files);
 }
 
 std::vector<std::string> ListBackups(const LevelFiles& level, const BackupPolicy& policy) {
     std::vector<std::string> backups;
-    for (const std::string& name : EntriesOf(BackupRoot(level, policy)))
+    for (const std::string& name : DirectoryEntries(BackupRoot(level, policy)))
         if (IsBackupOf(level, name))
             backups.push_back(name);
     // By time, then by the number within that second: byte order would put "-10" before "-2".
@@ -197,9 +176,9 @@ void PruneBackups(const LevelFiles& level, const BackupPolicy& policy, const Dur
 }
 
 void RemoveBackup(const std::string& directory, const DurableFiles& files) {
-    for (const std::string& name : EntriesOf(directory))
+    for (const std::string& name : DirectoryEntries(directory))
         files.Remove(directory + "/" + name);
-    rmdir(directory.c_str());
+    RemoveEmptyDirectory(directory);
 }
 
 bool IsBackupOf(const LevelFiles& level, const std::string& name) {
@@ -219,7 +198,7 @@ bool IsBackupOf(const LevelFiles& level, const std::string& name) {
 }
 
 std::vector<std::string> BackupEntries(const std::string& directory) {
-    return EntriesOf(directory);
+    return DirectoryEntries(directory);
 }
 
 BackupPolicy ReadBackupPolicy(Settings& settings) {

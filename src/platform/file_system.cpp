@@ -267,6 +267,28 @@ bool PathExists(const std::string& path) {
     return lstat(ResolvePath(path).c_str(), &info) == 0;
 }
 
+std::vector<std::string> DirectoryEntries(const std::string& directory) {
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
+    if (!dir)
+        return names;
+    while (dirent* entry = readdir(dir.get())) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int MakeDirectory(const std::string& path) {
+    return mkdir(path.c_str(), 0755) == 0 ? 0 : errno;
+}
+
+void RemoveEmptyDirectory(const std::string& path) {
+    rmdir(path.c_str());
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat info {};
     return stat(ResolvePath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);

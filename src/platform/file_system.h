@@ -75,6 +75,16 @@ bool SetLastWriteTime(const std::string& path, int64_t nanoseconds);
 // even when what it points to is missing.
 bool PathExists(const std::string& path);
 
+// The names of every entry of a directory (not "." and ".."), sorted byte-wise; none when it
+// cannot be read. The path is used as written.
+std::vector<std::string> DirectoryEntries(const std::string& directory);
+
+// Makes a directory as written. 0, or the system's error number (EEXIST when it exists).
+int MakeDirectory(const std::string& path);
+
+// Removes an empty directory as written; one that cannot be removed is left.
+void RemoveEmptyDirectory(const std::string& path);
+
 // Whether the resolved path names a regular file (following symbolic links).
 bool IsRegularFile(const std::string& path);
 
