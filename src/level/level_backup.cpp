@@ -128,14 +128,17 @@ BackupOutcome BackUpLevel(const LevelFiles& level, const BackupPolicy& policy,
         if (!kept.Ok())
             return fail(kept, backup->unfinished);
     }
-    if (FileResult synced = files.SyncDirectoryOf(backup->unfinished + "/x"); !synced.Ok())
-        return fail(synced, backup->unfinished);
-    if (FileResult named = files.Rename(backup->unfinished, backup->directory); !named.Ok())
-        return fail(named, backup->unfinished);
-    if (FileResult synced = files.SyncDirectoryOf(backup->directory); !synced.Ok())
-        return fail(synced, backup->directory);
+    outcome.unfinished = backup->unfinished;
     outcome.directory = backup->directory;
     return outcome;
+}
+
+FileResult FinishBackup(const BackupOutcome& backup, const DurableFiles& files) {
+    if (FileResult named = files.Rename(backup.unfinished, backup.directory); !named.Ok()) {
+        RemoveBackup(backup.unfinished, files);
+        return named;
+    }
+    return files.SyncDirectoryOf(backup.directory);
 }
 
 bool HasUnfinishedBackups(const LevelFiles& level, const std::string& root) {

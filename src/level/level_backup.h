@@ -15,17 +15,20 @@ std::string BackupRoot(const LevelFiles& level, const BackupPolicy& policy);
 
 struct BackupOutcome {
     FileResult result;
-    std::string directory; // the new backup, when it was made
+    std::string unfinished; // where the backup is written, when it was made
+    std::string directory;  // the name it is given once complete
 };
 
 // Keeps the level's files as they are now in a new directory "<level>-<UTC time>" of the backup
 // root. Files that a save replaces whole are linked (they never change in place, so the link
 // keeps the old bytes); the texture pages and compressed pages, which a save changes in place,
 // are copied (cloned where the file system shares blocks). The directory is written under a
-// hidden name and renamed once complete; a backup that fails is removed, and one that a kill cut
-// short is removed by RemoveUnfinishedBackups.
+// hidden name; a backup that fails is removed, and one that a kill cut short is removed by
+// RemoveUnfinishedBackups. The caller flushes the backup's file system, then finishes it.
 BackupOutcome BackUpLevel(const LevelFiles& level, const BackupPolicy& policy,
                           const DurableFiles& files);
+// Gives a backup whose files were flushed its own name, for good.
+FileResult FinishBackup(const BackupOutcome& backup, const DurableFiles& files);
 
 // The level's backups, oldest first, as directory names under the backup root.
 std::vector<std::string> ListBackups(const LevelFiles& level, const BackupPolicy& policy);

@@ -99,21 +99,6 @@ FileResult ReserveGrowth(const PlannedFile& file, const DurableFiles& files) {
     return end > size ? files.Reserve(file.target, size, end - size) : FileResult{};
 }
 
-// Flushes the entries of each directory that holds one of `paths`, once per directory: each
-// flush costs as much as a whole small file's.
-FileResult SyncDirectoriesOf(const std::vector<std::string>& paths, const DurableFiles& files) {
-    std::vector<std::string> done;
-    for (const std::string& path : paths) {
-        std::string directory = DirectoryPart(path);
-        if (std::find(done.begin(), done.end(), directory) != done.end())
-            continue;
-        if (FileResult synced = files.SyncDirectoryOf(path); !synced.Ok())
-            return synced;
-        done.push_back(directory);
-    }
-    return {};
-}
-
 // Writes every replacement file complete and sets aside the room the in-place writes need.
 FileResult Prepare(const std::vector<PlannedFile>& plan, const DurableFiles& files) {
     for (const PlannedFile& file : plan) {
@@ -138,11 +123,7 @@ FileResult Prepare(const std::vector<PlannedFile>& plan, const DurableFiles& fil
         if (!result.Ok())
             return result;
     }
-    std::vector<std::string> written;
-    for (const PlannedFile& file : plan)
-        if (Replaces(file))
-            written.push_back(file.newPath);
-    return SyncDirectoriesOf(written, files);
+    return {};
 }
 
 void RemoveNewFiles(const std::vector<PlannedFile>& plan, const DurableFiles& files) {
@@ -151,18 +132,24 @@ void RemoveNewFiles(const std::vector<PlannedFile>& plan, const DurableFiles& fi
             files.Remove(file.newPath);
 }
 
-// Writes the journal under a name of its own and gives it its real name: from that rename on,
-// the save is committed.
-FileResult CommitJournal(const SaveJournal& journal, const std::string& journalPath,
-                         const DurableFiles& files) {
+// Writes the journal under a name of its own: it takes its real name once it and every file
+// it names are on the disk.
+FileResult WriteJournal(const SaveJournal& journal, const std::string& journalPath,
+                        const DurableFiles& files) {
     const std::string written = journalPath + kNewFileEnding;
     files.Remove(written);
     FileResult result = files.CreateFile(written, EncodeSaveJournal(journal), "");
-    if (result.Ok())
-        result = files.Rename(written, journalPath);
-    if (!result.Ok()) {
+    if (!result.Ok())
         files.Remove(written);
-        return result;
+    return result;
+}
+
+// From this rename on, the save is committed.
+FileResult CommitJournal(const std::string& journalPath, const DurableFiles& files) {
+    const std::string written = journalPath + kNewFileEnding;
+    if (FileResult named = files.Rename(written, journalPath); !named.Ok()) {
+        files.Remove(written);
+        return named;
     }
     return files.SyncDirectoryOf(journalPath);
 }
@@ -176,13 +163,14 @@ FileResult ApplyPatches(const SaveJournal::Patched& file, const DurableFiles& fi
         if (FileResult written = files.WriteAt(file.path, patch.offset, patch.bytes); !written.Ok())
             return written;
     }
-    return files.Sync(file.path);
+    return {};
 }
 
-// Takes every step of a committed journal, then removes it. Each step may have been taken
-// before (by a run that was interrupted), so a new file that is gone was already moved.
+// Takes every step of a committed journal, flushes them, then removes the journal. Each step
+// may have been taken before (by a run that was interrupted), so a new file that is gone was
+// already moved.
 FileResult ApplyJournal(const SaveJournal& journal, const std::string& journalPath,
-                        const DurableFiles& files) {
+                        const DurableFiles& files, const FileSystems& systems) {
     for (const SaveJournal::Patched& file : journal.patched) {
         if (FileResult applied = ApplyPatches(file, files); !applied.Ok())
             return applied;
@@ -193,20 +181,34 @@ FileResult ApplyJournal(const SaveJournal& journal, const std::string& journalPa
         if (FileResult moved = files.Rename(move.from, move.to); !moved.Ok())
             return moved;
     }
-    std::vector<std::string> targets;
-    for (const SaveJournal::Move& move : journal.moves)
-        targets.push_back(move.to);
-    if (FileResult synced = SyncDirectoriesOf(targets, files); !synced.Ok())
-        return synced;
     if (!journal.timeFrom.empty()) {
         if (auto time = GetLastWriteTime(journal.timeFrom)) {
             if (FileResult set = files.SetLastWriteTime(journal.timeTo, *time); !set.Ok())
                 return set;
         }
     }
+    if (FileResult flushed = files.Flush(systems); !flushed.Ok())
+        return flushed;
     // The removal is not flushed: should it be lost, the journal is taken again, which changes
     // nothing, and the next save flushes this directory before it commits anything.
     return files.Remove(journalPath);
+}
+
+// The file systems a committed journal changes.
+FileResult OpenFileSystemsOf(const SaveJournal& journal, const std::string& journalPath,
+                             FileSystems& systems) {
+    std::vector<std::string> paths = {journalPath, journal.timeTo};
+    for (const SaveJournal::Move& move : journal.moves)
+        paths.push_back(move.to);
+    for (const SaveJournal::Patched& file : journal.patched)
+        paths.push_back(file.path);
+    for (const std::string& path : paths) {
+        if (path.empty())
+            continue;
+        if (FileResult opened = systems.Add(path); !opened.Ok())
+            return opened;
+    }
+    return {};
 }
 
 LevelSaveResult Result(LevelSaveResult::Status status, std::string problem,
@@ -244,6 +246,27 @@ std::vector<std::string> ExistingLevelFiles(const LevelFiles& level) {
     return paths;
 }
 
+namespace {
+
+// The file systems a save writes to: the level's, those its files are linked into, and the
+// backup's.
+FileResult OpenFileSystemsOf(const std::vector<PlannedFile>& plan, const std::string& journalPath,
+                             const LevelFiles& level, const LevelSaveSetup& setup,
+                             FileSystems& systems) {
+    std::vector<std::string> paths = {journalPath};
+    for (const PlannedFile& file : plan)
+        paths.push_back(file.target);
+    if (setup.backup.enabled)
+        paths.push_back(BackupRoot(level, setup.backup));
+    for (const std::string& path : paths) {
+        if (FileResult opened = systems.Add(path); !opened.Ok())
+            return opened;
+    }
+    return {};
+}
+
+} // namespace
+
 LevelSaveResult SaveLevelChange(const LevelFiles& level, const LevelChange& change,
                                 const LevelSaveSetup& setup) {
     using Status = LevelSaveResult::Status;
@@ -254,35 +277,52 @@ LevelSaveResult SaveLevelChange(const LevelFiles& level, const LevelChange& chan
         return Result(Status::Refused, *problem);
 
     DeferredStopSignals deferred;
-    std::string backupDir;
+    FileSystems systems;
+    if (FileResult opened = OpenFileSystemsOf(plan, journalPath, level, setup, systems);
+        !opened.Ok())
+        return Result(Status::Failed, "writing failed: " + opened.Describe());
+    // Everything the commit relies on is written first and flushed once: the backup, the new
+    // files, the room for the pages and the journal. Only then do the backup and the journal
+    // take their names, each flushed before the level changes.
+    BackupOutcome backup;
     if (setup.backup.enabled) {
-        BackupOutcome backup = BackUpLevel(level, setup.backup, files);
+        backup = BackUpLevel(level, setup.backup, files);
         if (!backup.result.Ok())
             return Result(Status::Failed,
                           "the backup could not be made: " + backup.result.Describe());
-        backupDir = backup.directory;
     }
-    auto failBeforeCommit = [&](const FileResult& result) {
+    auto failBeforeCommit = [&](const FileResult& result, const char* what = "writing failed: ") {
         RemoveNewFiles(plan, files);
-        if (!backupDir.empty())
-            RemoveBackup(backupDir, files);
-        return Result(Status::Failed, "writing failed: " + result.Describe());
+        files.Remove(journalPath + kNewFileEnding);
+        if (!backup.directory.empty()) {
+            RemoveBackup(backup.unfinished, files);
+            RemoveBackup(backup.directory, files);
+        }
+        return Result(Status::Failed, what + result.Describe());
     };
+    const SaveJournal journal = JournalFor(plan, change);
     if (FileResult prepared = Prepare(plan, files); !prepared.Ok())
         return failBeforeCommit(prepared);
-    const SaveJournal journal = JournalFor(plan, change);
-    if (FileResult committed = CommitJournal(journal, journalPath, files); !committed.Ok()) {
+    if (FileResult written = WriteJournal(journal, journalPath, files); !written.Ok())
+        return failBeforeCommit(written);
+    if (FileResult flushed = files.Flush(systems); !flushed.Ok())
+        return failBeforeCommit(flushed);
+    if (!backup.directory.empty()) {
+        if (FileResult finished = FinishBackup(backup, files); !finished.Ok())
+            return failBeforeCommit(finished, "the backup could not be made: ");
+    }
+    if (FileResult committed = CommitJournal(journalPath, files); !committed.Ok()) {
         // A journal that is in place but whose directory could not be flushed still commits
         // the save; only a failure before its rename leaves the level as it was.
         if (!PathExists(journalPath))
             return failBeforeCommit(committed);
     }
-    if (FileResult applied = ApplyJournal(journal, journalPath, files); !applied.Ok())
+    if (FileResult applied = ApplyJournal(journal, journalPath, files, systems); !applied.Ok())
         return Result(Status::Unfinished, "the save could not be finished: " + applied.Describe(),
-                      backupDir);
-    if (!backupDir.empty())
+                      backup.directory);
+    if (!backup.directory.empty())
         PruneBackups(level, setup.backup, files);
-    return Result(Status::Saved, "", backupDir);
+    return Result(Status::Saved, "", backup.directory);
 }
 
 std::optional<std::string> WhyLevelCannotBeSaved(const LevelFiles& level,
@@ -366,7 +406,11 @@ RecoveryResult Recover(const LevelFiles& level, FileStepWatcher* watcher) {
         if (!journal)
             return {RecoveryResult::Status::Failed,
                     "the journal \"" + journalPath + "\" of an interrupted save is damaged"};
-        if (FileResult applied = ApplyJournal(*journal, journalPath, files); !applied.Ok())
+        FileSystems systems;
+        FileResult applied = OpenFileSystemsOf(*journal, journalPath, systems);
+        if (applied.Ok())
+            applied = ApplyJournal(*journal, journalPath, files, systems);
+        if (!applied.Ok())
             return {RecoveryResult::Status::Failed, applied.Describe()};
         result.status = RecoveryResult::Status::Finished;
     }

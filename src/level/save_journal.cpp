@@ -63,10 +63,26 @@ bool TakePatches(ByteCursor& in, std::vector<FilePatch>& patches) {
     return in.Ok();
 }
 
+// The journal's size, so that its bytes are written into one block: the pages it holds can
+// be most of a level's texture space.
+size_t EncodedSize(const SaveJournal& journal) {
+    size_t size =
+        kMagic.size() + 4 + 4 + 4 + journal.timeFrom.size() + 4 + journal.timeTo.size() + 4;
+    for (const auto& move : journal.moves)
+        size += 8 + move.from.size() + move.to.size();
+    for (const auto& file : journal.patched) {
+        size += 4 + file.path.size() + 8 + 4;
+        for (const FilePatch& patch : file.patches)
+            size += 12 + patch.bytes.size();
+    }
+    return size;
+}
+
 } // namespace
 
 std::vector<uint8_t> EncodeSaveJournal(const SaveJournal& journal) {
     ByteWriter out;
+    out.Bytes().reserve(EncodedSize(journal));
     out.Raw(kMagic);
     out.U32(static_cast<uint32_t>(journal.moves.size()));
     for (const auto& move : journal.moves) {

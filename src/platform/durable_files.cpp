@@ -131,6 +131,57 @@ std::string DirectoryPart(const std::string& path) {
 
 } // namespace
 
+FileSystems::~FileSystems() {
+    CloseAll();
+}
+
+FileSystems::FileSystems(FileSystems&& other) noexcept : open_(std::move(other.open_)) {
+    other.open_.clear();
+}
+
+FileSystems& FileSystems::operator=(FileSystems&& other) noexcept {
+    if (this != &other) {
+        CloseAll();
+        open_ = std::move(other.open_);
+        other.open_.clear();
+    }
+    return *this;
+}
+
+void FileSystems::CloseAll() {
+    for (const Open& system : open_)
+        close(system.fd);
+    open_.clear();
+}
+
+FileResult FileSystems::Add(const std::string& path) {
+    std::string directory = path.empty() ? "." : path;
+    struct stat info {};
+    while (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        auto cut = directory.find_last_of('/');
+        if (cut == std::string::npos)
+            directory = ".";
+        else if (cut == 0)
+            directory = "/";
+        else
+            directory.resize(cut);
+        if (directory == "." || directory == "/") {
+            if (stat(directory.c_str(), &info) != 0)
+                return FailedNow(directory);
+            break;
+        }
+    }
+    const auto device = static_cast<uint64_t>(info.st_dev);
+    for (const Open& system : open_)
+        if (system.device == device)
+            return {};
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return FailedNow(directory);
+    open_.push_back({device, fd, directory});
+    return {};
+}
+
 std::string FileResult::Describe() const {
     return "\"" + path + "\": " + std::strerror(error);
 }
@@ -152,9 +203,7 @@ FileResult DurableFiles::CreateFile(const std::string& path, std::span<const uin
         return Failed(error, path);
     if (int error = WriteAll(fd.Get(), data, 0))
         return Failed(error, path);
-    if (int error = Watch(FileStep::Sync, path))
-        return Failed(error, path);
-    if (fsync(fd.Get()) != 0 || !fd.Close())
+    if (!fd.Close())
         return FailedNow(path);
     return {};
 }
@@ -177,7 +226,7 @@ FileResult DurableFiles::CopyFile(const std::string& from, const std::string& pa
         return Failed(error, path);
     if (int error = TakeOwnershipOf(fd.Get(), like))
         return Failed(error, path);
-    if (fsync(fd.Get()) != 0 || !fd.Close())
+    if (!fd.Close())
         return FailedNow(path);
     return {};
 }
@@ -248,12 +297,13 @@ FileResult DurableFiles::Extend(const std::string& path, uint64_t size) const {
     return {};
 }
 
-FileResult DurableFiles::Sync(const std::string& path) const {
-    if (int error = Watch(FileStep::Sync, path))
-        return Failed(error, path);
-    Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.Valid() || fsync(fd.Get()) != 0)
-        return FailedNow(path);
+FileResult DurableFiles::Flush(const FileSystems& systems) const {
+    for (const FileSystems::Open& system : systems.open_) {
+        if (int error = Watch(FileStep::Sync, system.directory))
+            return Failed(error, system.directory);
+        if (syncfs(system.fd) != 0)
+            return FailedNow(system.directory);
+    }
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace ardunel {
 
@@ -30,6 +31,35 @@ struct FileResult {
     std::string Describe() const;
 };
 
+// The file systems that hold the files of a save, each open from before the save writes
+// anything: the system reports a write that failed later (once it is written out) only to
+// those who had the file system open when the write was made.
+class FileSystems {
+public:
+    FileSystems() = default;
+    ~FileSystems();
+    FileSystems(FileSystems&& other) noexcept;
+    FileSystems& operator=(FileSystems&& other) noexcept;
+    FileSystems(const FileSystems&) = delete;
+    FileSystems& operator=(const FileSystems&) = delete;
+
+    // Opens the file system of `path`: of the nearest directory that exists on its way, so a
+    // directory still to be made counts as the one it is made in. A file system opened before
+    // is not opened again.
+    FileResult Add(const std::string& path);
+
+private:
+    friend class DurableFiles;
+    struct Open {
+        uint64_t device;
+        int fd;
+        std::string directory;
+    };
+    void CloseAll();
+
+    std::vector<Open> open_;
+};
+
 // The durable file steps of a save. Every step goes past the watcher, when there is one.
 class DurableFiles {
 public:
@@ -37,12 +67,12 @@ public:
 
     // Creates `path` (which must not exist) holding `data`, with the mode, owner and group of
     // `like` where that file exists (its owner where this process may give files away, its group
-    // where this process belongs to it), and flushes it to the disk.
+    // where this process belongs to it). Flush() takes it to the disk.
     FileResult CreateFile(const std::string& path, std::span<const uint8_t> data,
                           const std::string& like) const;
     // Creates `path` as a copy of `from`: a clone where the file system shares blocks, else a
-    // copy made by the kernel; flushed to the disk. It takes the mode, owner and group of
-    // `like` where that file exists, else the mode of `from`.
+    // copy made by the kernel. It takes the mode, owner and group of `like` where that file
+    // exists, else the mode of `from`. Flush() takes it to the disk.
     FileResult CopyFile(const std::string& from, const std::string& path,
                         const std::string& like = "") const;
     // A second name for `from`, or a copy where the file system cannot link.
@@ -56,7 +86,12 @@ public:
     FileResult Reserve(const std::string& path, uint64_t offset, uint64_t length) const;
     // Makes a shorter file `size` bytes long, adding zero bytes; a longer file is left alone.
     FileResult Extend(const std::string& path, uint64_t size) const;
-    FileResult Sync(const std::string& path) const;
+    // Takes every change made so far on the file systems of `systems` to the disk: one flush
+    // for all the files a step of the save wrote, where a flush per file would cost a save of a
+    // small level several times over.
+    FileResult Flush(const FileSystems& systems) const;
+    // Takes the entries of the directory that holds `path` to the disk: a rename in it, once
+    // the files renamed were flushed.
     FileResult SyncDirectoryOf(const std::string& path) const;
     FileResult Rename(const std::string& from, const std::string& to) const;
     // Removes a file; one that is already gone is no failure.
