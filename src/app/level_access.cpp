@@ -42,7 +42,7 @@ bool CheckForDryRun(AppContext& ctx, const LevelFiles& level) {
                            "NOTE: Files left by an interrupted save of this level were left "
                            "alone by the dry run; the next save removes them.\n");
         return true;
-    case InterruptedSave::Committed:
+    case InterruptedSave::Unsettled:
         ctx.report.Problem(Severity::Error,
                            "ERROR: An interrupted save of this level is yet to be finished, and "
                            "a dry run writes nothing; run once without --dry-run to finish it. "

@@ -133,14 +133,6 @@ BackupOutcome BackUpLevel(const LevelFiles& level, const BackupPolicy& policy,
     return outcome;
 }
 
-FileResult FinishBackup(const BackupOutcome& backup, const DurableFiles& files) {
-    if (FileResult named = files.Rename(backup.unfinished, backup.directory); !named.Ok()) {
-        RemoveBackup(backup.unfinished, files);
-        return named;
-    }
-    return files.SyncDirectoryOf(backup.directory);
-}
-
 bool HasUnfinishedBackups(const LevelFiles& level, const std::string& root) {
     std::vector<std::string> names = DirectoryEntries(root);
     return std::any_of(names.begin(), names.end(),

@@ -24,11 +24,10 @@ struct BackupOutcome {
 // keeps the old bytes); the texture pages and compressed pages, which a save changes in place,
 // are copied (cloned where the file system shares blocks). The directory is written under a
 // hidden name; a backup that fails is removed, and one that a kill cut short is removed by
-// RemoveUnfinishedBackups. The caller flushes the backup's file system, then finishes it.
+// RemoveUnfinishedBackups. The save flushes the backup's file system, then gives the backup its
+// name.
 BackupOutcome BackUpLevel(const LevelFiles& level, const BackupPolicy& policy,
                           const DurableFiles& files);
-// Gives a backup whose files were flushed its own name, for good.
-FileResult FinishBackup(const BackupOutcome& backup, const DurableFiles& files);
 
 // The level's backups, oldest first, as directory names under the backup root.
 std::vector<std::string> ListBackups(const LevelFiles& level, const BackupPolicy& policy);

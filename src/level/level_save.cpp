@@ -3,6 +3,7 @@
 #include "base/paths.h"
 #include "level/level_backup.h"
 #include "level/save_journal.h"
+#include "level/save_journal_steps.h"
 #include "platform/file_system.h"
 
 #include <algorithm>
@@ -72,34 +73,73 @@ std::optional<std::string> WhyUnwritable(const std::vector<PlannedFile>& plan,
     return std::nullopt;
 }
 
-SaveJournal JournalFor(const std::vector<PlannedFile>& plan, const LevelChange& change) {
+// What a file changed in place holds before and after the save. Writes within its old size wait
+// in the journal for the commit; the bytes it gains at its end are written before.
+SaveJournal::Patched PatchedFor(const PlannedFile& file) {
+    const LevelFileChange& change = *file.change;
+    SaveJournal::Patched patched;
+    patched.path = file.target;
+    patched.oldSize = FileSize(file.target).value_or(0);
+    patched.oldTime = GetLastWriteTime(file.target).value_or(0);
+    patched.newSize = std::max(patched.oldSize, change.minimumSize);
+    for (const FilePatch& patch : change.patches) {
+        patched.newSize = std::max<uint64_t>(patched.newSize, patch.offset + patch.bytes.size());
+        if (patch.offset >= patched.oldSize)
+            continue;
+        const auto within = static_cast<ptrdiff_t>(
+            std::min<uint64_t>(patch.bytes.size(), patched.oldSize - patch.offset));
+        patched.patches.push_back(
+            {patch.offset,
+             std::vector<uint8_t>(patch.bytes.begin(), patch.bytes.begin() + within)});
+    }
+    patched.grownSum = GrowthChecksum(change.patches, patched.oldSize, patched.newSize);
+    return patched;
+}
+
+SaveJournal JournalFor(const std::vector<PlannedFile>& plan, const LevelChange& change,
+                       const BackupOutcome& backup) {
     SaveJournal journal;
     for (const PlannedFile& file : plan) {
         if (Replaces(file))
             journal.moves.push_back({file.newPath, file.target});
         else
-            journal.patched.push_back(
-                {file.target, file.change->minimumSize, file.change->patches});
+            journal.patched.push_back(PatchedFor(file));
     }
     if (!change.timeFrom.empty() && !change.timeTo.empty()) {
         journal.timeFrom = LinkTarget(ResolvePath(change.timeFrom));
         journal.timeTo = LinkTarget(ResolvePath(change.timeTo));
     }
+    journal.backupUnfinished = backup.unfinished;
+    journal.backupDirectory = backup.directory;
     return journal;
 }
 
-// Sets aside the room a file changed in place grows into. Writes within the file need no new
-// room.
-FileResult ReserveGrowth(const PlannedFile& file, const DurableFiles& files) {
-    const LevelFileChange& change = *file.change;
-    uint64_t end = change.minimumSize;
-    for (const FilePatch& patch : change.patches)
-        end = std::max<uint64_t>(end, patch.offset + patch.bytes.size());
-    uint64_t size = FileSize(file.target).value_or(0);
-    return end > size ? files.Reserve(file.target, size, end - size) : FileResult{};
+// Writes what the files changed in place gain at their ends: zeros up to their new size, then
+// the parts of the writes that lie there. Nothing the old files held changes.
+FileResult Grow(const std::vector<PlannedFile>& plan, const SaveJournal& journal,
+                const DurableFiles& files) {
+    size_t next = 0;
+    for (const PlannedFile& file : plan) {
+        if (Replaces(file))
+            continue;
+        const SaveJournal::Patched& patched = journal.patched[next++];
+        if (patched.newSize == patched.oldSize)
+            continue;
+        if (FileResult grown = files.Extend(patched.path, patched.newSize); !grown.Ok())
+            return grown;
+        for (const FilePatch& patch : file.change->patches) {
+            if (patch.offset + patch.bytes.size() <= patched.oldSize)
+                continue;
+            const uint64_t start = std::max(patch.offset, patched.oldSize);
+            auto bytes = std::span(patch.bytes).subspan(start - patch.offset);
+            if (FileResult written = files.WriteAt(patched.path, start, bytes); !written.Ok())
+                return written;
+        }
+    }
+    return {};
 }
 
-// Writes every replacement file complete and sets aside the room the in-place writes need.
+// Writes every replacement file complete beside its target.
 FileResult Prepare(const std::vector<PlannedFile>& plan, const DurableFiles& files) {
     for (const PlannedFile& file : plan) {
         const LevelFileChange& change = *file.change;
@@ -117,7 +157,6 @@ FileResult Prepare(const std::vector<PlannedFile>& plan, const DurableFiles& fil
                 files.CopyFile(LinkTarget(ResolvePath(change.source)), file.newPath, file.target);
             break;
         case LevelFileChange::Kind::Patch:
-            result = ReserveGrowth(file, files);
             break;
         }
         if (!result.Ok())
@@ -144,71 +183,9 @@ FileResult WriteJournal(const SaveJournal& journal, const std::string& journalPa
     return result;
 }
 
-// From this rename on, the save is committed.
+// From this rename on, once it is flushed, the save is committed.
 FileResult CommitJournal(const std::string& journalPath, const DurableFiles& files) {
-    const std::string written = journalPath + kNewFileEnding;
-    if (FileResult named = files.Rename(written, journalPath); !named.Ok()) {
-        files.Remove(written);
-        return named;
-    }
-    return files.SyncDirectoryOf(journalPath);
-}
-
-FileResult ApplyPatches(const SaveJournal::Patched& file, const DurableFiles& files) {
-    if (file.minimumSize > 0) {
-        if (FileResult grown = files.Extend(file.path, file.minimumSize); !grown.Ok())
-            return grown;
-    }
-    for (const FilePatch& patch : file.patches) {
-        if (FileResult written = files.WriteAt(file.path, patch.offset, patch.bytes); !written.Ok())
-            return written;
-    }
-    return {};
-}
-
-// Takes every step of a committed journal, flushes them, then removes the journal. Each step
-// may have been taken before (by a run that was interrupted), so a new file that is gone was
-// already moved.
-FileResult ApplyJournal(const SaveJournal& journal, const std::string& journalPath,
-                        const DurableFiles& files, const FileSystems& systems) {
-    for (const SaveJournal::Patched& file : journal.patched) {
-        if (FileResult applied = ApplyPatches(file, files); !applied.Ok())
-            return applied;
-    }
-    for (const SaveJournal::Move& move : journal.moves) {
-        if (!PathExists(move.from))
-            continue;
-        if (FileResult moved = files.Rename(move.from, move.to); !moved.Ok())
-            return moved;
-    }
-    if (!journal.timeFrom.empty()) {
-        if (auto time = GetLastWriteTime(journal.timeFrom)) {
-            if (FileResult set = files.SetLastWriteTime(journal.timeTo, *time); !set.Ok())
-                return set;
-        }
-    }
-    if (FileResult flushed = files.Flush(systems); !flushed.Ok())
-        return flushed;
-    // The removal is not flushed: should it be lost, the journal is taken again, which changes
-    // nothing, and the next save flushes this directory before it commits anything.
-    return files.Remove(journalPath);
-}
-
-// The file systems a committed journal changes.
-FileResult OpenFileSystemsOf(const SaveJournal& journal, const std::string& journalPath,
-                             FileSystems& systems) {
-    std::vector<std::string> paths = {journalPath, journal.timeTo};
-    for (const SaveJournal::Move& move : journal.moves)
-        paths.push_back(move.to);
-    for (const SaveJournal::Patched& file : journal.patched)
-        paths.push_back(file.path);
-    for (const std::string& path : paths) {
-        if (path.empty())
-            continue;
-        if (FileResult opened = systems.Add(path); !opened.Ok())
-            return opened;
-    }
-    return {};
+    return files.Rename(journalPath + kNewFileEnding, journalPath);
 }
 
 LevelSaveResult Result(LevelSaveResult::Status status, std::string problem,
@@ -281,9 +258,11 @@ LevelSaveResult SaveLevelChange(const LevelFiles& level, const LevelChange& chan
     if (FileResult opened = OpenFileSystemsOf(plan, journalPath, level, setup, systems);
         !opened.Ok())
         return Result(Status::Failed, "writing failed: " + opened.Describe());
-    // Everything the commit relies on is written first and flushed once: the backup, the new
-    // files, the room for the pages and the journal. Only then do the backup and the journal
-    // take their names, each flushed before the level changes.
+    // Three flushes, each of every file system the save writes to. The first takes the
+    // backup, the new files and the journal (under its unfinished name) to the disk: from then
+    // on the next run can undo the save. Then the files changed in place gain their new ends,
+    // the backup and the journal take their names, and the second flush commits. Only then are
+    // the old bytes changed; the third flush comes before the journal is removed.
     BackupOutcome backup;
     if (setup.backup.enabled) {
         backup = BackUpLevel(level, setup.backup, files);
@@ -291,34 +270,40 @@ LevelSaveResult SaveLevelChange(const LevelFiles& level, const LevelChange& chan
             return Result(Status::Failed,
                           "the backup could not be made: " + backup.result.Describe());
     }
-    auto failBeforeCommit = [&](const FileResult& result, const char* what = "writing failed: ") {
+    const SaveJournal journal = JournalFor(plan, change, backup);
+    const std::string unfinishedJournal = journalPath + kNewFileEnding;
+    auto undo = [&](const FileResult& result, const char* what = "writing failed: ") {
         RemoveNewFiles(plan, files);
-        files.Remove(journalPath + kNewFileEnding);
-        if (!backup.directory.empty()) {
-            RemoveBackup(backup.unfinished, files);
-            RemoveBackup(backup.directory, files);
-        }
+        // Without a journal the next run could not undo what is left, so it stays until the
+        // undoing is on the disk.
+        if (UndoSave(journal, files, systems).Ok())
+            files.Remove(unfinishedJournal);
         return Result(Status::Failed, what + result.Describe());
     };
-    const SaveJournal journal = JournalFor(plan, change);
     if (FileResult prepared = Prepare(plan, files); !prepared.Ok())
-        return failBeforeCommit(prepared);
+        return undo(prepared);
     if (FileResult written = WriteJournal(journal, journalPath, files); !written.Ok())
-        return failBeforeCommit(written);
+        return undo(written);
     if (FileResult flushed = files.Flush(systems); !flushed.Ok())
-        return failBeforeCommit(flushed);
+        return undo(flushed);
+    if (FileResult grown = Grow(plan, journal, files); !grown.Ok())
+        return undo(grown);
     if (!backup.directory.empty()) {
-        if (FileResult finished = FinishBackup(backup, files); !finished.Ok())
-            return failBeforeCommit(finished, "the backup could not be made: ");
+        if (FileResult named = files.Rename(backup.unfinished, backup.directory); !named.Ok())
+            return undo(named, "the backup could not be made: ");
     }
-    if (FileResult committed = CommitJournal(journalPath, files); !committed.Ok()) {
-        // A journal that is in place but whose directory could not be flushed still commits
-        // the save; only a failure before its rename leaves the level as it was.
-        if (!PathExists(journalPath))
-            return failBeforeCommit(committed);
+    if (FileResult committed = CommitJournal(journalPath, files); !committed.Ok())
+        return undo(committed);
+    if (FileResult flushed = files.Flush(systems); !flushed.Ok()) {
+        // Whether the commit reached the disk is unknown; nothing old has changed yet, so the
+        // save is taken back.
+        if (files.Rename(journalPath, unfinishedJournal).Ok())
+            return undo(flushed);
+        return Result(Status::Unfinished, "the save could not be finished: " + flushed.Describe(),
+                      backup.directory);
     }
-    if (FileResult applied = ApplyJournal(journal, journalPath, files, systems); !applied.Ok())
-        return Result(Status::Unfinished, "the save could not be finished: " + applied.Describe(),
+    if (FileResult finished = FinishSave(journal, journalPath, files, systems); !finished.Ok())
+        return Result(Status::Unfinished, "the save could not be finished: " + finished.Describe(),
                       backup.directory);
     if (!backup.directory.empty())
         PruneBackups(level, setup.backup, files);
@@ -390,6 +375,40 @@ bool NothingToRecover(const LevelFiles& level) {
            !HasUnfinishedBackups(level, DefaultBackupRoot(level));
 }
 
+std::optional<SaveJournal> ReadJournal(const std::string& path) {
+    auto bytes = ReadWholeFile(path);
+    return bytes ? DecodeSaveJournal(*bytes) : std::nullopt;
+}
+
+// The journal of a save that did not commit but may have changed files already (their ends
+// grown), when there is one.
+std::optional<SaveJournal> UncommittedJournal(const LevelFiles& level) {
+    const std::string path = SaveJournalPath(level) + kNewFileEnding;
+    // One that does not read whole was cut short before its flush, and nothing was changed
+    // after it.
+    return PathExists(path) ? ReadJournal(path) : std::nullopt;
+}
+
+bool ChangedAnything(const SaveJournal& journal) {
+    return std::any_of(journal.patched.begin(), journal.patched.end(),
+                       [](const SaveJournal::Patched& file) {
+                           return FileSize(file.path).value_or(0) != file.oldSize;
+                       });
+}
+
+RecoveryResult::Status Undo(const SaveJournal& journal, const std::string& journalPath,
+                            const DurableFiles& files, std::string& problem) {
+    FileSystems systems;
+    FileResult undone = OpenFileSystemsOf(journal, journalPath, systems);
+    if (undone.Ok())
+        undone = UndoSave(journal, files, systems);
+    if (!undone.Ok()) {
+        problem = undone.Describe();
+        return RecoveryResult::Status::Failed;
+    }
+    return RecoveryResult::Status::Discarded;
+}
+
 // Recovery under a lock the caller holds.
 RecoveryResult Recover(const LevelFiles& level, FileStepWatcher* watcher) {
     if (NothingToRecover(level))
@@ -399,20 +418,32 @@ RecoveryResult Recover(const LevelFiles& level, FileStepWatcher* watcher) {
     DeferredStopSignals deferred;
     RecoveryResult result{RecoveryResult::Status::Discarded, ""};
     if (PathExists(journalPath)) {
-        auto bytes = ReadWholeFile(journalPath);
-        auto journal = bytes ? DecodeSaveJournal(*bytes) : std::nullopt;
-        // A journal is only given its name once it is complete, so one that does not decode was
-        // damaged afterwards: the save may be half done, and only the user can choose a backup.
+        auto journal = ReadJournal(journalPath);
+        // A journal takes its name only once it is on the disk whole, so one that does not
+        // read was damaged afterwards: the save may be half done, and only the user can choose
+        // a backup.
         if (!journal)
-            return {RecoveryResult::Status::Failed,
-                    "the journal \"" + journalPath + "\" of an interrupted save is damaged"};
-        FileSystems systems;
-        FileResult applied = OpenFileSystemsOf(*journal, journalPath, systems);
-        if (applied.Ok())
-            applied = ApplyJournal(*journal, journalPath, files, systems);
-        if (!applied.Ok())
-            return {RecoveryResult::Status::Failed, applied.Describe()};
-        result.status = RecoveryResult::Status::Finished;
+            return {RecoveryResult::Status::Failed, "the journal "
+                                                    " + journalPath + "
+                                                    " of an interrupted save is damaged"};
+        if (!GrowthIsOnDisk(*journal)) {
+            result.status = Undo(*journal, journalPath, files, result.problem);
+            if (result.status == RecoveryResult::Status::Failed)
+                return result;
+            files.Remove(journalPath);
+        } else {
+            FileSystems systems;
+            FileResult finished = OpenFileSystemsOf(*journal, journalPath, systems);
+            if (finished.Ok())
+                finished = FinishSave(*journal, journalPath, files, systems);
+            if (!finished.Ok())
+                return {RecoveryResult::Status::Failed, finished.Describe()};
+            result.status = RecoveryResult::Status::Finished;
+        }
+    } else if (auto journal = UncommittedJournal(level)) {
+        result.status = Undo(*journal, journalPath, files, result.problem);
+        if (result.status == RecoveryResult::Status::Failed)
+            return result;
     }
     for (const std::string& path : LeftoversOf(level))
         files.Remove(path);
@@ -438,7 +469,11 @@ RecoveryResult LevelLock::Recover(const LevelFiles& level, FileStepWatcher* watc
 
 InterruptedSave FindInterruptedSave(const LevelFiles& level) {
     if (PathExists(SaveJournalPath(level)))
-        return InterruptedSave::Committed;
+        return InterruptedSave::Unsettled;
+    // Files whose ends an uncommitted save grew are neither old nor new until the next run
+    // cuts them back.
+    if (auto journal = UncommittedJournal(level); journal && ChangedAnything(*journal))
+        return InterruptedSave::Unsettled;
     return NothingToRecover(level) ? InterruptedSave::None : InterruptedSave::Uncommitted;
 }
 

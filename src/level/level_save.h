@@ -43,9 +43,11 @@ struct LevelSaveResult {
 };
 
 // Changes the level's files as `change` says, all of them or none: each new file is written
-// complete beside the one it replaces, then a journal of what remains to be done is committed,
-// then the files are replaced and the in-place writes made. A kill at any point leaves either
-// the files as they were or a committed journal that RecoverInterruptedSave finishes.
+// complete beside the one it replaces and a journal of the save is written, then the files
+// changed in place gain their new ends, the journal is committed, and only then are the files
+// replaced and the old bytes changed. A kill or a power cut at any point leaves what
+// RecoverInterruptedSave makes into the files as they were (before the commit) or the new files
+// (after it).
 // Symbolic links are written through, and replaced files keep their owner, group and mode.
 // Ctrl-C and SIGTERM wait until the save has ended. The caller holds the level's lock.
 LevelSaveResult SaveLevelChange(const LevelFiles& level, const LevelChange& change,
@@ -82,12 +84,13 @@ std::optional<std::string> WhyLevelCannotBeSaved(const LevelFiles& level,
 enum class InterruptedSave {
     None,
     Uncommitted, // new files of a save that never committed; the level's files are as they were
-    Committed,   // a journal whose save is yet to be finished; the files may not match
+    Unsettled,   // a save yet to be finished or undone: the files may be neither old nor new
 };
 InterruptedSave FindInterruptedSave(const LevelFiles& level);
 
-// Finishes a save of the level that committed but was interrupted, and removes what an
-// interrupted save left that never committed, the lock file of a run that was killed included,
+// Finishes a save of the level that committed but was interrupted, and undoes one that never
+// committed (cutting back the files it grew, removing what it left, the lock file of a run that
+// was killed included),
 // so that the level's files are one set again. Runs under the level's lock; when another run
 // holds it, nothing is done.
 RecoveryResult RecoverInterruptedSave(const LevelFiles& level, FileStepWatcher* watcher = nullptr);

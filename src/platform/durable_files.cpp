@@ -6,7 +6,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <linux/falloc.h>
 #include <linux/fs.h>
 #include <memory>
 #include <sys/file.h>
@@ -255,23 +254,16 @@ FileResult DurableFiles::WriteAt(const std::string& path, uint64_t offset,
     return {};
 }
 
-FileResult DurableFiles::Reserve(const std::string& path, uint64_t offset, uint64_t length) const {
-    if (length == 0)
+FileResult DurableFiles::Truncate(const std::string& path, uint64_t size) const {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return FailedNow(path);
+    if (static_cast<uint64_t>(info.st_size) <= size)
         return {};
-    if (int error = Watch(FileStep::Reserve, path))
+    if (int error = Watch(FileStep::Truncate, path))
         return Failed(error, path);
-    Descriptor fd(open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    struct stat before {};
-    if (!fd.Valid() || fstat(fd.Get(), &before) != 0)
+    if (truncate(path.c_str(), static_cast<off_t>(size)) != 0)
         return FailedNow(path);
-    if (fallocate(fd.Get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
-                  static_cast<off_t>(length)) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS)
-        return FailedNow(path);
-    // Reserving counts as a change of the file for its time, but its bytes are as they were, and
-    // a save that stops before it commits must leave the file as it found it.
-    timespec times[2] = {before.st_atim, before.st_mtim};
-    futimens(fd.Get(), times);
     return {};
 }
 

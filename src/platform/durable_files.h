@@ -10,7 +10,7 @@
 namespace ardunel {
 
 // The steps of a save that reach the disk, for code that wants to watch or fail them.
-enum class FileStep { Create, Write, Reserve, Sync, Rename, Remove, Link, Copy, SetTime };
+enum class FileStep { Create, Write, Truncate, Sync, Rename, Remove, Link, Copy, SetTime };
 
 // Sees every step before it is taken. A test uses it to count the steps of a save, to stop the
 // process at one of them, or to make one fail as a full disk would.
@@ -80,10 +80,8 @@ public:
     // Writes `data` at `offset` of an existing file.
     FileResult WriteAt(const std::string& path, uint64_t offset,
                        std::span<const uint8_t> data) const;
-    // Sets aside room for `length` bytes at `offset` without changing what the file holds or
-    // its size, so that writing there later cannot run out of space. Where the file system
-    // cannot do that, nothing is done.
-    FileResult Reserve(const std::string& path, uint64_t offset, uint64_t length) const;
+    // Cuts a longer file back to `size` bytes; a shorter one is left alone.
+    FileResult Truncate(const std::string& path, uint64_t size) const;
     // Makes a shorter file `size` bytes long, adding zero bytes; a longer file is left alone.
     FileResult Extend(const std::string& path, uint64_t size) const;
     // Takes every change made so far on the file systems of `systems` to the disk: one flush

@@ -38,6 +38,15 @@ std::vector<test::SeenStep> StepsOf(test::SaveScenario& scenario,
     return recorder.steps;
 }
 
+// A failed step up to the flush that follows the journal's rename leaves the save undone: the
+// commit is on the disk only after that flush.
+size_t LastStepThatUndoes(const std::vector<test::SeenStep>& steps, const LevelFiles& level) {
+    const size_t rename = test::CommitStepOf(steps, level);
+    EXPECT_LT(rename, steps.size());
+    EXPECT_EQ(steps[rename].step, FileStep::Sync);
+    return rename + 1;
+}
+
 size_t StepRemovingTheJournal(const std::vector<test::SeenStep>& steps, const LevelFiles& level) {
     for (size_t i = 0; i < steps.size(); ++i)
         if (steps[i].step == FileStep::Remove && steps[i].path == SaveJournalPath(level))
@@ -50,8 +59,8 @@ TEST(SaveDiskFull, AnyStepBeforeTheCommitLeavesTheLevelAsItWas) {
         auto scenario = make();
         const LevelFiles files = scenario->Files();
         const std::vector<test::SeenStep> steps = StepsOf(*scenario);
-        const size_t commit = test::CommitStepOf(steps, files);
-        ASSERT_GT(commit, 0u) << name;
+        const size_t commit = LastStepThatUndoes(steps, files);
+        ASSERT_GT(commit, 1u) << name;
         for (size_t k = 1; k <= commit; ++k) {
             // Removing a file needs no room.
             if (steps[k - 1].step == FileStep::Remove)
@@ -85,7 +94,7 @@ TEST(SaveDiskFull, AnyStepAfterTheCommitIsFinishedByTheNextRun) {
         const LevelFiles files = scenario->Files();
         test::LevelBytes saved;
         const std::vector<test::SeenStep> steps = StepsOf(*scenario, &saved);
-        const size_t commit = test::CommitStepOf(steps, files);
+        const size_t commit = LastStepThatUndoes(steps, files);
         const size_t journalRemoved = StepRemovingTheJournal(steps, files);
         ASSERT_GT(journalRemoved, commit) << name;
         for (size_t k = commit + 1; k <= steps.size(); ++k) {
@@ -99,18 +108,12 @@ TEST(SaveDiskFull, AnyStepAfterTheCommitIsFinishedByTheNextRun) {
             bool savedNow = scenario->Run(yes.ctx);
 
             const std::string log = yes.Log();
-            // The flush of the directory right after the journal's rename: the journal is in
-            // place, so the save is committed and goes on.
-            if (k == commit + 1) {
-                EXPECT_TRUE(savedNow) << log;
-            } else {
-                EXPECT_FALSE(savedNow);
-                EXPECT_NE(log.find("ERROR: The save was committed but the save could not be "
-                                   "finished: \"" +
-                                   full.failedPath + "\": No space left on device"),
-                          std::string::npos)
-                    << log;
-            }
+            EXPECT_FALSE(savedNow);
+            EXPECT_NE(log.find("ERROR: The save was committed but the save could not be "
+                               "finished: \"" +
+                               full.failedPath + "\": No space left on device"),
+                      std::string::npos)
+                << log;
             if (k <= journalRemoved) {
                 EXPECT_EQ(PathExists(SaveJournalPath(files)), !savedNow);
             }

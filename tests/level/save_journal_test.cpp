@@ -17,11 +17,16 @@ SaveJournal ImportJournal() {
                      {"/levels/.sample-130.pid.ardunel-new", "/levels/sample-130.pid"}};
     journal.patched = {
         {"/game/sample-130.swp",
+         0x40000,
+         1'797'405'540'241'280'430,
          0x60000,
-         {{0x20000, std::vector<uint8_t>(300, 0x5A)}, {0x40000, {1, 2, 3}}, {7, {}}}},
-        {"/levels/sample-130.spz", 0, {{0, {0x00, 0x00, 0x06, 0x00}}}}};
+         0xCAFEF00D,
+         {{0x20000, std::vector<uint8_t>(300, 0x5A)}, {0x30000, {1, 2, 3}}, {7, {}}}},
+        {"/levels/sample-130.spz", 4096, -1, 4096, 0, {{0, {0x00, 0x00, 0x06, 0x00}}}}};
     journal.timeFrom = "/levels/sample-130.spz";
     journal.timeTo = "/game/sample-130.swp";
+    journal.backupUnfinished = "/levels/.ardunel-backups/.sample-20261216T041429Z.ardunel-new";
+    journal.backupDirectory = "/levels/.ardunel-backups/sample-20261216T041429Z";
     return journal;
 }
 
@@ -29,7 +34,12 @@ SaveJournal ImportJournal() {
 SaveJournal WideJournal() {
     SaveJournal journal;
     journal.moves = {{"/l/.\xc3\xa9t\xc3\xa9.grf.ardunel-new", "/l/\xc3\xa9t\xc3\xa9.grf"}};
-    journal.patched = {{"/l/big-130.swp", 0x1'2345'6789ull, {{0xFFFF'FFFF'0000ull, {9}}}}};
+    journal.patched = {{"/l/big-130.swp",
+                        0xFFFF'FFFF'0001ull,
+                        0,
+                        0x1'2345'6789'0000ull,
+                        0xFFFFFFFF,
+                        {{0xFFFF'FFFF'0000ull, {9}}}}};
     return journal;
 }
 
@@ -69,7 +79,7 @@ std::vector<uint8_t> Sealed(const ByteWriter& body) {
 
 // Counts and lengths are checked against the bytes that remain before anything is allocated.
 TEST(SaveJournal, CountsBeyondTheDataAreRefusedEvenWithAGoodChecksum) {
-    auto start = [](std::string_view magic = "ARDUNEL-SAVE-JOURNAL-1") {
+    auto start = [](std::string_view magic = "ARDUNEL-SAVE-JOURNAL-2") {
         ByteWriter out;
         out.Raw(magic);
         return out;
@@ -80,9 +90,9 @@ TEST(SaveJournal, CountsBeyondTheDataAreRefusedEvenWithAGoodChecksum) {
     };
     std::vector<Case> cases;
     {
-        ByteWriter out = start("ARDUNEL-SAVE-JOURNAL-2");
-        out.Zeros(16);
-        cases.push_back({"another magic", out});
+        ByteWriter out = start("ARDUNEL-SAVE-JOURNAL-1");
+        out.Zeros(24);
+        cases.push_back({"another version", out});
     }
     {
         ByteWriter out = start();
@@ -109,7 +119,7 @@ TEST(SaveJournal, CountsBeyondTheDataAreRefusedEvenWithAGoodChecksum) {
         out.U32(0);
         out.U32(1);
         out.U32(0);          // path
-        out.Zeros(8);        // minimum size
+        out.Zeros(28);       // sizes, time, checksum
         out.U32(0x7FFFFFFF); // patches
         out.Zeros(8);
         cases.push_back({"patches", out});
@@ -119,7 +129,7 @@ TEST(SaveJournal, CountsBeyondTheDataAreRefusedEvenWithAGoodChecksum) {
         out.U32(0);
         out.U32(1);
         out.U32(0);
-        out.Zeros(8);
+        out.Zeros(28);
         out.U32(1);
         out.Zeros(8);        // offset
         out.U32(0xFFFFFFFF); // patch length
@@ -128,16 +138,47 @@ TEST(SaveJournal, CountsBeyondTheDataAreRefusedEvenWithAGoodChecksum) {
     }
     {
         ByteWriter out = start();
-        out.Zeros(16);
+        out.Zeros(24);
         out.U8(0);
-        cases.push_back({"a byte after the times", out});
+        cases.push_back({"a byte after the backup's names", out});
     }
     for (const Case& c : cases)
         EXPECT_FALSE(DecodeSaveJournal(Sealed(c.body))) << c.what;
 
     ByteWriter empty = start();
-    empty.Zeros(16);
+    empty.Zeros(24);
     EXPECT_EQ(DecodeSaveJournal(Sealed(empty)), SaveJournal{});
+}
+
+// The checksum of what a file gains at its end is taken from the writes without making those
+// bytes; it must equal the checksum of the bytes the file ends up holding, writes cut at either
+// end, gaps of zeros and later writes over earlier ones included.
+TEST(SaveJournal, GrowthChecksumIsThatOfTheBytesWritten) {
+    struct Case {
+        const char* what;
+        std::vector<FilePatch> patches;
+        uint64_t from, to;
+    };
+    const std::vector<uint8_t> page(5000, 0xA7);
+    const std::vector<Case> cases = {
+        {"nothing written", {}, 100, 9000},
+        {"nothing grown", {{0, {1, 2}}}, 50, 50},
+        {"gaps of zeros", {{200, {1, 2, 3}}, {5000, page}}, 100, 12000},
+        {"out of order", {{5000, page}, {200, {1, 2, 3}}}, 100, 12000},
+        {"cut at both ends", {{50, page}}, 100, 3000},
+        {"a write before the end is left out", {{0, {9, 9}}, {100, {1}}}, 100, 101},
+        {"later writes cover earlier ones", {{100, page}, {150, {1, 2, 3}}, {120, {4}}}, 100, 6000},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(c.to - c.from, 0);
+        for (const FilePatch& patch : c.patches)
+            for (size_t i = 0; i < patch.bytes.size(); ++i)
+                if (patch.offset + i >= c.from && patch.offset + i < c.to)
+                    bytes[patch.offset + i - c.from] = patch.bytes[i];
+        const auto expected = static_cast<uint32_t>(
+            crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+        EXPECT_EQ(GrowthChecksum(c.patches, c.from, c.to), expected) << c.what;
+    }
 }
 
 // Writes the seed corpus of fuzz/fuzz_save_journal.cpp. Run by hand when the journal changes:

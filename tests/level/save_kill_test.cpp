@@ -2,6 +2,7 @@
 // set or the new one, never a mix, and nothing of the save is left beside them.
 #include "level/level_backup.h"
 #include "level/level_save.h"
+#include "platform/file_system.h"
 #include "save_scenarios.h"
 #include "support/forked_child.h"
 
@@ -79,8 +80,8 @@ std::string Compare(const LevelBytes& now, const UncutRun& run) {
 }
 
 std::string StepName(FileStep step) {
-    static const char* const names[] = {"Create", "Write", "Reserve", "Sync",   "Rename",
-                                        "Remove", "Link",  "Copy",    "SetTime"};
+    static const char* const names[] = {"Create", "Write", "Truncate", "Sync",   "Rename",
+                                        "Remove", "Link",  "Copy",     "SetTime"};
     return names[static_cast<int>(step)];
 }
 
@@ -180,6 +181,67 @@ TEST(SaveKilled, RecoveryKilledAtAnyStepIsFinishedByTheNextOne) {
             EXPECT_EQ(test::SaveLeftovers(scenario->Directory()), std::vector<std::string>{});
         }
     }
+}
+
+// A save killed after the texture pages grew but before it committed is undone, and the undoing
+// killed at each of its steps is finished by the next run: the pages end as they were, their
+// time included (the game takes pages whose time differs from their compressed copy's for
+// stale).
+TEST(SaveKilled, UndoKilledAtAnyStepIsFinishedByTheNextOne) {
+    auto scenario = test::MakeSampleImport();
+    const UncutRun run = RunUncut(*scenario);
+    const std::string swp = scenario->Files().swpPath;
+    scenario->Restore();
+    const auto oldSize = FileSize(swp);
+    size_t undoSteps = 0;
+    {
+        ASSERT_TRUE(RunKilledAt(*scenario, run.commit));
+        ASSERT_GT(FileSize(swp), oldSize) << "the pages grow before the commit";
+        test::StepRecorder recorder;
+        EXPECT_EQ(RecoverInterruptedSave(scenario->Files(), &recorder).status,
+                  RecoveryResult::Status::Discarded);
+        undoSteps = recorder.steps.size();
+        ASSERT_GT(undoSteps, 0u);
+    }
+    for (size_t j = 1; j <= undoSteps; ++j) {
+        SCOPED_TRACE("undo killed before step " + std::to_string(j));
+        scenario->Restore();
+        const auto timeBefore = GetLastWriteTime(swp);
+        ASSERT_TRUE(RunKilledAt(*scenario, run.commit));
+        test::ChildReport child = test::RunInChild([&](std::string&) {
+            test::KillAtStep killer(j);
+            RecoverInterruptedSave(scenario->Files(), &killer);
+            return 0;
+        });
+        ASSERT_TRUE(child.KilledBy(SIGKILL));
+        EXPECT_NE(RecoverInterruptedSave(scenario->Files()).status, RecoveryResult::Status::Failed);
+        LevelBytes now = test::ReadLevelBytes(scenario->Files());
+        EXPECT_TRUE(now == run.before) << Compare(now, run);
+        EXPECT_EQ(GetLastWriteTime(swp), timeBefore);
+        EXPECT_EQ(test::SaveLeftovers(scenario->Directory()), std::vector<std::string>{});
+    }
+}
+
+// A power cut during the flush that follows the journal's rename can keep the rename and lose
+// the pages' new end. Such a journal never committed: the save is undone, not finished over
+// pages that are not there.
+TEST(SaveKilled, ACommitWhoseNewPagesDidNotReachTheDiskIsUndone) {
+    auto scenario = test::MakeSampleImport();
+    const UncutRun run = RunUncut(*scenario);
+    const std::string swp = scenario->Files().swpPath;
+    scenario->Restore();
+    const auto oldSize = FileSize(swp);
+    ASSERT_TRUE(oldSize);
+    ASSERT_TRUE(RunKilledAt(*scenario, run.commit + 1));
+    ASSERT_TRUE(PathExists(SaveJournalPath(scenario->Files())));
+    std::filesystem::resize_file(swp, *oldSize + 4096); // an end of zeros, as a lost write
+
+    RecoveryResult recovery = RecoverInterruptedSave(scenario->Files());
+
+    EXPECT_EQ(recovery.status, RecoveryResult::Status::Discarded) << recovery.problem;
+    LevelBytes now = test::ReadLevelBytes(scenario->Files());
+    EXPECT_TRUE(now == run.before) << Compare(now, run);
+    EXPECT_EQ(test::SaveLeftovers(scenario->Directory()), std::vector<std::string>{});
 }
 
 } // namespace
