@@ -225,6 +225,19 @@ void WarnUnplacedMeshes(AppContext& ctx, const Scene& scene, const std::vector<M
     }
 }
 
+// The geometry file holds a mesh's values only as a group: a single value given to a mesh (a
+// text model's or a values file's top-level value named like it) is not written.
+void WarnValuesOutsideGroups(AppContext& ctx, const Scene& scene) {
+    for (const auto& mesh : scene.meshes) {
+        if (!mesh->values || mesh->values->IsGroup())
+            continue;
+        ctx.report.Problem(Severity::Warning,
+                           "WARNING: Mesh \"%s\": its value \"%s\" is not in a group, and the "
+                           "geometry file keeps only value groups: saving the level drops it.\n",
+                           mesh->name.c_str(), mesh->values->name.c_str());
+    }
+}
+
 // A texture whose bitmap could not be added leaves no material naming it: the game would show
 // the texture missing, and verify would report it only after the save.
 void EmptyTexturesNotAdded(AppContext& ctx, const std::vector<Mesh*>& meshes,
@@ -354,6 +367,7 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     const bool changed =
         MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, scene, request.options);
     WarnUnplacedMeshes(ctx, scene, set.mergedMeshes);
+    WarnValuesOutsideGroups(ctx, scene);
     PendingTextures textures =
         CollectLevelTextures(TextureEnvironmentOf(ctx), level, source->directory,
                              request.replaceTextures, set.mergedMeshes);

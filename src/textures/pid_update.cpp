@@ -1,5 +1,6 @@
 #include "textures/pid_update.h"
 
+#include "platform/file_system.h"
 #include "textures/pid_reader.h"
 #include "textures/pid_writer.h"
 
@@ -33,6 +34,17 @@ std::string Format(const char* format, auto... args) {
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, format, args...);
     return buffer;
+}
+
+PidUpdateResult PagesHoldDirectory(const PidDirectory& directory, const std::string& swpPath,
+                                   std::optional<uint64_t> swpSize) {
+    int64_t needed = GreatestEntryExtent(directory);
+    if (swpSize && static_cast<uint64_t>(needed) <= *swpSize)
+        return {};
+    return Failure(PidUpdateStatus::SwpTooShort,
+                   Format("\"%s\" holds %" PRIu64 " bytes, but the texture directory has "
+                          "textures up to byte %" PRId64,
+                          swpPath.c_str(), swpSize.value_or(0), needed));
 }
 
 } // namespace
@@ -198,16 +210,22 @@ PidUpdateResult BeginPidUpdate(PidUpdate& update, const std::string& pidPath,
     }
     // Pages shorter than the directory says were cut or belong to another directory. Adding to
     // them would fill the missing part with zeros and hide the damage.
-    auto swpSize = update.swp_.Size();
-    int64_t needed = GreatestEntryExtent(update.directory_);
-    if (!swpSize || static_cast<uint64_t>(needed) > *swpSize) {
+    PidUpdateResult whole = PagesHoldDirectory(update.directory_, swpPath, update.swp_.Size());
+    if (!whole.Ok()) {
         update.Abandon();
-        return Failure(PidUpdateStatus::SwpTooShort,
-                       Format("\"%s\" holds %" PRIu64 " bytes, but the texture directory has "
-                              "textures up to byte %" PRId64,
-                              swpPath.c_str(), swpSize.value_or(0), needed));
+        return whole;
     }
     return packers;
+}
+
+PidUpdateResult CheckTexturePages(const std::string& pidPath, const std::string& swpPath) {
+    PidDirectory directory;
+    if (!ReadPid(directory, pidPath))
+        return Failure(PidUpdateStatus::PidUnreadable,
+                       "\"" + pidPath + "\" cannot be read as a texture directory");
+    // The packing record names pages of the primary space, not a texture.
+    std::erase_if(directory.entries, IsPackingRecord);
+    return PagesHoldDirectory(directory, swpPath, FileSize(swpPath));
 }
 
 PidUpdateResult EndPidUpdate(PidUpdate& update, bool hasSpz, TextureFilesChange& change) {

@@ -122,6 +122,11 @@ private:
 
 // Reads the directory, opens the texture pages for reading and sets up the packers.
 // On failure the update is left closed and nothing has been changed.
+// Whether the texture pages hold every texture the directory lists, read without opening either
+// for writing: PidUnreadable when the directory cannot be read, SwpTooShort when the pages end
+// before its last texture (or are missing).
+PidUpdateResult CheckTexturePages(const std::string& pidPath, const std::string& swpPath);
+
 PidUpdateResult BeginPidUpdate(PidUpdate& update, const std::string& pidPath,
                                const std::string& swpPath);
 

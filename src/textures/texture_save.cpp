@@ -228,19 +228,42 @@ AddTextureResult AddTexture(PidUpdate& update, TextureId id, const PendingTextur
     return result;
 }
 
+namespace {
+
+void ReportDamagedTextureFiles(Reporter& out, const PidUpdateResult& result) {
+    if (result.status == PidUpdateStatus::SwpTooShort)
+        out.Problem(Severity::Error,
+                    "ERROR: The level's texture pages are damaged: %s. Nothing was saved; verify "
+                    "the level and restore its texture files.\n",
+                    result.detail.c_str());
+    else
+        out.Problem(Severity::Error,
+                    "ERROR: The level's texture directory is damaged: %s. Nothing was saved; "
+                    "verify the level and restore its texture files.\n",
+                    result.detail.c_str());
+}
+
+} // namespace
+
 PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const LevelFiles& level,
                                       const PendingTextures& pending, LevelChange& change) {
     Reporter& out = env.report;
     PreparedTextures prepared;
-    if (pending.empty())
+    if (pending.empty()) {
+        // Nothing is added, but a save must not make a damaged level look whole either.
+        if (!PathExists(level.pidPath))
+            return prepared;
+        PidUpdateResult checked = CheckTexturePages(level.pidPath, level.swpPath);
+        if (!checked.Ok()) {
+            ReportDamagedTextureFiles(out, checked);
+            prepared.result = TextureSaveResult::Failed;
+        }
         return prepared;
+    }
     PidUpdate update;
     PidUpdateResult begun = BeginPidUpdate(update, level.pidPath, level.swpPath);
     if (begun.status == PidUpdateStatus::SwpTooShort) {
-        out.Problem(Severity::Error,
-                    "ERROR: The level's texture pages are damaged: %s. Nothing was saved; verify "
-                    "the level and restore its texture files.\n",
-                    begun.detail.c_str());
+        ReportDamagedTextureFiles(out, begun);
         prepared.result = TextureSaveResult::Failed;
         return prepared;
     }

@@ -211,6 +211,49 @@ TEST_F(ImportActionTest, AMeshThatNoInstancePlacesIsWarnedAbout) {
         << Log();
 }
 
+// An import that adds no texture still refuses a level whose texture pages end before its
+// directory's last texture: saving it would make the damaged level look whole.
+TEST_F(ImportActionTest, ALevelWithCutTexturePagesIsRefusedEvenWithoutNewTextures) {
+    PidEntry entry;
+    entry.swpOffset = 0x20000;
+    entry.width = entry.height = 256;
+    entry.pitch = 512;
+    entry.bitsPerPixel = 8;
+    entry.id = 1;
+    test::TextureLevel::Options options;
+    options.directory.primarySize = 0x400000;
+    options.directory.entries = {entry};
+    options.swpSize = 0x20000 + 1000;
+    options.withSpz = false;
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    meshes.push_back(test::TexturedMesh("Floor", {}));
+    test::TextureLevel cut(std::move(meshes), options);
+    cut.Dir().Write("textures/box.tpm", test::TriangleTpm("Box", "4,5,6"));
+    const auto before = cut.Snapshot();
+    ui.AnswerBox(BoxAnswer::Yes);
+
+    ImportRequest request{cut.TextureDir() + "box.tpm", false, ReplaceMode::Never};
+    EXPECT_NE(RunImport(ctx, cut.Files(), request), ImportOutcome::Saved);
+
+    EXPECT_NE(Log().find("ERROR: The level's texture pages are damaged: "), std::string::npos)
+        << Log();
+    EXPECT_EQ(cut.Snapshot(), before);
+}
+
+// A value that a text model gives a mesh outside any group has no place in the geometry file;
+// the import says that the save drops it.
+TEST_F(ImportActionTest, AValueOutsideAGroupIsWarnedAbout) {
+    level->Dir().Write("textures/box.tpm",
+                       test::TriangleTpm("Box", "4,5,6") + "[kscripts]\nint Box = 3\n");
+    ui.AnswerBox(BoxAnswer::Yes);
+    ImportRequest request{ModelPath(), false, ReplaceMode::Never};
+    RunImport(ctx, level->Files(), request);
+    EXPECT_NE(Log().find("WARNING: Mesh \"Box\": its value \"Box\" is not in a group, and the "
+                         "geometry file keeps only value groups: saving the level drops it.\n"),
+              std::string::npos)
+        << Log();
+}
+
 // Each case would write a level that the program (or the game) cannot read back. The check
 // refuses it before the first byte is written, naming every problem.
 TEST_F(ImportActionTest, ALevelThatWouldNotReadBackIsRefusedBeforeAnythingIsWritten) {

@@ -172,6 +172,33 @@ TEST(PidUpdate, PagesShorterThanTheDirectorySaysAreRefused) {
     EXPECT_EQ(level.Snapshot(), before);
 }
 
+// The same check for a save that adds no texture, which reads the files without opening them
+// for writing; a packing record is no texture.
+TEST(PidUpdate, CheckingThePagesWithoutAnUpdate) {
+    struct Case {
+        const char* name;
+        uint64_t swpSize;
+        PidUpdateStatus status;
+    };
+    const std::vector<PidEntry> entries = {EntryAt(kBlock, 256, 256, 1), MakePackingRecord(0, 64)};
+    for (const Case& c : std::vector<Case>{
+             {"whole", kBlock + 512 * 256, PidUpdateStatus::Ok},
+             {"short", kBlock + 1000, PidUpdateStatus::SwpTooShort},
+         }) {
+        SCOPED_TRACE(c.name);
+        Level level(DirectoryWith(0x400000, 0, entries), c.swpSize);
+        auto before = level.Snapshot();
+        EXPECT_EQ(CheckTexturePages(level.pid(), level.swp()).status, c.status);
+        EXPECT_EQ(level.Snapshot(), before);
+    }
+    Level level(DirectoryWith(0x400000, 0, entries), kBlock);
+    std::filesystem::resize_file(level.pid(), 10);
+    EXPECT_EQ(CheckTexturePages(level.pid(), level.swp()).status, PidUpdateStatus::PidUnreadable);
+    Level whole(DirectoryWith(0x400000, 0, entries), kBlock + 512 * 256);
+    std::filesystem::remove(whole.swp());
+    EXPECT_EQ(CheckTexturePages(whole.pid(), whole.swp()).status, PidUpdateStatus::SwpTooShort);
+}
+
 TEST(PidUpdate, UpdateWithoutImagesKeepsAWholeSwpAndTellsTheSpzItsLength) {
     Level level(DirectoryWith(0x400000, 0x20001), 2 * kBlock);
     auto swpBefore = test::ReadFileBytes(level.swp());
