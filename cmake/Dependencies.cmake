@@ -30,3 +30,17 @@ target_include_directories(ardunel_cli11 SYSTEM INTERFACE ${CLI11_INCLUDE_DIR})
 
 # The desktop program: widgets only (no QML), and Qt Test for its tests.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+
+# True-colour textures: stb_image decodes PNG, TGA, JPEG and BMP (Debian builds its
+# implementation into libstb), libimagequant reduces them to a palette.
+find_path(STB_INCLUDE_DIR stb_image.h PATH_SUFFIXES stb REQUIRED)
+find_library(STB_LIBRARY NAMES stb REQUIRED)
+add_library(ardunel_stb INTERFACE)
+target_include_directories(ardunel_stb SYSTEM INTERFACE ${STB_INCLUDE_DIR})
+target_link_libraries(ardunel_stb INTERFACE ${STB_LIBRARY})
+
+find_path(IMAGEQUANT_INCLUDE_DIR libimagequant.h REQUIRED)
+find_library(IMAGEQUANT_LIBRARY NAMES imagequant REQUIRED)
+add_library(ardunel_imagequant INTERFACE)
+target_include_directories(ardunel_imagequant SYSTEM INTERFACE ${IMAGEQUANT_INCLUDE_DIR})
+target_link_libraries(ardunel_imagequant INTERFACE ${IMAGEQUANT_LIBRARY})

@@ -93,6 +93,13 @@ public:
             position_ = record;
         return value;
     }
+    uint16_t U16At(size_t offset) {
+        size_t record = position_;
+        uint16_t value = Skip(offset) ? U16() : 0;
+        if (ok_)
+            position_ = record;
+        return value;
+    }
     float F32At(size_t offset) { return std::bit_cast<float>(U32At(offset)); }
 
     // Bytes up to and excluding the next 0 byte, which is consumed. A text that runs into the

@@ -1,10 +1,23 @@
 #pragma once
 
+#include "textures/bitmap8.h"
+
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace ardunel {
+
+// What the scan made of a true-colour image: the 8-bit palette image an 8-bit bitmap of it
+// would hold, with palette entry 0 the transparent colour when the image had transparent
+// pixels (its alpha is the opacity map).
+struct ConvertedTexture {
+    Bitmap8 bitmap;
+    bool transparent = false;
+    // The mean squared error of the colours after dithering, per channel on a 0-255 scale.
+    double colourError = 0.0;
+};
 
 // A texture the scan found missing from the level (or to be replaced), waiting to be saved.
 struct PendingTexture {
@@ -13,6 +26,14 @@ struct PendingTexture {
     bool replaced = false;   // the level already holds a texture with this id
     bool mipmaps = true;     // smaller mip levels are made
     bool occlusion = false;  // the game's occluder texture
+    // A true-colour image is converted once, by the scan; an 8-bit bitmap is read again when it
+    // is saved.
+    std::shared_ptr<const ConvertedTexture> converted;
+
+    // Palette entry 0 of its levels is the transparent colour.
+    bool Transparent() const {
+        return !opacityPath.empty() || (converted != nullptr && converted->transparent);
+    }
 };
 
 // Queued textures by TextureId, in ascending order: the order in which they are saved.

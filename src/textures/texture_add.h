@@ -32,14 +32,19 @@ struct TextureAddEnvironment {
     UserInterface& ui;
     const Diagnostics& diagnostics;
     const NameSet& ignoreTextures;
+    // True-colour images whose sides are not powers of two up to a page are resized rather
+    // than refused.
+    bool resizeTextures = false;
 };
 
 // Scans the materials of `meshes` in order and returns every texture the level's texture
 // directory lacks (and, when replacing, those it holds) whose bitmap is found in
 // `textureDirectory` (which ends in a separator). Each bitmap is read whole: a material whose
 // bitmap is missing, not a regular file, not an 8-bit bitmap the save can take, or larger than a
-// texture page loses its texture names unless the level already holds the texture. An opacity
-// map that is there but cannot be read is warned about.
+// texture page loses its texture names unless the level already holds the texture. A PNG, TGA,
+// JPEG or BMP that is not an 8-bit bitmap is decoded (in a child process) and reduced to a
+// palette now, its alpha the opacity map. An opacity map that is there but cannot be read is
+// warned about.
 PendingTextures CollectLevelTextures(const TextureAddEnvironment& env, const LevelFiles& level,
                                      const std::string& textureDirectory, ReplaceMode replace,
                                      const std::vector<Mesh*>& meshes);

@@ -44,7 +44,7 @@ bool AddTextureLevel(PidUpdate& update, TextureId id, const PendingTexture& text
     if (!placement)
         return false;
     PidEntry entry;
-    entry.transparency = texture.opacityPath.empty() ? 0 : pid::kTransparentEntryZero;
+    entry.transparency = texture.Transparent() ? pid::kTransparentEntryZero : 0;
     entry.occlusion = texture.occlusion ? pid::kOccluding : 0;
     entry.swpOffset = static_cast<uint32_t>(placement->offset);
     entry.pitch = static_cast<uint32_t>(placement->pitch);
@@ -184,10 +184,16 @@ void AddTextureFilesChange(const LevelFiles& level, TextureFilesChange&& texture
 
 AddTextureResult AddTexture(PidUpdate& update, TextureId id, const PendingTexture& texture,
                             const Diagnostics& diagnostics) {
-    auto bitmap = LoadBitmap8(texture.path, diagnostics);
+    std::optional<Bitmap8> bitmap;
+    if (texture.converted != nullptr)
+        bitmap = texture.converted->bitmap;
+    else
+        bitmap = LoadBitmap8(texture.path, diagnostics);
     if (!bitmap)
         return {AddTextureResult::Kind::BitmapUnreadable};
-    if (!texture.opacityPath.empty()) {
+    // A converted image's alpha is its opacity map; a map the material names as well is left
+    // alone.
+    if (!texture.opacityPath.empty() && texture.converted == nullptr) {
         // A missing or unreadable opacity map leaves the image as it is; its entries still
         // declare palette entry 0 transparent.
         if (auto opacity = LoadBitmap8(texture.opacityPath, diagnostics))

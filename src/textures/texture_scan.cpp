@@ -5,9 +5,11 @@
 #include "textures/bitmap8.h"
 #include "textures/pid_reader.h"
 #include "textures/texture_add.h"
+#include "textures/texture_convert.h"
 #include "textures/texture_packer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_set>
 
 namespace ardunel {
@@ -24,6 +26,15 @@ std::unordered_set<TextureId> LevelTextureIds(const std::string& pidPath) {
     for (const PidEntry& entry : directory.entries)
         ids.insert(entry.id);
     return ids;
+}
+
+// Whether the file starts as a bitmap with 8 bits per pixel does.
+bool DeclaresEightBitBmp(const std::string& path) {
+    FileHandle file = OpenFile(path, "rb");
+    uint8_t header[30] = {};
+    if (!file || std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+        return false;
+    return header[0] == 'B' && header[1] == 'M' && header[28] == 8 && header[29] == 0;
 }
 
 const char* Flag(bool shown, const char* text) {
@@ -52,7 +63,9 @@ private:
         }
         report_.Log(".\n");
     }
-    bool Usable(Material& material, const std::string& path, bool exists);
+    bool Usable(Material& material, PendingTexture& pending, bool exists);
+    bool Convert(Material& material, PendingTexture& pending, bool exists);
+    std::optional<RgbaImage> Decode(const Material& material, const std::string& path);
     void CheckOpacityMap(const std::string& path);
 
     const TextureAddEnvironment& env_;
@@ -66,7 +79,8 @@ private:
 
 // False (after saying why) when the material's bitmap cannot be queued. The whole bitmap is read
 // now, so that one the save could not take is dropped before the user is asked to save.
-bool TextureScan::Usable(Material& material, const std::string& path, bool exists) {
+bool TextureScan::Usable(Material& material, PendingTexture& pending, bool exists) {
+    const std::string& path = pending.path;
     if (std::string reason = NotAFileReason(path); !reason.empty()) {
         report_.Problem(Severity::Error, "      ERROR: \"%s\" %s", path.c_str(), reason.c_str());
         DropUnusable(material, exists);
@@ -89,6 +103,9 @@ bool TextureScan::Usable(Material& material, const std::string& path, bool exist
         return false;
     }
     auto bitmap = LoadBitmap8(path, env_.diagnostics);
+    // An 8-bit bitmap the reader refused is damaged, not one to convert.
+    if (!bitmap && IsConvertibleImageName(path) && !DeclaresEightBitBmp(path))
+        return Convert(material, pending, exists);
     if (!bitmap) {
         report_.Problem(Severity::Error, "      ERROR: \"%s\" is not a valid 8bit palette BMP file",
                         material.texture.c_str());
@@ -106,6 +123,73 @@ bool TextureScan::Usable(Material& material, const std::string& path, bool exist
         DropUnusable(material, exists);
         return false;
     }
+    return true;
+}
+
+std::optional<RgbaImage> TextureScan::Decode(const Material& material, const std::string& path) {
+    ImageLoadResult loaded = LoadImageFile(path);
+    switch (loaded.error) {
+    case ImageLoadError::None:
+        return std::move(loaded.image);
+    case ImageLoadError::NotAnImage:
+        report_.Problem(Severity::Error,
+                        "      ERROR: \"%s\" is neither an 8bit palette BMP file nor a PNG, TGA, "
+                        "JPEG or BMP image that can be read whole",
+                        material.texture.c_str());
+        break;
+    case ImageLoadError::Crashed:
+    case ImageLoadError::TimedOut:
+    case ImageLoadError::BadMessage:
+        report_.Problem(Severity::Error,
+                        "      ERROR: \"%s\" is damaged: the image decoder failed on it",
+                        material.texture.c_str());
+        break;
+    case ImageLoadError::CouldNotStart:
+        report_.Problem(Severity::Error,
+                        "      ERROR: \"%s\" could not be decoded: no process could be started",
+                        material.texture.c_str());
+        break;
+    }
+    return std::nullopt;
+}
+
+// A true-colour image becomes the 8-bit texture the level needs now, so that one the save could
+// not take is dropped before the user is asked to save.
+bool TextureScan::Convert(Material& material, PendingTexture& pending, bool exists) {
+    std::optional<RgbaImage> image = Decode(material, pending.path);
+    if (!image) {
+        DropUnusable(material, exists);
+        return false;
+    }
+    if (!IsTextureSize(image->width, image->height)) {
+        if (!env_.resizeTextures) {
+            report_.Problem(Severity::Error,
+                            "      ERROR: \"%s\" is %dx%d pixels; a converted texture must be a "
+                            "power of two wide and high, at most %dx%d (resize it, or let the "
+                            "import resize it: --resize-textures or the Import Options)",
+                            material.texture.c_str(), image->width, image->height, kPageSize,
+                            kPageSize);
+            DropUnusable(material, exists);
+            return false;
+        }
+        RgbaImage resized = ResizeForTexture(*image);
+        report_.Log("  Resized texture: %s from %dx%d to %dx%d\n", material.texture.c_str(),
+                    image->width, image->height, resized.width, resized.height);
+        image = std::move(resized);
+    }
+    std::optional<ConvertedTexture> converted = QuantiseImage(*image);
+    if (!converted) {
+        report_.Problem(Severity::Error,
+                        "      ERROR: \"%s\" could not be reduced to a palette of 256 colours",
+                        material.texture.c_str());
+        DropUnusable(material, exists);
+        return false;
+    }
+    report_.Log("  Converted texture: %s (%dx%d, %d colours%s, colour error %.1f)\n",
+                material.texture.c_str(), converted->bitmap.width, converted->bitmap.height,
+                converted->bitmap.paletteCount,
+                converted->transparent ? " with transparent entry 0" : "", converted->colourError);
+    pending.converted = std::make_shared<const ConvertedTexture>(std::move(*converted));
     return true;
 }
 
@@ -149,7 +233,7 @@ void TextureScan::Visit(const Mesh& mesh, Material& material) {
             report_.Log("  Skipped existing texture: %s\n", std::string(textureFile).c_str());
         return;
     }
-    if (!Usable(material, pending.path, exists))
+    if (!Usable(material, pending, exists))
         return;
 
     if (report_.Detailed()) {

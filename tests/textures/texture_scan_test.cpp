@@ -3,10 +3,14 @@
 #include "platform/scripted_user_interface.h"
 #include "support/finishes_within.h"
 #include "support/texture_level.h"
+#include "textures/pid_layout.h"
+#include "textures/pid_reader.h"
 #include "textures/texture_add.h"
+#include "textures/texture_convert.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 #include <sys/stat.h>
 
 namespace ardunel {
@@ -192,11 +196,17 @@ TEST_F(ScanTest, UnusableBitmapsAreReportedAndNewTexturesDropped) {
     const Case cases[] = {
         {"textures\\missing.bmp",
          "      WARNING: could not find \"textures\\missing.bmp\" in texture path \"" + dir + "\""},
-        {"deep.bmp", notValid("deep.bmp")},
+        {"deep.bmp", "      ERROR: \"deep.bmp\" is neither an 8bit palette BMP file nor a PNG, "
+                     "TGA, JPEG or BMP image that can be read whole"},
         {"truncated.bmp", notValid("truncated.bmp")},
         {"truncated_rle8.bmp", notValid("truncated_rle8.bmp")},
-        {"four_bit.bmp", notValid("four_bit.bmp")},
-        {"true_colour.bmp", notValid("true_colour.bmp")},
+        // Other depths are converted, but only at the sizes a texture may have.
+        {"four_bit.bmp", "      ERROR: \"four_bit.bmp\" is 30x8 pixels; a converted texture must "
+                         "be a power of two wide and high, at most 256x256 (resize it, or let "
+                         "the import resize it: --resize-textures or the Import Options)"},
+        {"true_colour.bmp", "      ERROR: \"true_colour.bmp\" is 30x8 pixels; a converted texture "
+                            "must be a power of two wide and high, at most 256x256 (resize it, or "
+                            "let the import resize it: --resize-textures or the Import Options)"},
         {"rle4.bmp", notValid("rle4.bmp")},
         {"wide.bmp", "      ERROR: \"wide.bmp\" is 264x8 pixels, larger than a texture page "
                      "(256x256)"},
@@ -285,6 +295,79 @@ TEST_F(ScanTest, SpecialFilesAsBitmapsAreRefusedByName) {
     EXPECT_EQ(mesh.materials[1], Material{});
     EXPECT_EQ(pending.size(), 1u);
     EXPECT_TRUE(ctx.problemsLogged);
+}
+
+void AppendBytes(void* context, void* data, int size) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+    bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+// A 32 x 16 PNG whose left half is transparent.
+std::vector<uint8_t> HalfTransparentPng() {
+    std::vector<uint8_t> rgba(32 * 16 * 4);
+    for (size_t pixel = 0; pixel < 32 * 16; ++pixel) {
+        rgba[pixel * 4] = static_cast<uint8_t>(pixel * 7);
+        rgba[pixel * 4 + 1] = 90;
+        rgba[pixel * 4 + 2] = 200;
+        rgba[pixel * 4 + 3] = pixel % 32 < 16 ? 0 : 255;
+    }
+    std::vector<uint8_t> png;
+    stbi_write_png_to_func(AppendBytes, &png, 32, 16, 4, rgba.data(), 32 * 4);
+    return png;
+}
+
+// A PNG is converted by the scan and saved as the converted image, its alpha making palette
+// entry 0 transparent in every level of it.
+TEST_F(ScanTest, ATrueColourImageIsConvertedAndSavedWithItsAlpha) {
+    level->Dir().Write("textures/leaf.png", HalfTransparentPng());
+    AddMesh("a", {{"leaf.png", "", ""}});
+    Scan(ReplaceMode::Never);
+    const TextureId id = IdOf("leaf.png");
+    ASSERT_EQ(pending.size(), 1u) << Log();
+    const PendingTexture& texture = pending.at(id);
+    ASSERT_NE(texture.converted, nullptr);
+    EXPECT_TRUE(texture.converted->transparent);
+    EXPECT_NE(Log().find("  Converted texture: leaf.png (32x16, "), std::string::npos) << Log();
+    EXPECT_FALSE(ctx.problemsLogged);
+
+    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), pending, ctx.saveSetup),
+              TextureSaveResult::Saved)
+        << Log();
+    PidDirectory directory;
+    ASSERT_TRUE(ReadPid(directory, level->Files().pidPath));
+    std::vector<const PidEntry*> levels;
+    for (const PidEntry& entry : directory.entries)
+        if (entry.id == id)
+            levels.push_back(&entry);
+    ASSERT_EQ(levels.size(), 2u); // 32 x 16, then 16 x 8
+    for (const PidEntry* entry : levels)
+        EXPECT_EQ(entry->transparency, pid::kTransparentEntryZero);
+    const std::vector<uint8_t> swp = test::ReadFileBytes(level->Files().swpPath);
+    const Bitmap8& bitmap = texture.converted->bitmap;
+    for (int row = 0; row < 16; ++row) {
+        const size_t at = levels[0]->swpOffset + size_t(row) * levels[0]->pitch;
+        ASSERT_LE(at + 32, swp.size());
+        EXPECT_TRUE(std::equal(swp.begin() + long(at), swp.begin() + long(at) + 32,
+                               bitmap.pixels.begin() + row * 32))
+            << "row " << row;
+    }
+}
+
+// Sides that are no power of two are resized only when asked to.
+TEST_F(ScanTest, TrueColourImagesAreResizedWhenAsked) {
+    std::filesystem::copy_file(FixturePath("true_colour.bmp"), Dir() + "colour.bmp");
+    AddMesh("a", {{"colour.bmp", "", ""}});
+    TextureAddEnvironment env = TextureEnvironmentOf(ctx);
+    env.resizeTextures = true;
+    std::vector<Mesh*> list{meshes[0].get()};
+    pending = CollectLevelTextures(env, level->Files(), Dir(), ReplaceMode::Never, list);
+    ASSERT_EQ(pending.size(), 1u) << Log();
+    const auto& converted = pending.begin()->second.converted;
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(converted->bitmap.width, 32);
+    EXPECT_EQ(converted->bitmap.height, 8);
+    EXPECT_NE(Log().find("  Resized texture: colour.bmp from 30x8 to 32x8\n"), std::string::npos)
+        << Log();
 }
 
 TEST_F(ScanTest, AnOpacityMapThatCannotBeReadIsWarnedAboutAndTheTextureKept) {

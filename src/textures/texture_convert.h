@@ -1,0 +1,32 @@
+#pragma once
+
+#include "textures/image_decode.h"
+#include "textures/pending_texture.h"
+
+#include <optional>
+#include <string_view>
+
+namespace ardunel {
+
+// Whether a texture's file name says it is an image the program converts when it is not an
+// 8-bit bitmap: PNG, TGA, JPEG, or a BMP of another depth.
+bool IsConvertibleImageName(std::string_view name);
+
+// Whether a converted texture may have these sides: powers of two no larger than a texture
+// page. (8-bit bitmaps are taken at any size up to a page, as they always were.)
+bool IsTextureSize(int width, int height);
+
+// The sides a texture of these sides is resized to: each side to the nearest power of two (in
+// proportion), no larger than a page.
+int TextureSide(int side);
+
+// The image resized to TextureSide of its sides, filtering with its alpha taken into account.
+RgbaImage ResizeForTexture(const RgbaImage& image);
+
+// Reduces the image to a palette of at most 256 colours with dithering. A pixel less than half
+// opaque becomes palette entry 0, the transparent colour (pure blue, as the opacity handling
+// of 8-bit bitmaps makes it), and the other pixels share the other 255 entries. Rows run
+// bottom-up, as an 8-bit bitmap holds them. Nothing when the quantiser fails.
+std::optional<ConvertedTexture> QuantiseImage(const RgbaImage& image);
+
+} // namespace ardunel

@@ -1,0 +1,259 @@
+// True-colour images as image editors write them (PNG, TGA, JPEG, BMP of other depths): decoded
+// in a child process, refused when cut short or absurdly large, reduced to a palette with their
+// alpha as the transparent entry 0.
+#include "support/temp_dir.h"
+#include "textures/image_decode.h"
+#include "textures/texture_convert.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+namespace ardunel {
+namespace {
+
+// A picture with few colours, transparent in its left quarter when `withAlpha`.
+RgbaImage Picture(int width, int height, bool withAlpha) {
+    RgbaImage image{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* pixel = &image.rgba[(size_t(y) * width + x) * 4];
+            pixel[0] = static_cast<uint8_t>((x / 4) * 40);
+            pixel[1] = static_cast<uint8_t>((y / 4) * 30);
+            pixel[2] = static_cast<uint8_t>(((x + y) % 3) * 100);
+            pixel[3] = withAlpha && x < width / 4 ? 10 : 255;
+        }
+    }
+    return image;
+}
+
+// Every colour of a 64 x 64 gradient differs: more than a palette holds.
+RgbaImage Gradient() {
+    RgbaImage image{64, 64, std::vector<uint8_t>(64 * 64 * 4)};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* pixel = &image.rgba[(size_t(y) * 64 + x) * 4];
+            pixel[0] = static_cast<uint8_t>(x * 4);
+            pixel[1] = static_cast<uint8_t>(y * 4);
+            pixel[2] = static_cast<uint8_t>((x + y) * 2);
+            pixel[3] = 255;
+        }
+    return image;
+}
+
+void Append(void* context, void* data, int size) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+    auto* begin = static_cast<uint8_t*>(data);
+    bytes->insert(bytes->end(), begin, begin + size);
+}
+
+enum class Format { Png, Tga, Bmp, Bmp24, Jpeg };
+
+// The image as stb_image_write writes it; a 24-bit BMP and a JPEG keep no alpha.
+std::vector<uint8_t> Encode(const RgbaImage& image, Format format) {
+    std::vector<uint8_t> bytes;
+    const int w = image.width, h = image.height;
+    const void* data = image.rgba.data();
+    switch (format) {
+    case Format::Png:
+        stbi_write_png_to_func(Append, &bytes, w, h, 4, data, w * 4);
+        break;
+    case Format::Tga:
+        stbi_write_tga_with_rle = 0;
+        stbi_write_tga_to_func(Append, &bytes, w, h, 4, data);
+        break;
+    case Format::Bmp:
+        stbi_write_bmp_to_func(Append, &bytes, w, h, 4, data);
+        break;
+    case Format::Bmp24: {
+        std::vector<uint8_t> rgb;
+        for (size_t i = 0; i < image.rgba.size(); i += 4)
+            rgb.insert(rgb.end(), image.rgba.begin() + long(i), image.rgba.begin() + long(i) + 3);
+        stbi_write_bmp_to_func(Append, &bytes, w, h, 3, rgb.data());
+        break;
+    }
+    case Format::Jpeg:
+        stbi_write_jpg_to_func(Append, &bytes, w, h, 4, data, 100);
+        break;
+    }
+    return bytes;
+}
+
+RgbaImage Opaque(RgbaImage image) {
+    for (size_t i = 3; i < image.rgba.size(); i += 4)
+        image.rgba[i] = 255;
+    return image;
+}
+
+TEST(ImageDecode, EachFormatGivesThePixelsWritten) {
+    const RgbaImage picture = Picture(32, 16, true);
+    struct Case {
+        const char* name;
+        Format format;
+        RgbaImage expected;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"png", Format::Png, picture, 0},
+        {"tga", Format::Tga, picture, 0},
+        {"32-bit bmp", Format::Bmp, picture, 0},
+        {"24-bit bmp", Format::Bmp24, Opaque(picture), 0},
+        {"jpeg", Format::Jpeg, Opaque(picture), 40},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> file = Encode(picture, c.format);
+        std::optional<RgbaImage> decoded = DecodeImage(file);
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded->width, 32);
+        ASSERT_EQ(decoded->height, 16);
+        for (size_t i = 0; i < decoded->rgba.size(); ++i)
+            ASSERT_LE(std::abs(int(decoded->rgba[i]) - int(c.expected.rgba[i])), c.tolerance)
+                << "byte " << i;
+        // The child process gives the same image.
+        ImageLoadResult loaded = LoadImageFile(dir.Write(std::string("image.") + c.name, file));
+        EXPECT_EQ(loaded.error, ImageLoadError::None);
+        EXPECT_EQ(loaded.image, decoded);
+    }
+}
+
+// A file cut short is damage: the decoder would fill the missing pixels with zeros.
+TEST(ImageDecode, CutOversizedAndForeignFilesAreRefused) {
+    const RgbaImage picture = Picture(32, 16, true);
+    for (Format format : {Format::Png, Format::Tga, Format::Bmp}) {
+        std::vector<uint8_t> file = Encode(picture, format);
+        // A PNG's last bytes close the file after the pixels; a BMP or TGA ends with pixels.
+        const size_t lastPixel = format == Format::Png ? file.size() - 12 : file.size() - 1;
+        for (size_t cut : {lastPixel, file.size() / 2, size_t{20}})
+            EXPECT_FALSE(DecodeImage(std::span(file).first(cut)))
+                << int(format) << " cut to " << cut;
+    }
+    // A PNG whose header claims 9000 pixels across: refused before any pixel memory is taken.
+    std::vector<uint8_t> wide = Encode(Picture(1, 1, false), Format::Png);
+    wide[16] = 0;
+    wide[17] = 0;
+    wide[18] = 0x23;
+    wide[19] = 0x28;
+    EXPECT_FALSE(DecodeImage(wide));
+    const std::string text = "not an image at all";
+    EXPECT_FALSE(
+        DecodeImage(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+
+    test::TempDir dir;
+    EXPECT_EQ(LoadImageFile(dir.Write("text.png", text)).error, ImageLoadError::NotAnImage);
+    EXPECT_EQ(LoadImageFile(dir.File("missing.png")).error, ImageLoadError::NotAnImage);
+}
+
+// The colour of each pixel of a converted texture, top row first, as red, green, blue.
+std::vector<uint8_t> ColoursOf(const Bitmap8& bitmap) {
+    std::vector<uint8_t> colours;
+    for (int y = bitmap.height - 1; y >= 0; --y)
+        for (int x = 0; x < bitmap.width; ++x) {
+            auto entry = bitmap.PaletteEntry(bitmap.pixels[size_t(y) * bitmap.width + x]);
+            colours.insert(colours.end(), {entry[2], entry[1], entry[0]});
+        }
+    return colours;
+}
+
+std::vector<uint8_t> ColoursOf(const RgbaImage& image) {
+    std::vector<uint8_t> colours;
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+        colours.insert(colours.end(), image.rgba.begin() + long(i),
+                       image.rgba.begin() + long(i) + 3);
+    return colours;
+}
+
+// An image of few colours keeps every colour exactly, rows bottom-up as a bitmap holds them.
+TEST(QuantiseImage, FewColoursAreKeptExactly) {
+    const RgbaImage picture = Picture(32, 16, false);
+    std::optional<ConvertedTexture> converted = QuantiseImage(picture);
+    ASSERT_TRUE(converted);
+    EXPECT_FALSE(converted->transparent);
+    EXPECT_LE(converted->bitmap.paletteCount, 256);
+    EXPECT_EQ(ColoursOf(converted->bitmap), ColoursOf(picture));
+    EXPECT_EQ(converted->colourError, 0.0);
+}
+
+// A bitmap file of another depth, written by ImageMagick from the picture whose 8-bit version
+// it decoded to info40.rgb (see the fixtures' README): 38 colours, all kept.
+TEST(QuantiseImage, ATrueColourBitmapGivesTheColoursImageMagickDecodes) {
+    const std::string fixtures = test::SourceDir() + "tests/textures/fixtures/bitmaps/";
+    std::optional<RgbaImage> image = DecodeImage(test::ReadFileBytes(fixtures + "true_colour.bmp"));
+    ASSERT_TRUE(image);
+    std::optional<ConvertedTexture> converted = QuantiseImage(*image);
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(ColoursOf(converted->bitmap), test::ReadFileBytes(fixtures + "info40.rgb"));
+}
+
+// Pixels less than half opaque use entry 0, pure blue; no other pixel does.
+TEST(QuantiseImage, AlphaBecomesTheTransparentEntry) {
+    const RgbaImage picture = Picture(32, 16, true);
+    std::optional<ConvertedTexture> converted = QuantiseImage(picture);
+    ASSERT_TRUE(converted);
+    EXPECT_TRUE(converted->transparent);
+    const Bitmap8& bitmap = converted->bitmap;
+    ASSERT_LE(bitmap.paletteCount, 256);
+    EXPECT_EQ(std::vector<uint8_t>(bitmap.palette.begin(), bitmap.palette.begin() + 3),
+              (std::vector<uint8_t>{255, 0, 0}));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const uint8_t index = bitmap.pixels[size_t(15 - y) * 32 + x];
+            EXPECT_EQ(index == 0, x < 8) << x << "," << y;
+        }
+    // Wholly transparent: only the transparent entry.
+    RgbaImage clear = picture;
+    for (size_t i = 3; i < clear.rgba.size(); i += 4)
+        clear.rgba[i] = 0;
+    converted = QuantiseImage(clear);
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(converted->bitmap.paletteCount, 1);
+    EXPECT_EQ(converted->bitmap.pixels, std::vector<uint8_t>(32 * 16, 0));
+}
+
+TEST(QuantiseImage, ManyColoursShareAPaletteWithASmallError) {
+    std::optional<ConvertedTexture> converted = QuantiseImage(Gradient());
+    ASSERT_TRUE(converted);
+    EXPECT_LE(converted->bitmap.paletteCount, 256);
+    EXPECT_GT(converted->bitmap.paletteCount, 100);
+    EXPECT_LT(converted->colourError, 10.0);
+}
+
+TEST(TextureSize, SidesGoToTheNearestPowerOfTwoUpToAPage) {
+    const std::pair<int, int> cases[] = {{1, 1},     {3, 4},     {30, 32},   {45, 32},
+                                         {46, 64},   {180, 128}, {182, 256}, {256, 256},
+                                         {300, 256}, {5000, 256}};
+    for (auto [side, expected] : cases)
+        EXPECT_EQ(TextureSide(side), expected) << side;
+    EXPECT_TRUE(IsTextureSize(256, 8));
+    EXPECT_FALSE(IsTextureSize(512, 8));
+    EXPECT_FALSE(IsTextureSize(30, 8));
+
+    RgbaImage resized = ResizeForTexture(Picture(30, 8, true));
+    EXPECT_EQ(resized.width, 32);
+    EXPECT_EQ(resized.height, 8);
+    EXPECT_EQ(resized.rgba.size(), 32u * 8 * 4);
+}
+
+// Writes the seed corpus of fuzz/fuzz_image_convert.cpp. Run by hand when the decoding changes:
+//   textures_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteImageSeeds*'
+TEST(ImageDecode, DISABLED_WriteImageSeeds) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(test::SourceDir()) / "fuzz" / "corpus" / "fuzz_image_convert";
+    fs::create_directories(dir);
+    const RgbaImage picture = Picture(12, 6, true);
+    const std::pair<const char*, Format> seeds[] = {{"alpha.png", Format::Png},
+                                                    {"alpha.tga", Format::Tga},
+                                                    {"alpha.bmp", Format::Bmp},
+                                                    {"colour.bmp", Format::Bmp24},
+                                                    {"colour.jpg", Format::Jpeg}};
+    for (const auto& [name, format] : seeds) {
+        test::TempDir scratch;
+        fs::copy_file(scratch.Write(name, Encode(picture, format)), dir / name,
+                      fs::copy_options::overwrite_existing);
+    }
+}
+
+} // namespace
+} // namespace ardunel
