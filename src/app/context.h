@@ -55,6 +55,9 @@ struct AppContext {
     bool dryRun = false;
     // Refuse to save once any WARNING or ERROR was logged.
     bool strictSave = false;
+    // Resize true-colour textures whose sides are not powers of two up to a page (the command
+    // line's --resize-textures; the desktop keeps it with the import options).
+    bool resizeTextures = false;
 
     // Lines and problems of the subsystems go to the log; a problem sets problemsLogged and is
     // remembered by its severity.

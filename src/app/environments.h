@@ -10,7 +10,8 @@ namespace ardunel {
 // over.
 
 inline TextureAddEnvironment TextureEnvironmentOf(AppContext& ctx) {
-    return {ctx.report, ctx.ui, ctx.diagnostics, ctx.supportLists.ignoreTextures};
+    return {ctx.report, ctx.ui, ctx.diagnostics, ctx.supportLists.ignoreTextures,
+            ctx.resizeTextures};
 }
 
 inline ExtractEnvironment ExtractEnvironmentOf(AppContext& ctx) {

@@ -34,6 +34,7 @@ struct ImportCommandOptions {
     bool replaceInstances = false;
     bool useStoredScale = false;
     bool saveScale = false;
+    bool resizeTextures = false;
     std::string offset = "0,0,0"; // X,Y,Z
     std::string scale = "1";
     std::optional<bool> replaceTextures; // --replace-textures yes|no
@@ -43,6 +44,7 @@ struct ImportCommandOptions {
 struct UpdateSwpOptions {
     std::string scenePath;
     std::string textureDirectory;
+    bool resizeTextures = false;
     std::optional<bool> save;
 };
 

@@ -162,6 +162,8 @@ bool ConsoleUserInterface::EditImportOptions(ImportOptionsForm& form,
                     form.useStoredScale, end);
         edited.saveScale = AskBool("Save scale factor to new object KScript (ext_ImportScale)",
                                    form.saveScale, end);
+        edited.resizeTextures =
+            AskBool("Resize true-colour textures to powers of two", form.resizeTextures, end);
         std::fprintf(out_, "Amount to offset imported object positions by:\n");
         edited.xOffset = AskText("  X:", form.xOffset, end);
         edited.yOffset = AskText("  Y:", form.yOffset, end);

@@ -52,6 +52,7 @@ std::optional<ImportOptions> OptionsFromFlags(const ImportCommandOptions& flags)
     options.replaceInstances = flags.replaceInstances;
     options.useStoredScale = flags.useStoredScale;
     options.saveScale = flags.saveScale;
+    options.resizeTextures = flags.resizeTextures;
     for (size_t axis = 0; axis < 3; ++axis)
         options.offset[axis] = (*offset)[axis];
     options.scaleFactor = UsableScaleFactor(*scale);

@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
                             "When replacing objects, use the stored scale factor if it exists");
     importCommand->add_flag("--save-scale", import.saveScale,
                             "Save the scale factor to new objects' KScript (ext_ImportScale)");
+    importCommand->add_flag("--resize-textures", import.resizeTextures,
+                            "Resize true-colour textures whose sides are not powers of two up "
+                            "to 256");
     importCommand->add_option("--offset", import.offset,
                               "Amount to offset imported object positions by, as X,Y,Z");
     importCommand->add_option("--scale", import.scale, "Scale factor");
@@ -113,6 +116,9 @@ int main(int argc, char** argv) {
         ->required();
     updateSwpCommand->add_option("TEXTURE_DIR", updateSwp.textureDirectory, "Where the bitmaps are")
         ->required();
+    updateSwpCommand->add_flag("--resize-textures", updateSwp.resizeTextures,
+                               "Resize true-colour textures whose sides are not powers of two "
+                               "up to 256");
     bool swpYes = false;
     bool swpNo = false;
     auto* swpYesFlag = updateSwpCommand->add_flag("--yes", swpYes, "Save the texture store");

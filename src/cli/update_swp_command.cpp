@@ -23,6 +23,7 @@ int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& opt
     UpdateSwpSave save =
         options.save && !*options.save ? UpdateSwpSave::Never : UpdateSwpSave::AskOnProblems;
 
+    run.Context().resizeTextures = options.resizeTextures;
     std::string textureDirectory = MakePath(options.textureDirectory, "", "");
     UpdateSwpOutcome outcome = UpdateSwp(run.Context(), files, textureDirectory, save);
     if (outcome == UpdateSwpOutcome::OutOfTextureSpace)

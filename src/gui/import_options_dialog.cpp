@@ -45,6 +45,8 @@ ImportOptionsDialog::ImportOptionsDialog(const ImportOptionsForm& form,
                              form.useStoredScale, this)),
       saveScale_(Switch("Save scale factor to new object KScript (ext_ImportScale)", form.saveScale,
                         this)),
+      resizeTextures_(
+          Switch("Resize true-colour textures to powers of two", form.resizeTextures, this)),
       xOffset_(NumberField(form.xOffset, this)), yOffset_(NumberField(form.yOffset, this)),
       zOffset_(NumberField(form.zOffset, this)), scale_(NumberField(form.scale, this)) {
     setWindowTitle(QStringLiteral("Import Options"));
@@ -53,7 +55,8 @@ ImportOptionsDialog::ImportOptionsDialog(const ImportOptionsForm& form,
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    for (QCheckBox* box : {replaceMeshes_, replaceInstances_, useStoredScale_, saveScale_})
+    for (QCheckBox* box :
+         {replaceMeshes_, replaceInstances_, useStoredScale_, saveScale_, resizeTextures_})
         layout->addWidget(box);
     layout->addSpacing(8);
 
@@ -96,6 +99,7 @@ ImportOptionsForm ImportOptionsDialog::Form() const {
     form.replaceMeshes = replaceMeshes_->isChecked();
     form.useStoredScale = useStoredScale_->isChecked();
     form.saveScale = saveScale_->isChecked();
+    form.resizeTextures = resizeTextures_->isChecked();
     form.xOffset = TextToBytes(xOffset_->text());
     form.yOffset = TextToBytes(yOffset_->text());
     form.zOffset = TextToBytes(zOffset_->text());

@@ -28,6 +28,7 @@ public:
     QCheckBox& ReplaceMeshes() { return *replaceMeshes_; }
     QCheckBox& UseStoredScale() { return *useStoredScale_; }
     QCheckBox& SaveScale() { return *saveScale_; }
+    QCheckBox& ResizeTextures() { return *resizeTextures_; }
     QLineEdit& XOffset() { return *xOffset_; }
     QLineEdit& YOffset() { return *yOffset_; }
     QLineEdit& ZOffset() { return *zOffset_; }
@@ -42,6 +43,7 @@ private:
     QCheckBox* replaceMeshes_;
     QCheckBox* useStoredScale_;
     QCheckBox* saveScale_;
+    QCheckBox* resizeTextures_;
     QLineEdit* xOffset_;
     QLineEdit* yOffset_;
     QLineEdit* zOffset_;

@@ -368,9 +368,10 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
         MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, scene, request.options);
     WarnUnplacedMeshes(ctx, scene, set.mergedMeshes);
     WarnValuesOutsideGroups(ctx, scene);
-    PendingTextures textures =
-        CollectLevelTextures(TextureEnvironmentOf(ctx), level, source->directory,
-                             request.replaceTextures, set.mergedMeshes);
+    TextureAddEnvironment textureEnv = TextureEnvironmentOf(ctx);
+    textureEnv.resizeTextures = textureEnv.resizeTextures || request.options.resizeTextures;
+    PendingTextures textures = CollectLevelTextures(textureEnv, level, source->directory,
+                                                    request.replaceTextures, set.mergedMeshes);
     if (!changed) {
         ctx.LogMessage("\nLevel is unchanged, nothing to save.\n");
         return ImportOutcome::Unchanged;

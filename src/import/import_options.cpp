@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kSection = "Import3ds";
 constexpr const char* kOffsetKeys[3] = {"XOffset", "YOffset", "ZOffset"};
 constexpr const char* kScaleKey = "Scale";
+constexpr const char* kResizeTexturesKey = "ResizeTextures";
 // An edit box gives at most this many characters.
 constexpr size_t kMaxEditText = 255;
 constexpr float kSmallestScale = 1e-8f;
@@ -34,6 +35,7 @@ std::vector<SwitchOption> BuildSwitchTable() {
         {&ImportOptions::replaceMeshes, &ImportOptionsForm::replaceMeshes, "ReplaceMeshes"},
         {&ImportOptions::useStoredScale, &ImportOptionsForm::useStoredScale, "UseExtImportScale"},
         {&ImportOptions::saveScale, &ImportOptionsForm::saveScale, "AddExtImportScale"},
+        {&ImportOptions::resizeTextures, &ImportOptionsForm::resizeTextures, kResizeTexturesKey},
     };
 }
 
@@ -68,6 +70,10 @@ bool AcceptForm(UserInterface& ui, ImportOptions& options, std::vector<SwitchOpt
 }
 
 } // namespace
+
+bool StoredResizeTextures(Settings& settings) {
+    return settings.ReadSettingBool(kSection, kResizeTexturesKey, false);
+}
 
 float UsableScaleFactor(float entered) {
     float size = std::fabs(entered);

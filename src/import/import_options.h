@@ -21,12 +21,18 @@ struct ImportOptions {
     std::array<float, 3> offset{};
     // At least 1e-8 after the dialog.
     float scaleFactor = 1.0f;
+    // True-colour textures whose sides are not powers of two up to a page are resized.
+    bool resizeTextures = false;
 };
 
 // Loads the import options from the settings and lets the user confirm them in the "Import
 // Options" dialog. On OK the confirmed options are stored and returned; on Cancel nothing is
 // stored, nothing is returned and the import run ends.
 std::optional<ImportOptions> ShowImportOptions(UserInterface& ui, Settings& settings);
+
+// The stored choice of the dialog's check box that resizes true-colour textures, for the
+// Update SWP action, which shows no dialog.
+bool StoredResizeTextures(Settings& settings);
 
 // The scale factor an entered one stands for: its size, and 1.0 for a size below 1e-8 (or NaN),
 // so that an import never scales an object to nothing.

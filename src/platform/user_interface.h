@@ -44,6 +44,7 @@ struct ImportOptionsForm {
     bool replaceMeshes = false;    // check box 1024
     bool useStoredScale = false;   // check box 1022
     bool saveScale = false;        // check box 1023
+    bool resizeTextures = false;   // resize true-colour textures to powers of two
     std::string xOffset;           // edit box 1005
     std::string yOffset;           // edit box 1006
     std::string zOffset;           // edit box 1007

@@ -5,6 +5,7 @@
 #include "app/level_access.h"
 #include "app/save_gate.h"
 #include "base/paths.h"
+#include "import/import_options.h"
 #include "level/change_summary.h"
 #include "level/level_change.h"
 #include "level/level_files.h"
@@ -95,8 +96,10 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
     PendingTextures textures;
     {
         QuietScan quiet(ctx);
-        textures = CollectLevelTextures(TextureEnvironmentOf(ctx), level, textureDirectory,
-                                        ReplaceMode::Never, MeshesByName(scene));
+        TextureAddEnvironment env = TextureEnvironmentOf(ctx);
+        env.resizeTextures = env.resizeTextures || StoredResizeTextures(ctx.settings);
+        textures = CollectLevelTextures(env, level, textureDirectory, ReplaceMode::Never,
+                                        MeshesByName(scene));
     }
     if (textures.empty()) {
         ctx.LogMessage("\nNo new textures to add to level.\n");

@@ -377,7 +377,7 @@ TEST_F(ImportCommandTest, TheConsoleImportsThroughTheSameQuestions) {
     // Warning OK, Import Model, the level (a bare name is a file of the current directory), the
     // model, the options as shown and OK, save: yes, close the window, exit.
     auto result = test::RunCli(level->Dir().Path(), "",
-                               "o\n1\nlevel.scn\ntextures/box.tpm\n\n\n\n\n\n\n\n\no\ny\n\n6\n");
+                               "o\n1\nlevel.scn\ntextures/box.tpm\n\n\n\n\n\n\n\n\n\no\ny\n\n6\n");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_TRUE(Contains(result.output, "done.\n")) << result.output;
     EXPECT_NE(FindInstance(LoadLevel(), "Box"), nullptr);

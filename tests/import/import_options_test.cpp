@@ -54,7 +54,7 @@ TEST_F(ImportOptionsTest, FirstRunShowsDefaultsAndStoresThemOnOk) {
     EXPECT_EQ(shown.zOffset, "0");
     EXPECT_EQ(shown.scale, "1");
     EXPECT_FALSE(shown.replaceInstances || shown.replaceMeshes || shown.useStoredScale ||
-                 shown.saveScale);
+                 shown.saveScale || shown.resizeTextures);
     EXPECT_EQ(store->Values(), (Stored{{{"Import3ds", "XOffset"}, "0"},
                                        {{"Import3ds", "YOffset"}, "0"},
                                        {{"Import3ds", "ZOffset"}, "0"},
@@ -62,7 +62,8 @@ TEST_F(ImportOptionsTest, FirstRunShowsDefaultsAndStoresThemOnOk) {
                                        {{"Import3ds", "ReplaceInstances"}, "0"},
                                        {{"Import3ds", "ReplaceMeshes"}, "0"},
                                        {{"Import3ds", "UseExtImportScale"}, "0"},
-                                       {{"Import3ds", "AddExtImportScale"}, "0"}}));
+                                       {{"Import3ds", "AddExtImportScale"}, "0"},
+                                       {{"Import3ds", "ResizeTextures"}, "0"}}));
 }
 
 TEST_F(ImportOptionsTest, StoredSettingsFillTheFormAndSwitchesAreWrittenAsOneOrZero) {
