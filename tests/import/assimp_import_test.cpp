@@ -291,6 +291,196 @@ TEST_F(AssimpTwins, ObjKeepsNoInstancesButTheSameGeometryWhereItStands) {
     ExpectSameTriangles(WorldTriangles(sink), WorldTriangles(threeDs_));
 }
 
+ChildLimits TestLimits() {
+    ChildLimits limits;
+    limits.extraAddressSpace = uint64_t{512} << 20;
+    limits.cpuSeconds = 2;
+    limits.wallMilliseconds = 3000;
+    limits.maxOutputBytes = size_t{64} << 20;
+    return limits;
+}
+
+std::string NotLoadedLine(const std::string& path) {
+    return "      ERROR: could not load model file \"" + path + "\". (skipping)\n";
+}
+
+TEST_F(AssimpTwins, DamagedFileOfEachFormatCostsOneErrorAndTheNextFileStillLoads) {
+    std::string glb = dir_.File("good.glb");
+    ASSERT_TRUE(ExportScene(YUpPlan(twin_), "glb2", glb));
+    std::vector<uint8_t> half = ReadFileBytes(glb);
+    half.resize(half.size() / 2);
+    std::string dae = dir_.File("good.dae");
+    ASSERT_TRUE(ExportScene(YUpPlan(twin_), "collada", dae));
+    std::string daeText = ReadFileText(dae);
+    std::string fbx = dir_.File("good.fbx");
+    ASSERT_TRUE(ExportFbx(twin_, false, fbx));
+    std::string fbxText = ReadFileText(fbx);
+    struct Bad {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+    const Bad cases[] = {
+        {"bad.glb", half},
+        {"bad.gltf", text("{\"asset\": {\"version\": \"2.0\"}, \"nodes\": [")},
+        {"bad.obj", text("v 0 0 0\nv 1 0 0\nf 1 2 9\n")},
+        {"bad.dae", text(daeText.substr(0, daeText.size() / 2))},
+        {"bad.fbx", text(fbxText.substr(0, fbxText.size() / 2))},
+        {"empty.glb", {}},
+    };
+    ChildLimits limits = TestLimits();
+    for (const Bad& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        std::string path = dir_.Write(bad.name, bad.bytes);
+        RecordingSink sink;
+        EXPECT_FALSE(ConvertAssimpFile(path, sink.Sink(), &limits));
+        EXPECT_EQ(sink.lines, std::vector<std::string>{NotLoadedLine(path)});
+        EXPECT_TRUE(sink.meshes.empty() && sink.instances.empty());
+        RecordingSink next;
+        EXPECT_TRUE(ConvertAssimpFile(glb, next.Sink(), &limits));
+        EXPECT_EQ(next.meshes.size(), 2u);
+    }
+}
+
+TEST_F(AssimpTwins, ChildThatRunsOutOfTimeOrWritesTooMuchIsContained) {
+    // Enough faces that reading them takes longer than the tight limit below.
+    ScenePlan plan = YUpPlan(twin_);
+    SceneMesh& big = plan.meshes[1];
+    for (unsigned i = 0; i < 60000; ++i) {
+        float x = static_cast<float>(i);
+        big.points.insert(big.points.end(), {{x, 0, 0}, {x, 1, 0}, {x, 0, 1}});
+        big.uvs.insert(big.uvs.end(), {{0, 0}, {0, 1}, {1, 0}});
+        big.faces.push_back({4 + 3 * i, 5 + 3 * i, 6 + 3 * i});
+    }
+    std::string path = dir_.File("big.obj");
+    ASSERT_TRUE(ExportScene(plan, "obj", path));
+    struct Case {
+        const char* name;
+        std::function<void(ChildLimits&)> tighten;
+        ThreeDsLoadError expected;
+    };
+    const Case cases[] = {
+        {"out of time", [](ChildLimits& l) { l.wallMilliseconds = 1; }, ThreeDsLoadError::TimedOut},
+        {"too much output", [](ChildLimits& l) { l.maxOutputBytes = 64; },
+         ThreeDsLoadError::TooLarge},
+        {"out of memory", [](ChildLimits& l) { l.extraAddressSpace = 1 << 20; },
+         ThreeDsLoadError::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildLimits limits = TestLimits();
+        c.tighten(limits);
+        ThreeDsLoadResult result = LoadAssimpModel(path, &limits);
+        EXPECT_FALSE(result.model);
+        if (c.expected != ThreeDsLoadError::None) {
+            EXPECT_EQ(result.error, c.expected);
+        }
+        RecordingSink sink;
+        EXPECT_FALSE(ConvertAssimpFile(path, sink.Sink(), &limits));
+        EXPECT_EQ(sink.lines, std::vector<std::string>{NotLoadedLine(path)});
+    }
+    // Split to what a mesh record holds, each part placed where the whole was.
+    RecordingSink sink;
+    ASSERT_TRUE(ConvertAssimpFile(path, sink.Sink()));
+    size_t faces = 0;
+    for (const auto& mesh : sink.meshes) {
+        EXPECT_LE(mesh->vertices.size(), 65535u);
+        EXPECT_LE(mesh->faces.size(), 65535u);
+        faces += mesh->faces.size();
+    }
+    EXPECT_EQ(faces, 4u + 4u + 2u + 60000u); // two crates baked by the exporter, the slab
+    EXPECT_EQ(sink.instances.size(), sink.meshes.size());
+}
+
+TEST_F(AssimpTwins, TextureInsideTheFileIsAWarningAndLeavesTheMaterialWithout) {
+    ScenePlan plan = YUpPlan(twin_);
+    plan.materials[0].texture = "*0";
+    plan.embeddedImage = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0};
+    std::string path = dir_.File("embedded.glb");
+    ASSERT_TRUE(ExportScene(plan, "glb2", path));
+    RecordingSink sink;
+    ASSERT_TRUE(ConvertAssimpFile(path, sink.Sink()));
+    EXPECT_EQ(sink.lines,
+              std::vector<std::string>{"      WARNING: material Bark in file \"" + path +
+                                       "\" keeps its texture inside the model "
+                                       "file, which is not imported. (no texture)\n"});
+    ASSERT_NE(sink.FindMesh("Crate"), nullptr);
+    EXPECT_EQ(sink.FindMesh("Crate")->materials, (std::vector<Material>{{"", "", ""}}));
+    EXPECT_EQ(sink.instances.size(), 3u);
+}
+
+// The conversion in this process, on scenes built as a reader might leave them.
+struct Extracted {
+    std::vector<ThreeDsMesh> meshes;
+    std::vector<ThreeDsNode> nodes;
+    std::vector<std::string> embedded;
+};
+
+Extracted Extract(const aiScene& scene) {
+    Extracted out;
+    AssimpPieces pieces;
+    pieces.onMesh = [&](ThreeDsMesh&& mesh) { out.meshes.push_back(std::move(mesh)); };
+    pieces.onNode = [&](ThreeDsNode&& node) { out.nodes.push_back(std::move(node)); };
+    pieces.onEmbeddedTexture = [&](const std::string& m) { out.embedded.push_back(m); };
+    ExtractAssimpModel(scene, LevelAxesFrom({}), pieces);
+    return out;
+}
+
+TEST(AssimpExtract, NamesFollowWhatA3dsFileHolds) {
+    SceneMesh triangle{"", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {{0, 1, 2}}, 0};
+    ScenePlan plan;
+    plan.materials = {{"DefaultMaterial", "", {1, 1, 1}}};
+    std::string longName(80, 'L');
+    std::vector<SceneMesh> meshes(6, triangle);
+    meshes[1].name = "Rock";
+    meshes[2].name = "Rock";
+    meshes[4].name = longName;
+    meshes[5].name = longName;
+    plan.meshes = meshes;
+    plan.nodes = {{"Holder", {0}}, {"", {1}}, {"Rock", {2}}, {"Holder", {1, 2}}, {"", {7}}};
+    std::unique_ptr<aiScene> scene = BuildScene(plan);
+    Extracted out = Extract(*scene);
+    std::vector<std::string> meshNames;
+    for (const ThreeDsMesh& mesh : out.meshes)
+        meshNames.push_back(mesh.name);
+    std::string cut = longName.substr(0, 64);
+    EXPECT_EQ(meshNames, (std::vector<std::string>{"Holder", "Rock", "Rock.1", "Mesh4", cut,
+                                                   cut.substr(0, 62) + ".1"}));
+    std::vector<std::pair<std::string, std::string>> nodes;
+    for (const ThreeDsNode& node : out.nodes)
+        nodes.emplace_back(node.instanceName, node.name);
+    // A node naming a mesh the scene lacks places nothing.
+    EXPECT_EQ(nodes, (std::vector<std::pair<std::string, std::string>>{{"Holder", "Holder"},
+                                                                       {"Rock", "Rock"},
+                                                                       {"Rock.1", "Rock.1"},
+                                                                       {"Holder.1", "Rock"},
+                                                                       {"Holder.2", "Rock.1"}}));
+    // assimp's stand-in material is no material, as a 3DS face without one.
+    EXPECT_TRUE(out.meshes[0].materials.empty());
+}
+
+TEST(AssimpExtract, MeshesTheWireCannotCarryAndOtherFacesAreLeftOut) {
+    ScenePlan plan;
+    plan.materials = {{"Stone", "C:\\maps\\stone.bmp", {1, 1, 1}}};
+    SceneMesh small{"Small", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {{0, 1, 2}, {0, 1, 70000}}, 0};
+    SceneMesh huge{"Huge", {}, {}, {{0, 1, 2}}, 0};
+    huge.points.assign(65536, {0, 0, 0});
+    plan.meshes = {small, huge};
+    plan.nodes = {{"A", {0}}, {"B", {1}}};
+    std::unique_ptr<aiScene> scene = BuildScene(plan);
+    // A line among the triangles.
+    aiFace& line = scene->mMeshes[0]->mFaces[0];
+    line.mNumIndices = 2;
+    Extracted out = Extract(*scene);
+    ASSERT_EQ(out.meshes.size(), 1u);
+    ASSERT_EQ(out.nodes.size(), 1u);
+    EXPECT_EQ(out.nodes[0].name, "Small");
+    // The face naming a point past any record is kept for the parent to count, clamped.
+    ASSERT_EQ(out.meshes[0].faces.size(), 1u);
+    EXPECT_EQ(out.meshes[0].faces[0].c, 65535u);
+    EXPECT_EQ(out.meshes[0].materials, (std::vector<ThreeDsMaterial>{{"stone.bmp", "", ""}}));
+}
+
 TEST(LevelAxes, FileAxesBecomeTheLevelsZUpInMetres) {
     using Row = std::array<float, 3>;
     struct Case {
