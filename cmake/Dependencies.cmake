@@ -12,6 +12,12 @@ add_library(ardunel_lib3ds INTERFACE)
 target_include_directories(ardunel_lib3ds SYSTEM INTERFACE ${LIB3DS_INCLUDE_DIR})
 target_link_libraries(ardunel_lib3ds INTERFACE ${LIB3DS_LIBRARY})
 
+# assimp reads glTF, OBJ, FBX and COLLADA models; Debian ships its pkg-config file.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ASSIMP REQUIRED IMPORTED_TARGET assimp)
+add_library(ardunel_assimp INTERFACE)
+target_link_libraries(ardunel_assimp INTERFACE PkgConfig::ASSIMP)
+
 find_path(MSPACK_INCLUDE_DIR mspack.h REQUIRED)
 find_library(MSPACK_LIBRARY NAMES mspack REQUIRED)
 add_library(ardunel_mspack INTERFACE)

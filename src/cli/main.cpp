@@ -82,7 +82,9 @@ int main(int argc, char** argv) {
     auto* importCommand =
         app.add_subcommand("import", "Import a model file (or its directory) into a level");
     importCommand->add_option("LEVEL.scn", import.scenePath, "The level's scene file")->required();
-    importCommand->add_option("MODEL_FILE", import.modelPath, "A .3ds, .tpm or .grf model file")
+    importCommand
+        ->add_option("MODEL_FILE", import.modelPath,
+                     "A .3ds, .gltf, .glb, .obj, .fbx, .dae, .tpm or .grf model file")
         ->required();
     importCommand->add_flag("--dir", import.wholeDirectory,
                             "Import every model file of MODEL_FILE's directory, or of MODEL_FILE "

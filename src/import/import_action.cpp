@@ -5,6 +5,7 @@
 #include "app/level_access.h"
 #include "app/save_gate.h"
 #include "base/paths.h"
+#include "import/assimp_load.h"
 #include "import/import_options.h"
 #include "import/import_set.h"
 #include "import/import_sources.h"
@@ -19,6 +20,8 @@
 #include "textures/texture_id.h"
 #include "verify/verify_level.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <unordered_set>
 
@@ -52,7 +55,8 @@ void GatherOne(Reporter& report, const ImportSet& set, const std::string& path, 
     gathered.objects += after - before;
 }
 
-// Every model file of the directory: geometry files first, then 3DS files, then text models.
+// Every model file of the directory: geometry files first, then 3DS files, then the formats
+// read with assimp (in the order of kAssimpModelEndings), then text models.
 Gathered GatherDirectory(Reporter& report, ImportSources& sources, const ImportSet& set,
                          const std::string& directory) {
     Gathered gathered;
@@ -62,6 +66,10 @@ Gathered GatherDirectory(Reporter& report, ImportSources& sources, const ImportS
     for (const std::string& name : ListFilesWithEnding(directory, ".3ds"))
         GatherOne(report, set, directory + name, gathered,
                   [&](const std::string& path) { return sources.Import3dsFile(path); });
+    for (const char* ending : kAssimpModelEndings)
+        for (const std::string& name : ListFilesWithEnding(directory, ending))
+            GatherOne(report, set, directory + name, gathered,
+                      [&](const std::string& path) { return sources.ImportAssimpFile(path); });
     for (const std::string& name : ListFilesWithEnding(directory, ".tpm"))
         GatherOne(report, set, directory + name, gathered,
                   [&](const std::string& path) { return sources.ImportTpmFile(path); });
@@ -73,11 +81,13 @@ bool HoldsModelFiles(const std::string& directory) {
         if (!ListFilesWithEnding(directory, ending).empty())
             return true;
     }
-    return false;
+    return std::any_of(
+        std::begin(kAssimpModelEndings), std::end(kAssimpModelEndings),
+        [&](const char* ending) { return !ListFilesWithEnding(directory, ending).empty(); });
 }
 
-// One model file, read by its ending; anything that is neither a geometry file nor a text model
-// is taken for a 3DS file.
+// One model file, read by its ending; anything that is neither a geometry file, a text model nor
+// a format read with assimp is taken for a 3DS file.
 Gathered GatherFile(Reporter& report, ImportSources& sources, const ImportSet& set,
                     const std::string& path) {
     Gathered gathered;
@@ -86,6 +96,8 @@ Gathered GatherFile(Reporter& report, ImportSources& sources, const ImportSet& s
             return sources.ImportGrfFile(file);
         if (EndsWithIgnoringCase(file, ".tpm"))
             return sources.ImportTpmFile(file);
+        if (IsAssimpModelPath(file))
+            return sources.ImportAssimpFile(file);
         return sources.Import3dsFile(file);
     });
     return gathered;
@@ -117,10 +129,12 @@ std::optional<ImportSource> FindImportSource(Reporter& report, const ImportReque
             return std::nullopt;
         }
         if (!HoldsModelFiles(source.directory)) {
-            report.Problem(Severity::Error,
-                           "ERROR: The directory \"%s\" holds no model files (.grf, .3ds, .tpm); "
-                           "nothing was imported.\n",
-                           directory);
+            report.Problem(
+                Severity::Error,
+                "ERROR: The directory \"%s\" holds no model files (.grf, .3ds, .tpm, .gltf, "
+                ".glb, .obj, .fbx, .dae); "
+                "nothing was imported.\n",
+                directory);
             return std::nullopt;
         }
         return source;
@@ -408,7 +422,8 @@ std::optional<ImportOutcome> ImportAction(AppContext& ctx, const LevelFiles& lev
                       file,
                       wholeDirectory ? "Select any file from import directory"
                                      : "Select import file",
-                      {"Object files (.3ds;.grf;.tpm)", "*.3ds;*.grf;*.tpm"}};
+                      {"Object files (.3ds;.grf;.tpm;.gltf;.glb;.obj;.fbx;.dae)",
+                       "*.3ds;*.grf;*.tpm;*.gltf;*.glb;*.obj;*.fbx;*.dae"}};
     std::string chosen = ctx.ui.ChooseFile(choice);
     if (chosen.empty()) {
         ctx.LogMessage("Load aborted.\n");

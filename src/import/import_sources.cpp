@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "base/report.h"
+#include "import/assimp_load.h"
 #include "import/three_ds_convert.h"
 #include "import/tpm_reader.h"
 #include "platform/file_system.h"
@@ -96,7 +97,9 @@ void ImportSources::AttachValueFile(const std::string& path) {
     }
 }
 
-bool ImportSources::Import3dsFile(const std::string& path, const ChildLimits* limits) {
+bool ImportSources::ImportConvertedFile(
+    const std::string& path,
+    const std::function<bool(const std::string&, const ThreeDsSink&)>& convert) {
     mapping_.Clear();
     ReadNameMapping(report_, mapping_, ReplaceExtension(path, ".names.txt"));
     ThreeDsSink sink;
@@ -111,10 +114,22 @@ bool ImportSources::Import3dsFile(const std::string& path, const ChildLimits* li
         LogFileOnce(path);
         report_.Problem(severity, "%s", line.c_str());
     };
-    bool loaded = Convert3dsFile(path, sink, limits);
+    bool loaded = convert(path, sink);
     AttachValueFile(ReplaceExtension(path, ".values.txt"));
     mapping_.Clear();
     return loaded;
+}
+
+bool ImportSources::Import3dsFile(const std::string& path, const ChildLimits* limits) {
+    return ImportConvertedFile(path, [limits](const std::string& file, const ThreeDsSink& sink) {
+        return Convert3dsFile(file, sink, limits);
+    });
+}
+
+bool ImportSources::ImportAssimpFile(const std::string& path, const ChildLimits* limits) {
+    return ImportConvertedFile(path, [limits](const std::string& file, const ThreeDsSink& sink) {
+        return ConvertAssimpFile(file, sink, limits);
+    });
 }
 
 bool ImportSources::ImportTpmFile(const std::string& path) {

@@ -3,6 +3,7 @@
 #include "import/import_set.h"
 #include "import/name_mapping.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@ namespace ardunel {
 class Reporter;
 class Diagnostics;
 struct ChildLimits;
+struct ThreeDsSink;
 
 // Gathers the model files of one import run into an import set. Problems are reported and the
 // run goes on with the next object or file.
@@ -23,6 +25,9 @@ public:
     // or loaded at all (a problem inside a file that loads is reported and skipped instead).
     // A ".3ds" file with its ".names.txt" and ".values.txt" companions.
     bool Import3dsFile(const std::string& path, const ChildLimits* limits = nullptr);
+    // A ".gltf", ".glb", ".obj", ".fbx" or ".dae" file read with assimp, with its names and
+    // values files as for 3DS.
+    bool ImportAssimpFile(const std::string& path, const ChildLimits* limits = nullptr);
     // A ".tpm" text model, values included.
     bool ImportTpmFile(const std::string& path);
     // A ".grf" geometry file, values included.
@@ -36,6 +41,10 @@ public:
                               const std::string& path);
 
 private:
+    // Reads a file with a converter of the 3DS kind, between its names and values files.
+    bool
+    ImportConvertedFile(const std::string& path,
+                        const std::function<bool(const std::string&, const ThreeDsSink&)>& convert);
     void LogFileOnce(const std::string& path);
     void AttachValueFile(const std::string& path);
 

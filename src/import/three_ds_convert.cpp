@@ -101,6 +101,9 @@ void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const Th
         sink.addMesh(std::move(loaded.mesh), path);
     }
     model.meshes.clear();
+    for (const std::string& material : model.embeddedTextureMaterials)
+        Report(sink, Severity::Warning,
+               Format(kEmbeddedTextureFormat, material.c_str(), path.c_str()));
 
     for (const ThreeDsNode& node : model.nodes) {
         std::unique_ptr<Instance> instance = MakeInstance(node);
@@ -111,17 +114,22 @@ void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const Th
     }
 }
 
-bool Convert3dsFile(const std::string& path, const ThreeDsSink& sink, const ChildLimits* limits) {
-    ThreeDsLoadResult loaded = LoadThreeDsModel(path, limits);
-    if (!loaded.model) {
+bool ConvertLoadedModel(std::optional<ThreeDsModel>&& model, const std::string& path,
+                        const ThreeDsSink& sink, const char* notLoadedFormat) {
+    if (!model) {
         std::string reason = NotAFileReason(path);
         Report(sink, Severity::Error,
-               reason.empty() ? Format(kThreeDsNotLoadedFormat, path.c_str())
+               reason.empty() ? Format(notLoadedFormat, path.c_str())
                               : Format(kModelNotAFileFormat, path.c_str(), reason.c_str()));
         return false;
     }
-    ConvertThreeDsModel(std::move(*loaded.model), path, sink);
+    ConvertThreeDsModel(std::move(*model), path, sink);
     return true;
+}
+
+bool Convert3dsFile(const std::string& path, const ThreeDsSink& sink, const ChildLimits* limits) {
+    return ConvertLoadedModel(std::move(LoadThreeDsModel(path, limits).model), path, sink,
+                              kThreeDsNotLoadedFormat);
 }
 
 } // namespace ardunel

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ardunel {
@@ -41,11 +42,23 @@ inline constexpr const char* kThreeDsBadFacesFormat =
     "      WARNING: mesh %s in file \"%s\" has %zu faces naming points it does not have. "
     "(skipping them)\n";
 
+// The line reported for a material whose texture is stored inside the model file (a ".glb"'s
+// images): such textures are not taken yet, and the material is left without one. Filled with
+// the material's name and the path.
+inline constexpr const char* kEmbeddedTextureFormat =
+    "      WARNING: material %s in file \"%s\" keeps its texture inside the model file, which "
+    "is not imported. (no texture)\n";
+
 // Reads a ".3ds" file and hands its meshes, then its instances, to the sink. A file that gives
 // nothing costs one ERROR line through `report` and nothing else, and the result is false.
 // Without `limits`, the child process gets ThreeDsChildLimits of the file's size.
 bool Convert3dsFile(const std::string& path, const ThreeDsSink& sink,
                     const ChildLimits* limits = nullptr);
+
+// Hands a loaded model to the sink as ConvertThreeDsModel does; without a model, reports one
+// ERROR line (`notLoadedFormat` filled with the path, or kModelNotAFileFormat) and returns false.
+bool ConvertLoadedModel(std::optional<ThreeDsModel>&& model, const std::string& path,
+                        const ThreeDsSink& sink, const char* notLoadedFormat);
 
 // The second half of Convert3dsFile, for a model already loaded: passes on every mesh, then
 // every instance, and places each instance the sink keeps on the mesh it returned.

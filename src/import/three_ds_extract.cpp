@@ -91,17 +91,24 @@ void ConvertPositions(Lib3dsMesh& mesh, ThreeDsMesh& out) {
     Lib3dsMatrix inverse;
     lib3ds_matrix_copy(inverse, mesh.matrix);
     lib3ds_matrix_inv(inverse);
+    for (size_t i = 0; i < out.vertices.size(); ++i)
+        lib3ds_vector_transform(out.vertices[i].position.data(), inverse, mesh.pointL[i].pos);
+    NormaliseMeshPositions(out);
+}
 
+} // namespace
+
+void NormaliseMeshPositions(ThreeDsMesh& out) {
+    if (out.vertices.empty())
+        return;
     float low[3] = {1e10f, 1e10f, 1e10f};
     float high[3] = {-1e10f, -1e10f, -1e10f};
-    for (size_t i = 0; i < out.vertices.size(); ++i) {
-        float* position = out.vertices[i].position.data();
-        lib3ds_vector_transform(position, inverse, mesh.pointL[i].pos);
+    for (const ThreeDsVertex& vertex : out.vertices) {
         for (int axis = 0; axis < 3; ++axis) {
-            if (position[axis] < low[axis])
-                low[axis] = position[axis];
-            if (position[axis] > high[axis])
-                high[axis] = position[axis];
+            if (vertex.position[axis] < low[axis])
+                low[axis] = vertex.position[axis];
+            if (vertex.position[axis] > high[axis])
+                high[axis] = vertex.position[axis];
         }
     }
 
@@ -120,8 +127,6 @@ void ConvertPositions(Lib3dsMesh& mesh, ThreeDsMesh& out) {
         for (int axis = 0; axis < 3; ++axis)
             vertex.position[axis] = vertex.position[axis] * inverseScale - out.centre[axis];
 }
-
-} // namespace
 
 ThreeDsMesh ExtractThreeDsMesh(Lib3dsFile& file, Lib3dsMesh& mesh) {
     ThreeDsMesh out;

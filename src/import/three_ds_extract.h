@@ -20,6 +20,11 @@ namespace ardunel {
 void ExtractThreeDsModel(Lib3dsFile& file, const std::function<void(ThreeDsMesh&&)>& onMesh,
                          const std::function<void(ThreeDsNode&&)>& onNode, unsigned threads = 1);
 
+// Moves and scales positions given in the mesh's own space into a box from -1 to 1 on their
+// largest axis, and keeps the factor and the box centre in the mesh. Every model format's meshes
+// are normalised this way.
+void NormaliseMeshPositions(ThreeDsMesh& mesh);
+
 // One mesh of that conversion, for tests.
 ThreeDsMesh ExtractThreeDsMesh(Lib3dsFile& file, Lib3dsMesh& mesh);
 

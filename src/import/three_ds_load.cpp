@@ -132,10 +132,16 @@ ThreeDsLoadResult LoadThreeDsModel(const std::string& path, const ChildLimits* l
     }
     ChildLimits chosen = limits != nullptr ? *limits : ThreeDsChildLimits(*size);
 
-    ChildProcess child;
     uint64_t fileSize = *size;
-    if (!child.Start([&](int outputFd) { return LoadInChild(resolved, fileSize, outputFd); },
-                     chosen)) {
+    return LoadModelInChild([&](int outputFd) { return LoadInChild(resolved, fileSize, outputFd); },
+                            chosen);
+}
+
+ThreeDsLoadResult LoadModelInChild(const std::function<int(int outputFd)>& work,
+                                   const ChildLimits& limits) {
+    ThreeDsLoadResult result;
+    ChildProcess child;
+    if (!child.Start(work, limits)) {
         result.error = ThreeDsLoadError::CouldNotStart;
         return result;
     }

@@ -4,6 +4,7 @@
 #include "platform/child_process.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,5 +37,11 @@ ChildLimits ThreeDsChildLimits(uint64_t fileSize);
 // ended cleanly. The path is resolved without regard to case. Without `limits`,
 // ThreeDsChildLimits of the file's size apply.
 ThreeDsLoadResult LoadThreeDsModel(const std::string& path, const ChildLimits* limits = nullptr);
+
+// The parent's half of that, for every model reader that runs in a child: starts `work`, which
+// writes one wire message to the descriptor it gets, and keeps the model only when the message
+// is complete and sound and the child ended cleanly.
+ThreeDsLoadResult LoadModelInChild(const std::function<int(int outputFd)>& work,
+                                   const ChildLimits& limits);
 
 } // namespace ardunel

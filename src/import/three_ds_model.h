@@ -33,6 +33,8 @@ struct ThreeDsMaterial {
     std::string texture;
     std::string opacity;
     std::string bumpmap;
+
+    bool operator==(const ThreeDsMaterial&) const = default;
 };
 
 struct ThreeDsMesh {
@@ -41,6 +43,8 @@ struct ThreeDsMesh {
     // centre divided by it.
     float scale = 1.0f;
     std::array<float, 3> centre{};
+    // The mesh's colour in the level; 3DS files give every mesh the same grey.
+    std::array<uint8_t, 3> colour{100, 100, 100};
     std::vector<ThreeDsVertex> vertices;
     std::vector<ThreeDsFace> faces;
     std::vector<ThreeDsMaterial> materials;
@@ -67,6 +71,8 @@ struct ThreeDsLoadedMesh {
 struct ThreeDsModel {
     std::vector<ThreeDsLoadedMesh> meshes; // in the file's mesh order
     std::vector<ThreeDsNode> nodes;        // in the file's top-level node order
+    // Materials whose texture is stored inside the model file, which is not taken yet.
+    std::vector<std::string> embeddedTextureMaterials;
 };
 
 } // namespace ardunel

@@ -14,7 +14,12 @@ namespace ardunel {
 
 namespace {
 
-enum RecordKind : uint8_t { kMeshRecord = 1, kNodeRecord = 2, kEndRecord = 3 };
+enum RecordKind : uint8_t {
+    kMeshRecord = 1,
+    kNodeRecord = 2,
+    kEndRecord = 3,
+    kEmbeddedTextureRecord = 4
+};
 
 constexpr size_t kHeaderBytes = 4 + 4 + 1;
 constexpr size_t kRecordHeaderBytes = 1 + 4;
@@ -22,7 +27,6 @@ constexpr size_t kVertexBytes = 8 * 4;
 constexpr size_t kFaceBytes = 4 * 2;
 constexpr size_t kNodeFloats = 3 + 3 + 4 + 3;
 constexpr uint32_t kImportedFaceFlags = 4;
-constexpr uint8_t kImportedColour = 100;
 
 // ---- writing ----
 
@@ -38,7 +42,7 @@ template <size_t N> void WriteFloats(ByteWriter& out, const std::array<float, N>
 }
 
 size_t MeshBytes(const ThreeDsMesh& mesh) {
-    size_t size = kRecordHeaderBytes + 1 + kThreeDsMaxNameBytes + 4 * 4 + 3 * 4;
+    size_t size = kRecordHeaderBytes + 1 + kThreeDsMaxNameBytes + 4 * 4 + 3 + 3 * 4;
     size += mesh.vertices.size() * kVertexBytes + mesh.faces.size() * kFaceBytes;
     size += mesh.materials.size() * 3 * (1 + kThreeDsMaxNameBytes);
     return size;
@@ -74,6 +78,8 @@ void WriteMesh(ByteWriter& out, const ThreeDsMesh& mesh) {
     WriteName(out, mesh.name);
     out.F32(mesh.scale);
     WriteFloats(out, mesh.centre);
+    for (uint8_t channel : mesh.colour)
+        out.U8(channel);
     out.U32(static_cast<uint32_t>(mesh.vertices.size()));
     out.U32(static_cast<uint32_t>(mesh.faces.size()));
     out.U32(static_cast<uint32_t>(mesh.materials.size()));
@@ -175,7 +181,8 @@ std::optional<ThreeDsLoadedMesh> DecodeMesh(std::span<const uint8_t> payload) {
     if (!(mesh->scale > 0.0f))
         in.Fail();
     in.Floats(mesh->centre);
-    mesh->colour = {kImportedColour, kImportedColour, kImportedColour};
+    for (uint8_t& channel : mesh->colour)
+        channel = in.In().U8();
 
     uint32_t vertexCount = in.In().U32();
     uint32_t faceCount = in.In().U32();
@@ -290,6 +297,12 @@ bool ReadRecords(ByteSource& source, ThreeDsModel& model) {
             if (!node)
                 return false;
             model.nodes.push_back(std::move(*node));
+        } else if (kind == kEmbeddedTextureRecord) {
+            Reader in(payload);
+            std::string material = in.Name();
+            if (!in.Complete())
+                return false;
+            model.embeddedTextureMaterials.push_back(std::move(material));
         } else if (kind == kEndRecord) {
             ByteCursor end(payload);
             uint32_t meshes = end.U32();
@@ -345,6 +358,12 @@ bool ThreeDsWireWriter::AddNode(const ThreeDsNode& node) {
     return SendRecord(kNodeRecord);
 }
 
+bool ThreeDsWireWriter::AddEmbeddedTexture(const std::string& materialName) {
+    StartRecord(kRecordHeaderBytes + 1 + kThreeDsMaxNameBytes);
+    WriteName(record_, materialName);
+    return SendRecord(kEmbeddedTextureRecord);
+}
+
 bool ThreeDsWireWriter::End() {
     StartRecord(kRecordHeaderBytes + 8);
     record_.U32(meshes_);
@@ -395,7 +414,8 @@ std::optional<ThreeDsWireMessage> DecodeThreeDsMessage(std::span<const uint8_t> 
 
 std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
                                           const std::vector<ThreeDsMesh>& meshes,
-                                          const std::vector<ThreeDsNode>& nodes) {
+                                          const std::vector<ThreeDsNode>& nodes,
+                                          const std::vector<std::string>& embeddedTextures) {
     std::vector<uint8_t> bytes;
     ThreeDsWireWriter writer([&bytes](std::span<const uint8_t> piece) {
         bytes.insert(bytes.end(), piece.begin(), piece.end());
@@ -408,6 +428,8 @@ std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
         writer.AddMesh(mesh);
     for (const ThreeDsNode& node : nodes)
         writer.AddNode(node);
+    for (const std::string& material : embeddedTextures)
+        writer.AddEmbeddedTexture(material);
     writer.End();
     return bytes;
 }

@@ -14,9 +14,10 @@ namespace ardunel {
 // The message in which the child process hands a ".3ds" file's content to the parent. It is
 // sent piece by piece, so that the parent decodes one mesh while the child converts the next.
 //
-//   header:  u32 magic "A3DW", u32 version (2), u8 status (1 loaded, 2 lib3ds refused the file)
+//   header:  u32 magic "A3DW", u32 version (3), u8 status (1 loaded, 2 the reader refused the
+//            file)
 //   when loaded, records until the end record, each: u8 kind, u32 payload length, payload
-//     kind 1, mesh:  name; f32 scale; 3 f32 centre;
+//     kind 1, mesh:  name; f32 scale; 3 f32 centre; 3 u8 colour;
 //                    u32 vertex count, u32 face count, u32 material count (at most the faces);
 //                    per vertex 3 f32 position, 2 f32 uv, 3 f32 normal;
 //                    per face u16 a, b, c, material;
@@ -24,8 +25,9 @@ namespace ardunel {
 //     kind 2, node:  name; instance name; 3 f32 pivot; 3 f32 position; 4 f32 rotation (x, y,
 //                    z, w); 3 f32 scale
 //     kind 3, end:   u32 mesh count, u32 node count
-//   All meshes come before all nodes. A name is a u8 length and that many bytes (at most 64,
-//   no zero byte). Numbers are little-endian.
+//     kind 4, embedded texture: the name of a material whose texture is inside the model file
+//   All meshes come before all nodes; embedded-texture records may come anywhere before the end. A
+//   name is a u8 length and that many bytes (at most 64, no zero byte). Numbers are little-endian.
 //
 // The parent trusts nothing of it: each record is read into a buffer of its announced length
 // (at most kThreeDsMaxRecordBytes) and decoded from there with every count checked against the
@@ -38,7 +40,7 @@ namespace ardunel {
 enum class ThreeDsWireStatus : uint8_t { Loaded = 1, NotLoadable = 2 };
 
 inline constexpr uint32_t kThreeDsWireMagic = 0x57443341; // "A3DW"
-inline constexpr uint32_t kThreeDsWireVersion = 2;
+inline constexpr uint32_t kThreeDsWireVersion = 3;
 inline constexpr size_t kThreeDsMaxNameBytes = 64;
 inline constexpr size_t kThreeDsMaxListSize = 65535;
 inline constexpr size_t kThreeDsMaxRecordBytes = size_t{16} << 20;
@@ -53,6 +55,7 @@ public:
     bool Begin(ThreeDsWireStatus status);
     bool AddMesh(const ThreeDsMesh& mesh);
     bool AddNode(const ThreeDsNode& node);
+    bool AddEmbeddedTexture(const std::string& materialName);
     bool End();
 
 private:
@@ -99,6 +102,7 @@ std::optional<ThreeDsWireMessage> DecodeThreeDsMessage(std::span<const uint8_t> 
 // A whole message in memory, as the child would send it.
 std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
                                           const std::vector<ThreeDsMesh>& meshes,
-                                          const std::vector<ThreeDsNode>& nodes);
+                                          const std::vector<ThreeDsNode>& nodes,
+                                          const std::vector<std::string>& embeddedTextures = {});
 
 } // namespace ardunel

@@ -109,7 +109,8 @@ TEST_F(SaveOutcomesTest, RunsThatWriteNothingSayWhyInTheirExitCode) {
         {"directory without model files",
          [this] { std::filesystem::create_directories(level->Dir().File("empty")); },
          "import level.scn empty --dir --yes", 1,
-         "ERROR: The directory \"./empty/\" holds no model files (.grf, .3ds, .tpm); nothing was "
+         "ERROR: The directory \"./empty/\" holds no model files (.grf, .3ds, .tpm, .gltf, .glb, "
+         ".obj, .fbx, .dae); nothing was "
          "imported.\n"},
         {"missing import directory",
          {},

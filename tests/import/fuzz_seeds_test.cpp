@@ -1,8 +1,9 @@
-// Writes the seed corpora of the 3DS fuzz targets from the project's own writers. Run by hand
-// when the formats change:
+// Writes the seed corpora of the model fuzz targets from the project's own writers and assimp's
+// exporter. Run by hand when the formats change:
 //   import_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteSeedCorpora*'
 
 #include "import/three_ds_wire.h"
+#include "support/assimp_scene.h"
 #include "support/temp_dir.h"
 #include "three_ds_fixture.h"
 
@@ -43,7 +44,34 @@ FixtureFile SmoothedWithTexels() {
     return file;
 }
 
+// Two meshes, one placed twice and turned, a textured material: what most model files hold.
+ScenePlan SmallScene() {
+    ScenePlan plan;
+    plan.materials = {{"Bark", "maps/bark.bmp", {1, 1, 1}}, {"Plain", "", {0.2f, 0.4f, 0.6f}}};
+    plan.meshes = {{"Crate",
+                    {{0, 0, 0}, {4, 0, 0}, {0, 0, -2}, {0, 1, 0}},
+                    {{0, 0}, {1, 0}, {0, 1}, {0.5f, 0.5f}},
+                    {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}},
+                    0},
+                   {"Slab", {{-1, 0, 1}, {1, 0, 1}, {1, 0, -1}}, {}, {{0, 1, 2}}, 1}};
+    plan.nodes = {{"Crate01", {0}, {10, 30, -20}, {0, 1, 0}, 0.5f, {2, 2, 2}},
+                  {"Crate02", {0}, {-5, 1, 0}},
+                  {"", {1}}};
+    return plan;
+}
+
+void WriteExportedSeed(const std::string& name, const char* format) {
+    TempDir scratch;
+    ASSERT_TRUE(ExportScene(SmallScene(), format, scratch.File(name)));
+    WriteSeed("fuzz_assimp_import", name, ReadFileBytes(scratch.File(name)));
+}
+
 TEST(FuzzSeeds, DISABLED_WriteSeedCorpora) {
+    WriteExportedSeed("scene.glb", "glb2");
+    WriteExportedSeed("scene.obj", "objnomtl");
+    WriteExportedSeed("scene.dae", "collada");
+    WriteExportedSeed("scene.fbx", "fbxa");
+
     WriteSeed("fuzz_3ds_import", "sample.3ds", ThreeDsFileBytes(SampleFixture()));
     WriteSeed("fuzz_3ds_import", "smoothed.3ds", ThreeDsFileBytes(SmoothedWithTexels()));
     FixtureFile nodesOnly;

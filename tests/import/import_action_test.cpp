@@ -53,7 +53,9 @@ TEST_F(ImportActionTest, TheChooserSaysWhetherAFileOrItsDirectoryIsImported) {
         EXPECT_EQ(choice.title,
                   wholeDirectory ? "Select any file from import directory" : "Select import file");
         // Nothing chosen before: the default is a lone backslash, split into directory and name.
-        EXPECT_EQ(choice.text, "\\||Object files (.3ds;.grf;.tpm)|*.3ds;*.grf;*.tpm");
+        EXPECT_EQ(choice.text, "\\||Object files "
+                               "(.3ds;.grf;.tpm;.gltf;.glb;.obj;.fbx;.dae)|*.3ds;*.grf;*.tpm;*."
+                               "gltf;*.glb;*.obj;*.fbx;*.dae");
         EXPECT_TRUE(Log().ends_with("Load aborted.\n"));
         EXPECT_EQ(RememberedPath(), "(none)");
     }
@@ -72,7 +74,9 @@ TEST_F(ImportActionTest, CancellingTheOptionsKeepsTheChosenPath) {
     ui.AnswerFile("");
     ImportAction(ctx, level->Files(), false);
     EXPECT_EQ(ui.Questions().back().text,
-              level->TextureDir() + "|box.tpm|Object files (.3ds;.grf;.tpm)|*.3ds;*.grf;*.tpm");
+              level->TextureDir() + "|box.tpm|Object files "
+                                    "(.3ds;.grf;.tpm;.gltf;.glb;.obj;.fbx;.dae)|*.3ds;*.grf;*.tpm;*"
+                                    ".gltf;*.glb;*.obj;*.fbx;*.dae");
 }
 
 TEST_F(ImportActionTest, TheSaveQuestionHasNoOwnerAndHoldsTheWindowOpen) {

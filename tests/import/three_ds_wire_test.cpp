@@ -98,7 +98,7 @@ TEST(ThreeDsWire, EveryCutOfAMessageIsRefused) {
 // Offsets into a message holding SampleMesh() only.
 constexpr size_t kMeshRecord = 9;                // after magic, version, status
 constexpr size_t kMeshPayload = kMeshRecord + 5; // after kind and length
-constexpr size_t kMeshCounts = kMeshPayload + 1 + 5 + 4 + 12;
+constexpr size_t kMeshCounts = kMeshPayload + 1 + 5 + 4 + 12 + 3;
 constexpr size_t kFirstVertex = kMeshCounts + 12;
 
 void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {

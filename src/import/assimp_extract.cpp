@@ -1,0 +1,356 @@
+#include "import/assimp_extract.h"
+
+#include "import/three_ds_extract.h"
+#include "import/three_ds_wire.h"
+
+#include <algorithm>
+#include <assimp/material.h>
+#include <assimp/metadata.h>
+#include <assimp/scene.h>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+namespace ardunel {
+
+namespace {
+
+constexpr uint8_t kDefaultColour = 100;
+// assimp's readers give a mesh without a material this one; a 3DS mesh without one has none.
+constexpr const char* kAssimpDefaultMaterial = "DefaultMaterial";
+// Far more nodes than any model holds; a tree that goes on past this is not walked further.
+constexpr size_t kMaxNodes = size_t{1} << 22;
+
+std::string Text(const aiString& text) {
+    return std::string(text.data, strnlen(text.data, std::min<size_t>(text.length, MAXLEN - 1)));
+}
+
+// Names cut to the wire's length and made unique within one file.
+class UniqueNames {
+public:
+    std::string Take(const std::string& wanted) {
+        std::string name = wanted.substr(0, kThreeDsMaxNameBytes);
+        if (taken_.insert(name).second)
+            return name;
+        for (size_t number = 1;; ++number) {
+            std::string suffix = "." + std::to_string(number);
+            std::string candidate = name.substr(0, kThreeDsMaxNameBytes - suffix.size()) + suffix;
+            if (taken_.insert(candidate).second)
+                return candidate;
+        }
+    }
+
+private:
+    std::unordered_set<std::string> taken_;
+};
+
+std::array<float, 3> Apply(const Matrix3& map, float x, float y, float z) {
+    std::array<float, 3> out{};
+    for (int row = 0; row < 3; ++row)
+        out[row] = map[row][0] * x + map[row][1] * y + map[row][2] * z;
+    return out;
+}
+
+float Determinant(const Matrix3& m) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+// A unit vector in the direction given, or nothing when it has none.
+std::optional<std::array<float, 3>> Unit(std::array<float, 3> v) {
+    float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return std::nullopt;
+    for (float& value : v)
+        value /= length;
+    return v;
+}
+
+// The file-name part of a map's path, as a 3DS file holds it.
+std::string FileNamePart(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct Placement {
+    unsigned mesh = 0;
+    std::string nodeName;
+    aiMatrix4x4 global;
+};
+
+// Every mesh placement of the node tree, depth first, each node's meshes in order.
+std::vector<Placement> Placements(const aiScene& scene) {
+    std::vector<Placement> placements;
+    if (scene.mRootNode == nullptr)
+        return placements;
+    std::vector<std::pair<const aiNode*, aiMatrix4x4>> stack = {
+        {scene.mRootNode, scene.mRootNode->mTransformation}};
+    for (size_t visited = 0; !stack.empty() && visited < kMaxNodes; ++visited) {
+        auto [node, global] = stack.back();
+        stack.pop_back();
+        if (node->mMeshes != nullptr)
+            for (unsigned i = 0; i < node->mNumMeshes; ++i)
+                if (node->mMeshes[i] < scene.mNumMeshes)
+                    placements.push_back({node->mMeshes[i], Text(node->mName), global});
+        if (node->mChildren == nullptr)
+            continue;
+        for (unsigned i = node->mNumChildren; i-- > 0;) {
+            const aiNode* child = node->mChildren[i];
+            if (child != nullptr)
+                stack.emplace_back(child, global * child->mTransformation);
+        }
+    }
+    return placements;
+}
+
+size_t TriangleCount(const aiMesh& mesh) {
+    if (mesh.mFaces == nullptr)
+        return 0;
+    return static_cast<size_t>(
+        std::count_if(mesh.mFaces, mesh.mFaces + mesh.mNumFaces, [](const aiFace& face) {
+            return face.mNumIndices == 3 && face.mIndices != nullptr;
+        }));
+}
+
+bool FitsTheWire(const aiMesh* mesh) {
+    return mesh != nullptr && mesh->mNumVertices <= kThreeDsMaxListSize &&
+           (mesh->mVertices != nullptr || mesh->mNumVertices == 0) &&
+           TriangleCount(*mesh) <= kThreeDsMaxListSize;
+}
+
+uint8_t Channel(float value) {
+    if (!std::isfinite(value))
+        return kDefaultColour;
+    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
+
+class SceneConverter {
+public:
+    SceneConverter(const aiScene& scene, const Matrix3& toLevel, const AssimpPieces& pieces)
+        : scene_(scene), toLevel_(toLevel), mirrors_(Determinant(toLevel) < 0.0f), pieces_(pieces) {
+    }
+
+    void Run() {
+        std::vector<Placement> placements = Placements(scene_);
+        std::vector<std::string> meshNames = NameMeshes(placements);
+        for (unsigned i = 0; i < scene_.mNumMeshes; ++i)
+            if (!meshNames[i].empty())
+                pieces_.onMesh(ConvertMesh(*scene_.mMeshes[i], meshNames[i]));
+        UniqueNames instanceNames;
+        for (const Placement& placement : placements) {
+            const std::string& meshName = meshNames[placement.mesh];
+            if (meshName.empty())
+                continue;
+            std::string wanted = placement.nodeName.empty() ? meshName : placement.nodeName;
+            pieces_.onNode(ConvertNode(placement.global, meshName, instanceNames.Take(wanted)));
+        }
+    }
+
+private:
+    // The name of each mesh, empty for one that is left out.
+    std::vector<std::string> NameMeshes(const std::vector<Placement>& placements) {
+        std::vector<std::string> names(scene_.mNumMeshes);
+        UniqueNames unique;
+        for (unsigned i = 0; i < scene_.mNumMeshes; ++i) {
+            const aiMesh* mesh = scene_.mMeshes != nullptr ? scene_.mMeshes[i] : nullptr;
+            if (!FitsTheWire(mesh))
+                continue;
+            std::string name = Text(mesh->mName);
+            for (auto placement = placements.begin(); name.empty() && placement != placements.end();
+                 ++placement)
+                if (placement->mesh == i)
+                    name = placement->nodeName;
+            if (name.empty())
+                name = "Mesh" + std::to_string(i + 1);
+            names[i] = unique.Take(name);
+        }
+        return names;
+    }
+
+    ThreeDsMesh ConvertMesh(const aiMesh& mesh, const std::string& name) {
+        ThreeDsMesh out;
+        out.name = name;
+        out.vertices.resize(mesh.mNumVertices);
+        const aiVector3D* uvs = mesh.mTextureCoords[0];
+        for (unsigned i = 0; i < mesh.mNumVertices; ++i) {
+            ThreeDsVertex& vertex = out.vertices[i];
+            const aiVector3D& p = mesh.mVertices[i];
+            vertex.position = Apply(toLevel_, p.x, p.y, p.z);
+            if (uvs != nullptr)
+                vertex.uv = {uvs[i].x, uvs[i].y};
+            if (mesh.mNormals != nullptr) {
+                const aiVector3D& n = mesh.mNormals[i];
+                if (auto normal = Unit(Apply(toLevel_, n.x, n.y, n.z)))
+                    vertex.normal = *normal;
+            }
+        }
+        ConvertFaces(mesh, out);
+        if (mesh.mNormals == nullptr)
+            LastFaceNormals(out);
+        NormaliseMeshPositions(out);
+        ConvertMaterial(mesh.mMaterialIndex, out);
+        return out;
+    }
+
+    void ConvertFaces(const aiMesh& mesh, ThreeDsMesh& out) const {
+        if (mesh.mFaces == nullptr)
+            return;
+        // Indices past what a face record holds name no point of the mesh either; the parent
+        // leaves such faces out and counts them.
+        auto index = [](unsigned value) {
+            return static_cast<uint16_t>(std::min<unsigned>(value, kThreeDsMaxListSize));
+        };
+        for (unsigned i = 0; i < mesh.mNumFaces; ++i) {
+            const aiFace& face = mesh.mFaces[i];
+            if (face.mNumIndices != 3 || face.mIndices == nullptr)
+                continue;
+            uint16_t a = index(face.mIndices[0]);
+            uint16_t b = index(face.mIndices[1]);
+            uint16_t c = index(face.mIndices[2]);
+            // A mirroring axis change turns faces inside out unless their corners swap.
+            if (mirrors_)
+                std::swap(b, c);
+            out.faces.push_back({a, b, c, 0});
+        }
+    }
+
+    // Each point gets the normal of the last face naming it.
+    static void LastFaceNormals(ThreeDsMesh& mesh) {
+        const size_t points = mesh.vertices.size();
+        for (const ThreeDsFace& face : mesh.faces) {
+            if (face.a >= points || face.b >= points || face.c >= points)
+                continue;
+            const auto& a = mesh.vertices[face.a].position;
+            const auto& b = mesh.vertices[face.b].position;
+            const auto& c = mesh.vertices[face.c].position;
+            std::array<float, 3> u{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            std::array<float, 3> v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            auto normal = Unit(
+                {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]});
+            if (!normal)
+                continue;
+            for (uint16_t point : {face.a, face.b, face.c})
+                mesh.vertices[point].normal = *normal;
+        }
+    }
+
+    // The name of a map of the material, or empty; a map stored inside the file gives empty and
+    // marks the material.
+    std::string MapName(const aiMaterial& material, std::initializer_list<aiTextureType> types,
+                        bool& embedded) const {
+        for (aiTextureType type : types) {
+            aiString path;
+            if (material.GetTextureCount(type) == 0 ||
+                material.GetTexture(type, 0, &path) != AI_SUCCESS)
+                continue;
+            std::string text = Text(path);
+            if (text.empty())
+                continue;
+            if (text[0] == '*' || scene_.GetEmbeddedTexture(text.c_str()) != nullptr) {
+                embedded = true;
+                return {};
+            }
+            return FileNamePart(text);
+        }
+        return {};
+    }
+
+    void ConvertMaterial(unsigned index, ThreeDsMesh& out) {
+        if (index >= scene_.mNumMaterials || scene_.mMaterials == nullptr ||
+            scene_.mMaterials[index] == nullptr)
+            return;
+        const aiMaterial& material = *scene_.mMaterials[index];
+        aiColor3D colour;
+        if (material.Get(AI_MATKEY_COLOR_DIFFUSE, colour) == AI_SUCCESS ||
+            material.Get(AI_MATKEY_BASE_COLOR, colour) == AI_SUCCESS)
+            out.colour = {Channel(colour.r), Channel(colour.g), Channel(colour.b)};
+        bool embedded = false;
+        ThreeDsMaterial names;
+        names.texture =
+            MapName(material, {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR}, embedded);
+        names.opacity = MapName(material, {aiTextureType_OPACITY}, embedded);
+        names.bumpmap = MapName(material, {aiTextureType_HEIGHT, aiTextureType_NORMALS}, embedded);
+        std::string materialName = Text(material.GetName());
+        if (embedded && embeddedReported_.insert(index).second)
+            pieces_.onEmbeddedTexture(materialName);
+        bool isDefault = materialName == kAssimpDefaultMaterial && names == ThreeDsMaterial{};
+        if (!isDefault)
+            out.materials.push_back(std::move(names));
+    }
+
+    // The node's global transform in the level's axes: T' = M T M^-1 for the axis map M.
+    ThreeDsNode ConvertNode(const aiMatrix4x4& global, const std::string& meshName,
+                            const std::string& instanceName) const {
+        aiMatrix4x4 map;
+        for (unsigned row = 0; row < 3; ++row)
+            for (unsigned column = 0; column < 3; ++column)
+                map[row][column] = toLevel_[row][column];
+        aiMatrix4x4 inverse = map;
+        inverse.Inverse();
+        aiMatrix4x4 level = map * global * inverse;
+        aiVector3D scaling;
+        aiQuaternion rotation;
+        aiVector3D position;
+        level.Decompose(scaling, rotation, position);
+
+        ThreeDsNode node;
+        node.name = meshName;
+        node.instanceName = instanceName;
+        node.position = {position.x, position.y, position.z};
+        node.rotation = {rotation.x, rotation.y, rotation.z, rotation.w};
+        node.scale = {scaling.x, scaling.y, scaling.z};
+        return node;
+    }
+
+    const aiScene& scene_;
+    const Matrix3& toLevel_;
+    const bool mirrors_;
+    const AssimpPieces& pieces_;
+    std::unordered_set<unsigned> embeddedReported_;
+};
+
+std::optional<double> Number(const aiMetadata& metadata, const std::string& key) {
+    int32_t whole = 0;
+    float single = 0;
+    double twice = 0;
+    if (metadata.Get(key, whole))
+        return whole;
+    if (metadata.Get(key, single))
+        return single;
+    if (metadata.Get(key, twice))
+        return twice;
+    return std::nullopt;
+}
+
+// An axis or a sign; anything far from one is kept out of the integer, where it could not fit.
+void ReadSmallWhole(const aiMetadata& metadata, const std::string& key, int& out) {
+    if (std::optional<double> value = Number(metadata, key); value && std::fabs(*value) <= 8.0)
+        out = static_cast<int>(*value);
+}
+
+} // namespace
+
+DeclaredAxes AxesFromMetadata(const aiScene& scene) {
+    DeclaredAxes axes;
+    if (scene.mMetaData == nullptr)
+        return axes;
+    const aiMetadata& metadata = *scene.mMetaData;
+    ReadSmallWhole(metadata, "UpAxis", axes.up);
+    ReadSmallWhole(metadata, "UpAxisSign", axes.upSign);
+    ReadSmallWhole(metadata, "FrontAxis", axes.front);
+    ReadSmallWhole(metadata, "FrontAxisSign", axes.frontSign);
+    ReadSmallWhole(metadata, "CoordAxis", axes.coord);
+    ReadSmallWhole(metadata, "CoordAxisSign", axes.coordSign);
+    if (std::optional<double> unit = Number(metadata, "UnitScaleFactor"))
+        axes.unitCentimetres = *unit;
+    return axes;
+}
+
+void ExtractAssimpModel(const aiScene& scene, const Matrix3& toLevel, const AssimpPieces& pieces) {
+    SceneConverter(scene, toLevel, pieces).Run();
+}
+
+} // namespace ardunel

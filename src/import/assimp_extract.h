@@ -1,0 +1,45 @@
+#pragma once
+
+#include "import/model_axes.h"
+#include "import/three_ds_model.h"
+
+#include <functional>
+#include <string>
+
+struct aiScene;
+
+namespace ardunel {
+
+// Where the pieces of a converted scene go, each as soon as it is done.
+struct AssimpPieces {
+    std::function<void(ThreeDsMesh&&)> onMesh;
+    std::function<void(ThreeDsNode&&)> onNode;
+    // The name of a material whose texture is stored inside the model file.
+    std::function<void(const std::string& material)> onEmbeddedTexture;
+};
+
+// The axes an FBX file declares in the metadata assimp keeps for it (UpAxis, UpAxisSign,
+// FrontAxis, FrontAxisSign, CoordAxis, CoordAxisSign, UnitScaleFactor in centimetres); the
+// defaults for whatever is missing.
+DeclaredAxes AxesFromMetadata(const aiScene& scene);
+
+// Converts a scene assimp has read, triangulated, into the model the 3DS reader makes, so that
+// both take one path into the level:
+// - every mesh becomes a mesh, in order: positions and normals taken to the level's axes by
+//   `toLevel`, then normalised; triangles only (other faces are left out); the file's normals,
+//   or else each point gets the normal of the last face naming it, as 3DS faces without a
+//   smoothing group give; one material with the file-name part of its diffuse, opacity and bump
+//   maps; the mesh colour from the diffuse colour. A mesh with more points or faces than the
+//   wire carries is left out with the nodes that place it (assimp splits such meshes first).
+// - every node that places a mesh gives one node per mesh it places, in depth-first order, with
+//   its global transform taken to the level's axes.
+// - names follow what a 3DS file holds: a mesh without a name takes the name of the first node
+//   placing it, else "Mesh" and its number; an instance without a name takes its mesh's name;
+//   names are cut to what the wire carries and made unique within the file by ".1", ".2" ...
+// - a material whose texture is inside the file is told once to `onEmbeddedTexture` and keeps
+//   no texture.
+// Runs in the child process, on whatever assimp made of the file: mesh and material indices,
+// face indices and the node tree are checked as they are used.
+void ExtractAssimpModel(const aiScene& scene, const Matrix3& toLevel, const AssimpPieces& pieces);
+
+} // namespace ardunel

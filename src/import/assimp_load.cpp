@@ -1,0 +1,104 @@
+#include "import/assimp_load.h"
+
+#include "base/paths.h"
+#include "base/strings.h"
+#include "import/assimp_extract.h"
+#include "import/three_ds_wire.h"
+#include "platform/file_system.h"
+
+#include <algorithm>
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+namespace ardunel {
+
+namespace {
+
+constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+
+constexpr unsigned kPostProcessing = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
+                                     aiProcess_SortByPType | aiProcess_SplitLargeMeshes |
+                                     aiProcess_ValidateDataStructure;
+
+// Runs in the child: read, convert and send one piece at a time.
+int LoadInChild(const std::string& path, bool declaresAxes, int outputFd) {
+    ThreeDsWireWriter writer(
+        [outputFd](std::span<const uint8_t> piece) { return WriteAllToFd(outputFd, piece); });
+    Assimp::Importer importer;
+    // Points and lines have no place in a level; meshes are split to what a record holds.
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
+                                aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    importer.SetPropertyInteger(AI_CONFIG_PP_SLM_VERTEX_LIMIT,
+                                static_cast<int>(kThreeDsMaxListSize));
+    importer.SetPropertyInteger(AI_CONFIG_PP_SLM_TRIANGLE_LIMIT,
+                                static_cast<int>(kThreeDsMaxListSize));
+    const aiScene* scene = importer.ReadFile(path, kPostProcessing);
+    if (scene == nullptr)
+        return writer.Begin(ThreeDsWireStatus::NotLoadable) ? 0 : 1;
+    writer.Begin(ThreeDsWireStatus::Loaded);
+    Matrix3 toLevel = LevelAxesFrom(declaresAxes ? AxesFromMetadata(*scene) : DeclaredAxes{});
+    AssimpPieces pieces;
+    pieces.onMesh = [&writer](ThreeDsMesh&& mesh) { writer.AddMesh(mesh); };
+    pieces.onNode = [&writer](ThreeDsNode&& node) { writer.AddNode(node); };
+    pieces.onEmbeddedTexture = [&writer](const std::string& material) {
+        writer.AddEmbeddedTexture(material);
+    };
+    ExtractAssimpModel(*scene, toLevel, pieces);
+    return writer.End() ? 0 : 1;
+}
+
+// A ".gltf" keeps its data in buffers beside it, usually ".bin" files of the same directory;
+// the limits must allow for them.
+uint64_t ModelBytes(const std::string& path, uint64_t fileSize) {
+    if (!EndsWithIgnoringCase(path, ".gltf"))
+        return fileSize;
+    std::string directory = SplitPath(path).first;
+    uint64_t total = fileSize;
+    for (const std::string& name : ListFilesWithEnding(directory, ".bin"))
+        total += FileSize(directory + name).value_or(0);
+    return total;
+}
+
+} // namespace
+
+bool IsAssimpModelPath(const std::string& path) {
+    return std::any_of(std::begin(kAssimpModelEndings), std::end(kAssimpModelEndings),
+                       [&](const char* ending) { return EndsWithIgnoringCase(path, ending); });
+}
+
+ChildLimits AssimpChildLimits(uint64_t modelBytes) {
+    uint64_t sizeMb = modelBytes / kMegabyte;
+    ChildLimits limits;
+    limits.extraAddressSpace = 1024 * kMegabyte + 128 * modelBytes;
+    limits.cpuSeconds = static_cast<unsigned>(std::min<uint64_t>(10 + 2 * sizeMb, 600));
+    limits.wallMilliseconds = limits.cpuSeconds * 1500 + 1000;
+    // A point of a text file can come back as 32 bytes for each corner naming it, and FBX
+    // arrays are compressed; still far below this.
+    limits.maxOutputBytes = static_cast<size_t>(64 * modelBytes + 16 * kMegabyte);
+    return limits;
+}
+
+ThreeDsLoadResult LoadAssimpModel(const std::string& path, const ChildLimits* limits) {
+    ThreeDsLoadResult result;
+    std::string resolved = ResolvePath(path);
+    std::optional<uint64_t> size = FileSize(resolved);
+    if (!size || !CanOpen(resolved, "rb")) {
+        result.error = ThreeDsLoadError::NotLoadable;
+        return result;
+    }
+    ChildLimits chosen =
+        limits != nullptr ? *limits : AssimpChildLimits(ModelBytes(resolved, *size));
+    bool declaresAxes = EndsWithIgnoringCase(resolved, ".fbx");
+    return LoadModelInChild(
+        [&](int outputFd) { return LoadInChild(resolved, declaresAxes, outputFd); }, chosen);
+}
+
+bool ConvertAssimpFile(const std::string& path, const ThreeDsSink& sink,
+                       const ChildLimits* limits) {
+    return ConvertLoadedModel(std::move(LoadAssimpModel(path, limits).model), path, sink,
+                              kAssimpNotLoadedFormat);
+}
+
+} // namespace ardunel
