@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textures/bitmap8.h"
+#include "textures/texture_convert.h"
 
 #include <cstdint>
 #include <map>
@@ -8,16 +8,6 @@
 #include <string>
 
 namespace ardunel {
-
-// What the scan made of a true-colour image: the 8-bit palette image an 8-bit bitmap of it
-// would hold, with palette entry 0 the transparent colour when the image had transparent
-// pixels (its alpha is the opacity map).
-struct ConvertedTexture {
-    Bitmap8 bitmap;
-    bool transparent = false;
-    // The mean squared error of the colours after dithering, per channel on a 0-255 scale.
-    double colourError = 0.0;
-};
 
 // A texture the scan found missing from the level (or to be replaced), waiting to be saved.
 struct PendingTexture {

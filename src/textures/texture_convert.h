@@ -1,12 +1,22 @@
 #pragma once
 
 #include "textures/image_decode.h"
-#include "textures/pending_texture.h"
+#include "textures/bitmap8.h"
 
 #include <optional>
 #include <string_view>
 
 namespace ardunel {
+
+// What the scan made of a true-colour image: the 8-bit palette image an 8-bit bitmap of it
+// would hold, with palette entry 0 the transparent colour when the image had transparent
+// pixels (its alpha is the opacity map).
+struct ConvertedTexture {
+    Bitmap8 bitmap;
+    bool transparent = false;
+    // The mean squared error of the colours after dithering, per channel on a 0-255 scale.
+    double colourError = 0.0;
+};
 
 // Whether a texture's file name says it is an image the program converts when it is not an
 // 8-bit bitmap: PNG, TGA, JPEG, or a BMP of another depth.
