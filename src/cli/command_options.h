@@ -67,6 +67,13 @@ struct DumpOptions {
     bool json = false;
 };
 
+struct ConvertTextureOptions {
+    std::string inputPath;
+    std::string outputPath;
+    bool resize = false; // --resize-textures
+    bool force = false;  // replace existing output files
+};
+
 struct ResaveOptions {
     std::string inputPath;
     std::string outputPath;

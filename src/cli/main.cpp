@@ -4,6 +4,7 @@
 #include "cli/command_options.h"
 #include "cli/command_run.h"
 #include "cli/console_user_interface.h"
+#include "cli/convert_texture_command.h"
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
 #include "cli/extract_command.h"
@@ -166,6 +167,18 @@ int main(int argc, char** argv) {
     dumpCommand->add_option("FILE", dump.path, "A .grf, .3ds, .tpm or -130.pid file")->required();
     dumpCommand->add_flag("--json", dump.json, "Write JSON instead of text");
 
+    ConvertTextureOptions convert;
+    auto* convertCommand = app.add_subcommand(
+        "convert-texture",
+        "Write the 8-bit bitmap (and opacity map) the import makes of a true-colour image");
+    convertCommand->add_option("IN", convert.inputPath, "A PNG, TGA, JPEG or BMP image")
+        ->required();
+    convertCommand->add_option("OUT.bmp", convert.outputPath, "The 8-bit bitmap to write")
+        ->required();
+    convertCommand->add_flag("--resize-textures", convert.resize,
+                             "Resize an image whose sides are not powers of two up to 256");
+    convertCommand->add_flag("--force", convert.force, "Replace output files that exist");
+
     ResaveOptions resave;
     auto* resaveCommand =
         app.add_subcommand("resave", "Load a geometry file and write it back to another file");
@@ -205,6 +218,8 @@ int main(int argc, char** argv) {
         return RunPidDump(dump, stdout, stderr);
     if (chosen == dumpCommand)
         return RunDumpCommand(dump, diagnostics, stdout, stderr);
+    if (chosen == convertCommand)
+        return RunConvertTextureCommand(convert, stdout, stderr);
     if (chosen == resaveCommand)
         return RunResaveCommand(resave, diagnostics, stderr);
     if (chosen == extractCommand)

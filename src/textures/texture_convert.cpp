@@ -163,4 +163,51 @@ std::optional<ConvertedTexture> QuantiseImage(const RgbaImage& image) {
     return converted;
 }
 
+Bitmap8 OpacityMapOf(const ConvertedTexture& texture) {
+    Bitmap8 map;
+    map.width = texture.bitmap.width;
+    map.height = texture.bitmap.height;
+    map.paletteCount = 2;
+    map.palette = {0, 0, 0, 0, 255, 255, 255, 0};
+    map.pixels.resize(texture.bitmap.pixels.size());
+    for (size_t i = 0; i < map.pixels.size(); ++i)
+        map.pixels[i] = texture.transparent && texture.bitmap.pixels[i] == 0 ? 0 : 1;
+    return map;
+}
+
+TextureConversion ConvertTextureFile(const std::string& path, bool resize) {
+    TextureConversion conversion;
+    ImageLoadResult loaded = LoadImageFile(path);
+    switch (loaded.error) {
+    case ImageLoadError::None:
+        break;
+    case ImageLoadError::NotAnImage:
+        conversion.problem = ConversionProblem::NotAnImage;
+        return conversion;
+    case ImageLoadError::CouldNotStart:
+        conversion.problem = ConversionProblem::CouldNotStart;
+        return conversion;
+    case ImageLoadError::Crashed:
+    case ImageLoadError::TimedOut:
+    case ImageLoadError::BadMessage:
+        conversion.problem = ConversionProblem::DecoderFailed;
+        return conversion;
+    }
+    RgbaImage image = std::move(*loaded.image);
+    conversion.width = image.width;
+    conversion.height = image.height;
+    if (!IsTextureSize(image.width, image.height)) {
+        if (!resize) {
+            conversion.problem = ConversionProblem::NotTextureSize;
+            return conversion;
+        }
+        image = ResizeForTexture(image);
+        conversion.resized = true;
+    }
+    conversion.texture = QuantiseImage(image);
+    if (!conversion.texture)
+        conversion.problem = ConversionProblem::NoPalette;
+    return conversion;
+}
+
 } // namespace ardunel

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "textures/image_decode.h"
 #include "textures/bitmap8.h"
+#include "textures/image_decode.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace ardunel {
@@ -32,6 +33,33 @@ int TextureSide(int side);
 
 // The image resized to TextureSide of its sides, filtering with its alpha taken into account.
 RgbaImage ResizeForTexture(const RgbaImage& image);
+
+// The opacity map an 8-bit bitmap of the converted texture needs beside it: black where the
+// texture is transparent, white elsewhere, rows as the texture's.
+Bitmap8 OpacityMapOf(const ConvertedTexture& texture);
+
+// Why a texture file could not be converted.
+enum class ConversionProblem {
+    None,
+    NotAnImage,     // missing, or no PNG, TGA, JPEG or BMP that can be read whole
+    DecoderFailed,  // the decoder crashed, hung or gave nonsense on it
+    CouldNotStart,  // no process could be started to decode it
+    NotTextureSize, // its sides are no powers of two up to a page, and resizing was not asked
+    NoPalette,      // the quantiser failed
+};
+
+struct TextureConversion {
+    std::optional<ConvertedTexture> texture;
+    ConversionProblem problem = ConversionProblem::None;
+    int width = 0; // the image's sides as its file has them
+    int height = 0;
+    bool resized = false;
+};
+
+// Decodes an image file (in a child process), resizes it when its sides call for it and
+// `resize` allows it, and reduces it to a palette: what the texture scan and the texture
+// converter of the command line make of a true-colour file.
+TextureConversion ConvertTextureFile(const std::string& path, bool resize);
 
 // Reduces the image to a palette of at most 256 colours with dithering. A pixel less than half
 // opaque becomes palette entry 0, the transparent colour (pure blue, as the opacity handling

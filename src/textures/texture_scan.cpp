@@ -65,7 +65,7 @@ private:
     }
     bool Usable(Material& material, PendingTexture& pending, bool exists);
     bool Convert(Material& material, PendingTexture& pending, bool exists);
-    std::optional<RgbaImage> Decode(const Material& material, const std::string& path);
+    void ReportConversionProblem(const Material& material, const TextureConversion& conversion);
     void CheckOpacityMap(const std::string& path);
 
     const TextureAddEnvironment& env_;
@@ -126,70 +126,62 @@ bool TextureScan::Usable(Material& material, PendingTexture& pending, bool exist
     return true;
 }
 
-std::optional<RgbaImage> TextureScan::Decode(const Material& material, const std::string& path) {
-    ImageLoadResult loaded = LoadImageFile(path);
-    switch (loaded.error) {
-    case ImageLoadError::None:
-        return std::move(loaded.image);
-    case ImageLoadError::NotAnImage:
+// Says why a true-colour image could not be converted, with the line's start the scan's.
+void TextureScan::ReportConversionProblem(const Material& material,
+                                          const TextureConversion& conversion) {
+    const char* name = material.texture.c_str();
+    switch (conversion.problem) {
+    case ConversionProblem::None:
+        return;
+    case ConversionProblem::NotAnImage:
         report_.Problem(Severity::Error,
                         "      ERROR: \"%s\" is neither an 8bit palette BMP file nor a PNG, TGA, "
                         "JPEG or BMP image that can be read whole",
-                        material.texture.c_str());
-        break;
-    case ImageLoadError::Crashed:
-    case ImageLoadError::TimedOut:
-    case ImageLoadError::BadMessage:
+                        name);
+        return;
+    case ConversionProblem::DecoderFailed:
         report_.Problem(Severity::Error,
-                        "      ERROR: \"%s\" is damaged: the image decoder failed on it",
-                        material.texture.c_str());
-        break;
-    case ImageLoadError::CouldNotStart:
+                        "      ERROR: \"%s\" is damaged: the image decoder failed on it", name);
+        return;
+    case ConversionProblem::CouldNotStart:
         report_.Problem(Severity::Error,
                         "      ERROR: \"%s\" could not be decoded: no process could be started",
-                        material.texture.c_str());
-        break;
+                        name);
+        return;
+    case ConversionProblem::NotTextureSize:
+        report_.Problem(Severity::Error,
+                        "      ERROR: \"%s\" is %dx%d pixels; a converted texture must be a "
+                        "power of two wide and high, at most %dx%d (resize it, or let the "
+                        "import resize it: --resize-textures or the Import Options)",
+                        name, conversion.width, conversion.height, kPageSize, kPageSize);
+        return;
+    case ConversionProblem::NoPalette:
+        report_.Problem(Severity::Error,
+                        "      ERROR: \"%s\" could not be reduced to a palette of 256 colours",
+                        name);
+        return;
     }
-    return std::nullopt;
 }
 
 // A true-colour image becomes the 8-bit texture the level needs now, so that one the save could
 // not take is dropped before the user is asked to save.
 bool TextureScan::Convert(Material& material, PendingTexture& pending, bool exists) {
-    std::optional<RgbaImage> image = Decode(material, pending.path);
-    if (!image) {
+    TextureConversion conversion = ConvertTextureFile(pending.path, env_.resizeTextures);
+    if (!conversion.texture) {
+        ReportConversionProblem(material, conversion);
         DropUnusable(material, exists);
         return false;
     }
-    if (!IsTextureSize(image->width, image->height)) {
-        if (!env_.resizeTextures) {
-            report_.Problem(Severity::Error,
-                            "      ERROR: \"%s\" is %dx%d pixels; a converted texture must be a "
-                            "power of two wide and high, at most %dx%d (resize it, or let the "
-                            "import resize it: --resize-textures or the Import Options)",
-                            material.texture.c_str(), image->width, image->height, kPageSize,
-                            kPageSize);
-            DropUnusable(material, exists);
-            return false;
-        }
-        RgbaImage resized = ResizeForTexture(*image);
+    const ConvertedTexture& converted = *conversion.texture;
+    if (conversion.resized)
         report_.Log("  Resized texture: %s from %dx%d to %dx%d\n", material.texture.c_str(),
-                    image->width, image->height, resized.width, resized.height);
-        image = std::move(resized);
-    }
-    std::optional<ConvertedTexture> converted = QuantiseImage(*image);
-    if (!converted) {
-        report_.Problem(Severity::Error,
-                        "      ERROR: \"%s\" could not be reduced to a palette of 256 colours",
-                        material.texture.c_str());
-        DropUnusable(material, exists);
-        return false;
-    }
+                    conversion.width, conversion.height, converted.bitmap.width,
+                    converted.bitmap.height);
     report_.Log("  Converted texture: %s (%dx%d, %d colours%s, colour error %.1f)\n",
-                material.texture.c_str(), converted->bitmap.width, converted->bitmap.height,
-                converted->bitmap.paletteCount,
-                converted->transparent ? " with transparent entry 0" : "", converted->colourError);
-    pending.converted = std::make_shared<const ConvertedTexture>(std::move(*converted));
+                material.texture.c_str(), converted.bitmap.width, converted.bitmap.height,
+                converted.bitmap.paletteCount,
+                converted.transparent ? " with transparent entry 0" : "", converted.colourError);
+    pending.converted = std::make_shared<const ConvertedTexture>(std::move(*conversion.texture));
     return true;
 }
 
