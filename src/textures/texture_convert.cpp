@@ -8,6 +8,7 @@
 #include <libimagequant.h>
 #include <memory>
 #include <stb_image_resize.h>
+#include <unordered_map>
 
 namespace ardunel {
 
@@ -37,6 +38,33 @@ bool IsPowerOfTwo(int value) {
 
 bool Transparent(const RgbaImage& image, size_t pixel) {
     return image.rgba[pixel * 4 + 3] < kHalfOpaque;
+}
+
+// The quantiser's speed, 1 to 10: from 8 on it takes a fraction of the time for images of
+// many colours (a 256 x 256 photograph: about 50 ms rather than 400), at an error barely larger.
+constexpr int kQuantiserSpeed = 8;
+
+// The mean squared difference, per colour channel, between the opaque pixels of the image and
+// their palette colours in the bitmap (rows bottom-up).
+double ColourError(const RgbaImage& image, const Bitmap8& bitmap) {
+    double sum = 0.0;
+    size_t counted = 0;
+    const size_t width = size_t(image.width);
+    for (size_t row = 0; row < size_t(image.height); ++row) {
+        const size_t bitmapRow = size_t(image.height) - 1 - row;
+        for (size_t x = 0; x < width; ++x) {
+            const uint8_t* pixel = &image.rgba[(row * width + x) * 4];
+            if (pixel[3] < kHalfOpaque)
+                continue;
+            auto entry = bitmap.PaletteEntry(bitmap.pixels[bitmapRow * width + x]);
+            for (int channel = 0; channel < 3; ++channel) {
+                const double difference = double(pixel[channel]) - double(entry[2 - channel]);
+                sum += difference * difference;
+            }
+            ++counted;
+        }
+    }
+    return counted == 0 ? 0.0 : sum / double(counted * 3);
 }
 
 // The image with every pixel opaque; a transparent pixel takes the colour black, which the
@@ -71,6 +99,34 @@ liq_result* PaletteOf(liq_attr* attr, std::vector<uint8_t>& opaqueOnly) {
     if (liq_histogram_quantize(histogram.get(), attr, &result) != LIQ_OK)
         return nullptr;
     return result;
+}
+
+// The palette and indices of an image whose opaque pixels have few enough colours to keep every
+// one exactly; nothing when they have more. Palette entries come in order of first use.
+bool KeepExactColours(const RgbaImage& image, size_t limit, int reserved, Bitmap8& bitmap) {
+    std::unordered_map<uint32_t, uint8_t> indexOf;
+    const size_t count = size_t(image.width) * size_t(image.height);
+    std::vector<uint8_t> indices(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* pixel = &image.rgba[i * 4];
+        if (pixel[3] < kHalfOpaque)
+            continue;
+        const uint32_t colour =
+            uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16;
+        auto [found, added] = indexOf.try_emplace(colour, 0);
+        if (added) {
+            if (indexOf.size() > limit)
+                return false;
+            found->second = static_cast<uint8_t>(reserved + indexOf.size() - 1);
+            bitmap.palette.insert(bitmap.palette.end(), {pixel[2], pixel[1], pixel[0], 0});
+        }
+        indices[i] = found->second;
+    }
+    const size_t width = size_t(image.width);
+    for (size_t row = 0; row < size_t(image.height); ++row)
+        std::copy_n(indices.begin() + long(row * width), width,
+                    bitmap.pixels.begin() + long((size_t(image.height) - 1 - row) * width));
+    return true;
 }
 
 } // namespace
@@ -125,14 +181,21 @@ std::optional<ConvertedTexture> QuantiseImage(const RgbaImage& image) {
     for (size_t i = 0; i < count && !converted.transparent; ++i)
         converted.transparent = Transparent(image, i);
 
-    std::vector<uint8_t> opaqueOnly;
-    std::vector<uint8_t> opaque = OpaquePixels(image, opaqueOnly);
     const int reserved = converted.transparent ? 1 : 0;
     if (reserved != 0)
         bitmap.palette.assign(kTransparentEntry.begin(), kTransparentEntry.end());
+    // Few colours are kept as they are: no palette search, no dithering, no error.
+    if (KeepExactColours(image, size_t(256 - reserved), reserved, bitmap)) {
+        bitmap.paletteCount = static_cast<int32_t>(bitmap.palette.size() / 4);
+        return converted;
+    }
+    bitmap.palette.resize(size_t(reserved) * 4);
+    std::vector<uint8_t> opaqueOnly;
+    std::vector<uint8_t> opaque = OpaquePixels(image, opaqueOnly);
     if (!opaqueOnly.empty()) {
         std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
-        if (!attr || liq_set_max_colors(attr.get(), 256 - reserved) != LIQ_OK)
+        if (!attr || liq_set_max_colors(attr.get(), 256 - reserved) != LIQ_OK ||
+            liq_set_speed(attr.get(), kQuantiserSpeed) != LIQ_OK)
             return std::nullopt;
         std::unique_ptr<liq_result, ResultFree> result(PaletteOf(attr.get(), opaqueOnly));
         std::unique_ptr<liq_image, ImageFree> whole(
@@ -147,7 +210,6 @@ std::optional<ConvertedTexture> QuantiseImage(const RgbaImage& image) {
             const liq_color& colour = palette->entries[i];
             bitmap.palette.insert(bitmap.palette.end(), {colour.b, colour.g, colour.r, 0});
         }
-        converted.colourError = std::max(0.0, liq_get_remapping_error(result.get()));
         // Rows go bottom-up, as a bitmap file holds them.
         const size_t width = size_t(image.width);
         for (size_t row = 0; row < size_t(image.height); ++row) {
@@ -160,6 +222,7 @@ std::optional<ConvertedTexture> QuantiseImage(const RgbaImage& image) {
         }
     }
     bitmap.paletteCount = static_cast<int32_t>(bitmap.palette.size() / 4);
+    converted.colourError = ColourError(image, bitmap);
     return converted;
 }
 

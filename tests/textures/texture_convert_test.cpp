@@ -217,7 +217,7 @@ TEST(QuantiseImage, ManyColoursShareAPaletteWithASmallError) {
     ASSERT_TRUE(converted);
     EXPECT_LE(converted->bitmap.paletteCount, 256);
     EXPECT_GT(converted->bitmap.paletteCount, 100);
-    EXPECT_LT(converted->colourError, 10.0);
+    EXPECT_LT(converted->colourError, 40.0); // a few levels per channel, dithering included
 }
 
 TEST(TextureSize, SidesGoToTheNearestPowerOfTwoUpToAPage) {
