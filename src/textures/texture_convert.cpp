@@ -7,6 +7,7 @@
 #include <array>
 #include <libimagequant.h>
 #include <memory>
+#include <span>
 #include <stb_image_resize.h>
 #include <unordered_map>
 
@@ -67,66 +68,114 @@ double ColourError(const RgbaImage& image, const Bitmap8& bitmap) {
     return counted == 0 ? 0.0 : sum / double(counted * 3);
 }
 
-// The image with every pixel opaque; a transparent pixel takes the colour black, which the
-// palette never has to hold for it.
-std::vector<uint8_t> OpaquePixels(const RgbaImage& image, std::vector<uint8_t>& opaqueOnly) {
-    const size_t count = size_t(image.width) * size_t(image.height);
+// The image with every pixel opaque, for remapping: a transparent pixel takes the colour black,
+// and its index is replaced by the transparent entry afterwards.
+std::vector<uint8_t> OpaquePixels(const RgbaImage& image) {
     std::vector<uint8_t> all(image.rgba);
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t* pixel = all.data() + i * 4;
-        if (pixel[3] < kHalfOpaque) {
-            pixel[0] = pixel[1] = pixel[2] = 0;
-        } else {
-            opaqueOnly.insert(opaqueOnly.end(), pixel, pixel + 3);
-            opaqueOnly.push_back(255);
-        }
-        pixel[3] = 255;
+    for (size_t i = 0; i < all.size(); i += 4) {
+        if (all[i + 3] < kHalfOpaque)
+            all[i] = all[i + 1] = all[i + 2] = 0;
+        all[i + 3] = 255;
     }
     return all;
 }
 
-// The palette of the opaque pixels: a one-row image of them is what the quantiser learns from,
-// so that transparent pixels take no colour of the palette.
-liq_result* PaletteOf(liq_attr* attr, std::vector<uint8_t>& opaqueOnly) {
-    const int count = static_cast<int>(opaqueOnly.size() / 4);
-    std::unique_ptr<liq_image, ImageFree> sample(
-        liq_image_create_rgba(attr, opaqueOnly.data(), count, 1, 0));
-    std::unique_ptr<liq_histogram, HistogramFree> histogram(liq_histogram_create(attr));
-    if (!sample || !histogram ||
-        liq_histogram_add_image(histogram.get(), attr, sample.get()) != LIQ_OK)
-        return nullptr;
-    liq_result* result = nullptr;
-    if (liq_histogram_quantize(histogram.get(), attr, &result) != LIQ_OK)
-        return nullptr;
-    return result;
+// Adds the opaque pixels of an image to the quantiser's histogram: a one-row image of them, so
+// that transparent pixels take no colour of the palette.
+bool AddOpaquePixels(liq_histogram* histogram, liq_attr* attr, const RgbaImage& image) {
+    std::vector<uint8_t> opaqueOnly;
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+        if (image.rgba[i + 3] >= kHalfOpaque)
+            opaqueOnly.insert(opaqueOnly.end(),
+                              {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], 255});
+    if (opaqueOnly.empty())
+        return true;
+    std::unique_ptr<liq_image, ImageFree> sample(liq_image_create_rgba(
+        attr, opaqueOnly.data(), static_cast<int>(opaqueOnly.size() / 4), 1, 0));
+    return sample && liq_histogram_add_image(histogram, attr, sample.get()) == LIQ_OK;
 }
 
-// The palette and indices of an image whose opaque pixels have few enough colours to keep every
-// one exactly; nothing when they have more. Palette entries come in order of first use.
-bool KeepExactColours(const RgbaImage& image, size_t limit, int reserved, Bitmap8& bitmap) {
-    std::unordered_map<uint32_t, uint8_t> indexOf;
-    const size_t count = size_t(image.width) * size_t(image.height);
-    std::vector<uint8_t> indices(count, 0);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* pixel = &image.rgba[i * 4];
-        if (pixel[3] < kHalfOpaque)
-            continue;
-        const uint32_t colour =
-            uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16;
-        auto [found, added] = indexOf.try_emplace(colour, 0);
-        if (added) {
-            if (indexOf.size() > limit)
-                return false;
-            found->second = static_cast<uint8_t>(reserved + indexOf.size() - 1);
-            bitmap.palette.insert(bitmap.palette.end(), {pixel[2], pixel[1], pixel[0], 0});
-        }
-        indices[i] = found->second;
-    }
+// Writes palette indices, given top row first, into the bitmap bottom-up; transparent pixels
+// get entry 0 and the others are shifted past the reserved entries.
+void StoreRows(const RgbaImage& image, const std::vector<uint8_t>& indices, int reserved,
+               Bitmap8& bitmap) {
     const size_t width = size_t(image.width);
-    for (size_t row = 0; row < size_t(image.height); ++row)
-        std::copy_n(indices.begin() + long(row * width), width,
-                    bitmap.pixels.begin() + long((size_t(image.height) - 1 - row) * width));
-    return true;
+    for (size_t row = 0; row < size_t(image.height); ++row) {
+        const size_t from = row * width;
+        const size_t to = (size_t(image.height) - 1 - row) * width;
+        for (size_t x = 0; x < width; ++x)
+            bitmap.pixels[to + x] = Transparent(image, from + x)
+                                        ? 0
+                                        : static_cast<uint8_t>(indices[from + x] + reserved);
+    }
+}
+
+// One palette for every opaque colour of the images, when they have few enough colours to keep
+// each exactly: the colours in order of first use, and each image's indices. Nothing when they
+// have more.
+std::optional<std::vector<std::vector<uint8_t>>>
+KeepExactColours(std::span<const RgbaImage* const> images, size_t limit,
+                 std::vector<uint8_t>& palette) {
+    std::unordered_map<uint32_t, uint8_t> indexOf;
+    std::vector<std::vector<uint8_t>> indices;
+    for (const RgbaImage* image : images) {
+        std::vector<uint8_t>& own = indices.emplace_back(image->rgba.size() / 4, 0);
+        for (size_t i = 0; i < own.size(); ++i) {
+            const uint8_t* pixel = &image->rgba[i * 4];
+            if (pixel[3] < kHalfOpaque)
+                continue;
+            const uint32_t colour =
+                uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16;
+            auto [found, added] = indexOf.try_emplace(colour, 0);
+            if (added) {
+                if (indexOf.size() > limit)
+                    return std::nullopt;
+                found->second = static_cast<uint8_t>(indexOf.size() - 1);
+                palette.insert(palette.end(), {pixel[2], pixel[1], pixel[0], 0});
+            }
+            own[i] = found->second;
+        }
+    }
+    return indices;
+}
+
+// The quantiser's palette for every opaque pixel of the images and each image remapped to it with
+// dithering. Nothing when the quantiser fails.
+std::optional<std::vector<std::vector<uint8_t>>>
+QuantiseColours(std::span<const RgbaImage* const> images, int maxColours,
+                std::vector<uint8_t>& palette) {
+    std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
+    if (!attr || liq_set_max_colors(attr.get(), maxColours) != LIQ_OK ||
+        liq_set_speed(attr.get(), kQuantiserSpeed) != LIQ_OK)
+        return std::nullopt;
+    std::unique_ptr<liq_histogram, HistogramFree> histogram(liq_histogram_create(attr.get()));
+    if (!histogram)
+        return std::nullopt;
+    for (const RgbaImage* image : images)
+        if (!AddOpaquePixels(histogram.get(), attr.get(), *image))
+            return std::nullopt;
+    liq_result* made = nullptr;
+    if (liq_histogram_quantize(histogram.get(), attr.get(), &made) != LIQ_OK)
+        return std::nullopt;
+    std::unique_ptr<liq_result, ResultFree> result(made);
+    if (liq_set_dithering_level(result.get(), 1.0f) != LIQ_OK)
+        return std::nullopt;
+    std::vector<std::vector<uint8_t>> indices;
+    for (const RgbaImage* image : images) {
+        std::vector<uint8_t> opaque = OpaquePixels(*image);
+        std::unique_ptr<liq_image, ImageFree> whole(
+            liq_image_create_rgba(attr.get(), opaque.data(), image->width, image->height, 0));
+        std::vector<uint8_t>& own = indices.emplace_back(opaque.size() / 4);
+        if (!whole ||
+            liq_write_remapped_image(result.get(), whole.get(), own.data(), own.size()) != LIQ_OK)
+            return std::nullopt;
+    }
+    const liq_palette* colours = liq_get_palette(result.get());
+    for (unsigned i = 0; i < colours->count; ++i) {
+        const liq_color& colour = colours->entries[i];
+        palette.insert(palette.end(), {colour.b, colour.g, colour.r, 0});
+    }
+    return indices;
 }
 
 } // namespace
@@ -169,61 +218,52 @@ RgbaImage ResizeForTexture(const RgbaImage& image) {
     return resized;
 }
 
-std::optional<ConvertedTexture> QuantiseImage(const RgbaImage& image) {
-    const size_t count = size_t(image.width) * size_t(image.height);
-    if (count == 0 || image.rgba.size() != count * 4)
-        return std::nullopt;
-    ConvertedTexture converted;
-    Bitmap8& bitmap = converted.bitmap;
-    bitmap.width = image.width;
-    bitmap.height = image.height;
-    bitmap.pixels.assign(count, 0);
-    for (size_t i = 0; i < count && !converted.transparent; ++i)
-        converted.transparent = Transparent(image, i);
-
-    const int reserved = converted.transparent ? 1 : 0;
+std::optional<std::vector<ConvertedTexture>>
+QuantiseTogether(std::span<const RgbaImage* const> images) {
+    bool anyTransparent = false;
+    for (const RgbaImage* image : images) {
+        const size_t count = size_t(image->width) * size_t(image->height);
+        if (count == 0 || image->rgba.size() != count * 4)
+            return std::nullopt;
+        for (size_t i = 0; i < count && !anyTransparent; ++i)
+            anyTransparent = Transparent(*image, i);
+    }
+    const int reserved = anyTransparent ? 1 : 0;
+    std::vector<uint8_t> palette;
     if (reserved != 0)
-        bitmap.palette.assign(kTransparentEntry.begin(), kTransparentEntry.end());
+        palette.assign(kTransparentEntry.begin(), kTransparentEntry.end());
     // Few colours are kept as they are: no palette search, no dithering, no error.
-    if (KeepExactColours(image, size_t(256 - reserved), reserved, bitmap)) {
-        bitmap.paletteCount = static_cast<int32_t>(bitmap.palette.size() / 4);
-        return converted;
+    auto indices = KeepExactColours(images, size_t(256 - reserved), palette);
+    if (!indices) {
+        palette.resize(size_t(reserved) * 4);
+        indices = QuantiseColours(images, 256 - reserved, palette);
+        if (!indices)
+            return std::nullopt;
     }
-    bitmap.palette.resize(size_t(reserved) * 4);
-    std::vector<uint8_t> opaqueOnly;
-    std::vector<uint8_t> opaque = OpaquePixels(image, opaqueOnly);
-    if (!opaqueOnly.empty()) {
-        std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
-        if (!attr || liq_set_max_colors(attr.get(), 256 - reserved) != LIQ_OK ||
-            liq_set_speed(attr.get(), kQuantiserSpeed) != LIQ_OK)
-            return std::nullopt;
-        std::unique_ptr<liq_result, ResultFree> result(PaletteOf(attr.get(), opaqueOnly));
-        std::unique_ptr<liq_image, ImageFree> whole(
-            liq_image_create_rgba(attr.get(), opaque.data(), image.width, image.height, 0));
-        if (!result || !whole || liq_set_dithering_level(result.get(), 1.0f) != LIQ_OK)
-            return std::nullopt;
-        std::vector<uint8_t> indices(count);
-        if (liq_write_remapped_image(result.get(), whole.get(), indices.data(), count) != LIQ_OK)
-            return std::nullopt;
-        const liq_palette* palette = liq_get_palette(result.get());
-        for (unsigned i = 0; i < palette->count; ++i) {
-            const liq_color& colour = palette->entries[i];
-            bitmap.palette.insert(bitmap.palette.end(), {colour.b, colour.g, colour.r, 0});
-        }
-        // Rows go bottom-up, as a bitmap file holds them.
-        const size_t width = size_t(image.width);
-        for (size_t row = 0; row < size_t(image.height); ++row) {
-            const size_t from = row * width;
-            const size_t to = (size_t(image.height) - 1 - row) * width;
-            for (size_t x = 0; x < width; ++x)
-                bitmap.pixels[to + x] = Transparent(image, from + x)
-                                            ? 0
-                                            : static_cast<uint8_t>(indices[from + x] + reserved);
-        }
+    std::vector<ConvertedTexture> converted(images.size());
+    for (size_t n = 0; n < images.size(); ++n) {
+        const RgbaImage& image = *images[n];
+        Bitmap8& bitmap = converted[n].bitmap;
+        bitmap.width = image.width;
+        bitmap.height = image.height;
+        bitmap.pixels.assign(image.rgba.size() / 4, 0);
+        bitmap.palette = palette;
+        bitmap.paletteCount = static_cast<int32_t>(palette.size() / 4);
+        StoreRows(image, (*indices)[n], reserved, bitmap);
+        for (size_t i = 0; i < bitmap.pixels.size() && !converted[n].transparent; ++i)
+            converted[n].transparent = Transparent(image, i);
+        converted[n].colourError = ColourError(image, bitmap);
+        converted[n].source = image;
     }
-    bitmap.paletteCount = static_cast<int32_t>(bitmap.palette.size() / 4);
-    converted.colourError = ColourError(image, bitmap);
     return converted;
+}
+
+std::optional<ConvertedTexture> QuantiseImage(const RgbaImage& image) {
+    const RgbaImage* one[] = {&image};
+    auto converted = QuantiseTogether(one);
+    if (!converted)
+        return std::nullopt;
+    return std::move(converted->front());
 }
 
 Bitmap8 OpacityMapOf(const ConvertedTexture& texture) {

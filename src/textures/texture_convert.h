@@ -4,8 +4,10 @@
 #include "textures/image_decode.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ardunel {
 
@@ -17,6 +19,9 @@ struct ConvertedTexture {
     bool transparent = false;
     // The mean squared error of the colours after dithering, per channel on a 0-255 scale.
     double colourError = 0.0;
+    // The image it was made from (resized where it was), to make it again with a palette it
+    // shares with other textures.
+    RgbaImage source;
 };
 
 // Whether a texture's file name says it is an image the program converts when it is not an
@@ -60,6 +65,11 @@ struct TextureConversion {
 // `resize` allows it, and reduces it to a palette: what the texture scan and the texture
 // converter of the command line make of a true-colour file.
 TextureConversion ConvertTextureFile(const std::string& path, bool resize);
+
+// Reduces images to one palette they all use, as QuantiseImage does for one: for textures that
+// must share palettes. Each keeps its own transparency.
+std::optional<std::vector<ConvertedTexture>>
+QuantiseTogether(std::span<const RgbaImage* const> images);
 
 // Reduces the image to a palette of at most 256 colours with dithering. A pixel less than half
 // opaque becomes palette entry 0, the transparent colour (pure blue, as the opacity handling

@@ -4,11 +4,14 @@
 #include "level/level_save.h"
 #include "platform/file_system.h"
 #include "textures/bitmap8.h"
+#include "textures/palette_sharing.h"
+#include "textures/pid_layout.h"
 #include "textures/pid_reader.h"
 #include "textures/texture_add.h"
 #include "textures/texture_image.h"
 #include "verify/texture_checks.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <optional>
@@ -236,6 +239,56 @@ AddTextureResult AddTexture(PidUpdate& update, TextureId id, const PendingTextur
 
 namespace {
 
+bool PaletteInDirectory(const PidDirectory& directory, const std::vector<uint8_t>& colours) {
+    return std::any_of(directory.palettes.begin(), directory.palettes.end(),
+                       [&](const PidPalette& palette) { return palette.colours == colours; });
+}
+
+// Converted textures whose own palettes would take the directory past its palette pairs (from
+// there on, tags repeat and the game mixes palettes up) are made again to share the palettes
+// there is room for. The level's textures and new 8-bit bitmaps keep their own palettes, which
+// count first. Nothing when the quantiser fails.
+std::optional<PendingTextures> WithinPaletteRoom(Reporter& out, const PidDirectory& directory,
+                                                 const PendingTextures& pending) {
+    std::vector<TextureId> ids;
+    std::vector<const ConvertedTexture*> textures;
+    int eightBit = 0;
+    for (const auto& [id, texture] : pending) {
+        if (texture.converted == nullptr)
+            ++eightBit;
+        else if (!PaletteInDirectory(directory, texture.converted->bitmap.palette)) {
+            ids.push_back(id);
+            textures.push_back(texture.converted.get());
+        }
+    }
+    const int used = static_cast<int>(directory.palettes.size());
+    const int room = std::max(0, pid::kPalettePairCount - used - eightBit);
+    if (static_cast<int>(textures.size()) <= room)
+        return pending;
+    auto shared = SharePalettes(textures, std::max(room, 1));
+    if (!shared)
+        return std::nullopt;
+    if (room == 0)
+        out.Problem(Severity::Warning,
+                    "WARNING: The texture directory has no room for another palette (%d of %d "
+                    "used); the converted textures share one more, whose tag repeats an earlier "
+                    "palette's.\n",
+                    used + eightBit, pid::kPalettePairCount);
+    out.Log("  %zu converted textures share %d palettes (the texture directory holds %d of %d "
+            "palettes):\n",
+            textures.size(), shared->groups, used, pid::kPalettePairCount);
+    PendingTextures within = pending;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        PendingTexture& texture = within[ids[i]];
+        const ConvertedTexture& made = shared->textures[i];
+        out.Log("    palette %d: %s, colour error %.1f\n", shared->groupOf[i] + 1,
+                texture.path.c_str(), made.colourError);
+        texture.converted =
+            std::make_shared<const ConvertedTexture>(std::move(shared->textures[i]));
+    }
+    return within;
+}
+
 void ReportDamagedTextureFiles(Reporter& out, const PidUpdateResult& result) {
     if (result.status == PidUpdateStatus::SwpTooShort)
         out.Problem(Severity::Error,
@@ -282,9 +335,17 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
     }
 
     prepared.changes.before = SpaceOf(update.Directory());
+    std::optional<PendingTextures> within = WithinPaletteRoom(out, update.Directory(), pending);
+    if (!within) {
+        update.Abandon();
+        out.Problem(Severity::Error,
+                    "ERROR: The converted textures could not be given shared palettes.\n");
+        prepared.result = TextureSaveResult::Failed;
+        return prepared;
+    }
     // Every image is placed (and held in memory) before anything is written.
     SaveReport report(prepared.savedLines);
-    for (const auto& [id, texture] : pending) {
+    for (const auto& [id, texture] : *within) {
         AddTextureResult added = AddTexture(update, id, texture, env.diagnostics);
         if (added.kind == AddTextureResult::Kind::OutOfSpace) {
             prepared.savedLines.clear();

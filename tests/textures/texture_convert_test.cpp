@@ -3,6 +3,7 @@
 // alpha as the transparent entry 0.
 #include "support/temp_dir.h"
 #include "textures/image_decode.h"
+#include "textures/palette_sharing.h"
 #include "textures/texture_convert.h"
 
 #include <cstdlib>
@@ -234,6 +235,42 @@ TEST(TextureSize, SidesGoToTheNearestPowerOfTwoUpToAPage) {
     EXPECT_EQ(resized.width, 32);
     EXPECT_EQ(resized.height, 8);
     EXPECT_EQ(resized.rgba.size(), 32u * 8 * 4);
+}
+
+// An image of many shades of one colour.
+RgbaImage ShadesOf(uint8_t red, uint8_t green, uint8_t blue) {
+    RgbaImage image{32, 32, std::vector<uint8_t>(32 * 32 * 4)};
+    for (size_t i = 0; i < 32 * 32; ++i) {
+        const uint8_t shade = static_cast<uint8_t>(i / 8);
+        image.rgba[i * 4] = static_cast<uint8_t>(red * shade / 128);
+        image.rgba[i * 4 + 1] = static_cast<uint8_t>(green * shade / 128);
+        image.rgba[i * 4 + 2] = static_cast<uint8_t>(blue * shade / 128);
+        image.rgba[i * 4 + 3] = i % 5 == 0 ? 0 : 255;
+    }
+    return image;
+}
+
+// Textures of like colours go together, and each keeps its own transparency.
+TEST(SharePalettes, LikeColoursShareAPalette) {
+    const RgbaImage images[] = {ShadesOf(250, 20, 10), ShadesOf(10, 30, 240), ShadesOf(240, 40, 20),
+                                ShadesOf(20, 10, 250)};
+    std::vector<ConvertedTexture> own;
+    for (const RgbaImage& image : images)
+        own.push_back(*QuantiseImage(image));
+    std::vector<const ConvertedTexture*> textures;
+    for (const ConvertedTexture& texture : own)
+        textures.push_back(&texture);
+    std::optional<SharedPalettes> shared = SharePalettes(textures, 2);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->groups, 2);
+    EXPECT_EQ(shared->groupOf[0], shared->groupOf[2]);
+    EXPECT_EQ(shared->groupOf[1], shared->groupOf[3]);
+    EXPECT_NE(shared->groupOf[0], shared->groupOf[1]);
+    EXPECT_EQ(shared->textures[0].bitmap.palette, shared->textures[2].bitmap.palette);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(shared->textures[i].transparent);
+        EXPECT_LT(shared->textures[i].colourError, 40.0) << i;
+    }
 }
 
 // Writes the seed corpus of fuzz/fuzz_image_convert.cpp. Run by hand when the decoding changes:

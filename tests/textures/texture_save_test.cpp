@@ -7,10 +7,12 @@
 #include "textures/pid_reader.h"
 #include "textures/swp_file.h"
 #include "textures/texture_add.h"
+#include "textures/texture_convert.h"
 #include "textures/texture_image.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace ardunel {
 namespace {
@@ -424,6 +426,70 @@ TEST_F(SaveTest, FailuresToBeginOrEndTheUpdateChangeNoFile) {
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
         EXPECT_EQ(log.find("Added Texture"), std::string::npos);
     }
+}
+
+// A 16 x 16 image of many shades around one hue, its own for each `seed`.
+RgbaImage ShadesOf(int seed) {
+    RgbaImage image{16, 16, std::vector<uint8_t>(16 * 16 * 4)};
+    for (size_t i = 0; i < 256; ++i) {
+        image.rgba[i * 4] = static_cast<uint8_t>((seed * 53 + i) % 256);
+        image.rgba[i * 4 + 1] = static_cast<uint8_t>((seed * 97 + i * 3) % 256);
+        image.rgba[i * 4 + 2] = static_cast<uint8_t>((seed * 31) % 256);
+        image.rgba[i * 4 + 3] = 255;
+    }
+    return image;
+}
+
+// Converted textures that would take the texture directory past its 98 palettes share the
+// palettes there is room for; each keeps colours close to its image.
+TEST_F(SaveTest, ConvertedTexturesBeyondTheFreePalettesSharePalettes) {
+    test::TextureLevel::Options options;
+    options.directory.primarySize = kPrimarySize;
+    options.directory.primaryUsed = kPrimaryUsed;
+    for (int n = 0; n < 95; ++n) {
+        PidPalette palette;
+        palette.count = 1;
+        palette.colours = {static_cast<uint8_t>(n), 1, 2, 0};
+        options.directory.palettes.push_back(palette);
+    }
+    options.swpSize = kPrimaryUsed;
+    level = std::make_unique<test::TextureLevel>(std::vector<std::unique_ptr<Mesh>>{}, options);
+    for (int n = 0; n < 8; ++n) {
+        PendingTexture& texture = queued[TextureId(1000 + n)];
+        texture.path = level->TextureDir() + "shades" + std::to_string(n) + ".png";
+        auto converted = QuantiseImage(ShadesOf(n));
+        ASSERT_TRUE(converted);
+        texture.converted = std::make_shared<const ConvertedTexture>(std::move(*converted));
+    }
+
+    ASSERT_EQ(SaveQueued(), TextureSaveResult::Saved) << ui.WindowTextPlain();
+
+    const PidDirectory directory = ReadDirectory();
+    EXPECT_EQ(directory.palettes.size(), 98u);
+    EXPECT_NE(ui.WindowTextPlain().find("  8 converted textures share 3 palettes (the texture "
+                                        "directory holds 95 of 98 palettes):\n"),
+              std::string::npos)
+        << ui.WindowTextPlain();
+    std::set<int> used;
+    for (const PidEntry& entry : directory.entries)
+        if (entry.id >= 1000 && entry.id < 1008)
+            used.insert(entry.paletteIndex);
+    EXPECT_EQ(used.size(), 3u);
+    EXPECT_GE(*used.begin(), 95);
+    EXPECT_FALSE(ctx.problemsLogged);
+}
+
+// Room for every palette: each converted texture keeps its own.
+TEST_F(SaveTest, ConvertedTexturesWithRoomKeepTheirOwnPalettes) {
+    MakeLevel();
+    for (int n = 0; n < 3; ++n) {
+        PendingTexture& texture = queued[TextureId(1000 + n)];
+        texture.path = level->TextureDir() + "shades" + std::to_string(n) + ".png";
+        texture.converted = std::make_shared<const ConvertedTexture>(*QuantiseImage(ShadesOf(n)));
+    }
+    ASSERT_EQ(SaveQueued(), TextureSaveResult::Saved) << ui.WindowTextPlain();
+    EXPECT_EQ(ReadDirectory().palettes.size(), 3u);
+    EXPECT_EQ(ui.WindowTextPlain().find("share"), std::string::npos);
 }
 
 TEST_F(SaveTest, NothingQueuedTouchesNothing) {

@@ -1,0 +1,125 @@
+#include "textures/palette_sharing.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace ardunel {
+
+namespace {
+
+// Four levels per channel: enough to tell a green texture from a brown one, few enough that
+// grouping hundreds of textures costs nothing.
+constexpr int kLevels = 4;
+constexpr int kBins = kLevels * kLevels * kLevels;
+constexpr int kRounds = 12;
+
+using Histogram = std::array<double, kBins>;
+
+// The share of the opaque pixels in each coarse colour.
+Histogram ColoursOf(const RgbaImage& image) {
+    Histogram histogram{};
+    double counted = 0;
+    for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+        if (image.rgba[i + 3] < 128)
+            continue;
+        const int bin = (image.rgba[i] * kLevels / 256) * kLevels * kLevels +
+                        (image.rgba[i + 1] * kLevels / 256) * kLevels +
+                        image.rgba[i + 2] * kLevels / 256;
+        histogram[size_t(bin)] += 1;
+        counted += 1;
+    }
+    if (counted > 0)
+        for (double& share : histogram)
+            share /= counted;
+    return histogram;
+}
+
+double Distance(const Histogram& a, const Histogram& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return sum;
+}
+
+// The first centre is the first texture, each next one the texture farthest from the centres so
+// far: the same grouping on every run.
+std::vector<Histogram> FirstCentres(const std::vector<Histogram>& colours, size_t groups) {
+    std::vector<Histogram> centres = {colours.front()};
+    std::vector<double> nearest(colours.size(), std::numeric_limits<double>::max());
+    while (centres.size() < groups) {
+        size_t farthest = 0;
+        for (size_t i = 0; i < colours.size(); ++i) {
+            nearest[i] = std::min(nearest[i], Distance(colours[i], centres.back()));
+            if (nearest[i] > nearest[farthest])
+                farthest = i;
+        }
+        centres.push_back(colours[farthest]);
+    }
+    return centres;
+}
+
+std::vector<int> Group(const std::vector<Histogram>& colours, size_t groups) {
+    std::vector<Histogram> centres = FirstCentres(colours, groups);
+    std::vector<int> groupOf(colours.size(), 0);
+    for (int round = 0; round < kRounds; ++round) {
+        for (size_t i = 0; i < colours.size(); ++i) {
+            size_t best = 0;
+            for (size_t c = 1; c < centres.size(); ++c)
+                if (Distance(colours[i], centres[c]) < Distance(colours[i], centres[best]))
+                    best = c;
+            groupOf[i] = int(best);
+        }
+        std::vector<Histogram> sums(centres.size(), Histogram{});
+        std::vector<double> members(centres.size(), 0);
+        for (size_t i = 0; i < colours.size(); ++i) {
+            for (size_t b = 0; b < kBins; ++b)
+                sums[size_t(groupOf[i])][b] += colours[i][b];
+            members[size_t(groupOf[i])] += 1;
+        }
+        for (size_t c = 0; c < centres.size(); ++c)
+            if (members[c] > 0)
+                for (size_t b = 0; b < kBins; ++b)
+                    centres[c][b] = sums[c][b] / members[c];
+    }
+    return groupOf;
+}
+
+} // namespace
+
+std::optional<SharedPalettes> SharePalettes(std::span<const ConvertedTexture* const> textures,
+                                            int palettes) {
+    SharedPalettes shared;
+    if (textures.empty())
+        return shared;
+    std::vector<Histogram> colours;
+    for (const ConvertedTexture* texture : textures)
+        colours.push_back(ColoursOf(texture->source));
+    const size_t groups = std::clamp<size_t>(size_t(std::max(palettes, 1)), 1, textures.size());
+    std::vector<int> groupOf = Group(colours, groups);
+
+    shared.textures.resize(textures.size());
+    shared.groupOf.assign(textures.size(), 0);
+    for (size_t group = 0; group < groups; ++group) {
+        std::vector<size_t> members;
+        std::vector<const RgbaImage*> images;
+        for (size_t i = 0; i < textures.size(); ++i)
+            if (groupOf[i] == int(group)) {
+                members.push_back(i);
+                images.push_back(&textures[i]->source);
+            }
+        if (members.empty())
+            continue;
+        auto made = QuantiseTogether(images);
+        if (!made)
+            return std::nullopt;
+        for (size_t m = 0; m < members.size(); ++m) {
+            shared.textures[members[m]] = std::move((*made)[m]);
+            shared.groupOf[members[m]] = shared.groups;
+        }
+        ++shared.groups;
+    }
+    return shared;
+}
+
+} // namespace ardunel
