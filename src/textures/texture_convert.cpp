@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <libimagequant.h>
 #include <memory>
 #include <span>
 #include <stb_image_resize.h>
+#include <thread>
 #include <unordered_map>
 
 namespace ardunel {
@@ -264,6 +266,26 @@ std::optional<ConvertedTexture> QuantiseImage(const RgbaImage& image) {
     if (!converted)
         return std::nullopt;
     return std::move(converted->front());
+}
+
+std::vector<TextureConversion> ConvertTextureFiles(const std::vector<std::string>& paths,
+                                                   bool resize) {
+    std::vector<TextureConversion> conversions(paths.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < paths.size(); i = next++)
+            conversions[i] = ConvertTextureFile(paths[i], resize);
+    };
+    const size_t helpers = std::min<size_t>(
+        paths.size() > 1 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1 : 0,
+        paths.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    return conversions;
 }
 
 Bitmap8 OpacityMapOf(const ConvertedTexture& texture) {

@@ -66,6 +66,11 @@ struct TextureConversion {
 // converter of the command line make of a true-colour file.
 TextureConversion ConvertTextureFile(const std::string& path, bool resize);
 
+// ConvertTextureFile for each path, several at once (each decoded in a child process of its own,
+// the quantiser on a thread of its own), in the order given.
+std::vector<TextureConversion> ConvertTextureFiles(const std::vector<std::string>& paths,
+                                                   bool resize);
+
 // Reduces images to one palette they all use, as QuantiseImage does for one: for textures that
 // must share palettes. Each keeps its own transparency.
 std::optional<std::vector<ConvertedTexture>>

@@ -63,9 +63,26 @@ private:
         }
         report_.Log(".\n");
     }
-    bool Usable(Material& material, PendingTexture& pending, bool exists);
-    bool Convert(Material& material, PendingTexture& pending, bool exists);
+    enum class Verdict { Unusable, Usable, ToConvert };
+    Verdict Check(Material& material, const std::string& path, bool exists);
+    void Queue(TextureId id, PendingTexture&& pending);
     void ReportConversionProblem(const Material& material, const TextureConversion& conversion);
+
+    // A true-colour image waiting for the conversion at the end of the scan.
+    struct ToConvert {
+        Material* material;
+        TextureId id;
+        bool exists;
+        PendingTexture pending;
+    };
+    std::vector<ToConvert> toConvert_;
+
+public:
+    // Converts the true-colour images the scan found, several at a time, then queues them or
+    // drops them in the order they were found.
+    void ConvertImages();
+
+private:
     void CheckOpacityMap(const std::string& path);
 
     const TextureAddEnvironment& env_;
@@ -79,12 +96,11 @@ private:
 
 // False (after saying why) when the material's bitmap cannot be queued. The whole bitmap is read
 // now, so that one the save could not take is dropped before the user is asked to save.
-bool TextureScan::Usable(Material& material, PendingTexture& pending, bool exists) {
-    const std::string& path = pending.path;
+TextureScan::Verdict TextureScan::Check(Material& material, const std::string& path, bool exists) {
     if (std::string reason = NotAFileReason(path); !reason.empty()) {
         report_.Problem(Severity::Error, "      ERROR: \"%s\" %s", path.c_str(), reason.c_str());
         DropUnusable(material, exists);
-        return false;
+        return Verdict::Unusable;
     }
     if (!CanOpen(path, "r")) {
         if (env_.ignoreTextures.contains(material.texture)) {
@@ -94,23 +110,23 @@ bool TextureScan::Usable(Material& material, PendingTexture& pending, bool exist
                 report_.Log("NOTE: Some textures known to cause verification problems were "
                             "ignored. (see file \"Ardunel.ignoretextures.txt\")\n");
             ignoredNoteShown_ = true;
-            return false;
+            return Verdict::Unusable;
         }
         report_.Problem(Severity::Warning,
                         "      WARNING: could not find \"%s\" in texture path \"%s\"",
                         material.texture.c_str(), textureDirectory_.c_str());
         DropUnusable(material, exists);
-        return false;
+        return Verdict::Unusable;
     }
     auto bitmap = LoadBitmap8(path, env_.diagnostics);
     // An 8-bit bitmap the reader refused is damaged, not one to convert.
     if (!bitmap && IsConvertibleImageName(path) && !DeclaresEightBitBmp(path))
-        return Convert(material, pending, exists);
+        return Verdict::ToConvert;
     if (!bitmap) {
         report_.Problem(Severity::Error, "      ERROR: \"%s\" is not a valid 8bit palette BMP file",
                         material.texture.c_str());
         DropUnusable(material, exists);
-        return false;
+        return Verdict::Unusable;
     }
     // An image larger than a page fits no packer; refusing it now keeps the save from running
     // out of space over it.
@@ -121,9 +137,9 @@ bool TextureScan::Usable(Material& material, PendingTexture& pending, bool exist
                         material.texture.c_str(), bitmap->width, bitmap->height, kPageSize,
                         kPageSize);
         DropUnusable(material, exists);
-        return false;
+        return Verdict::Unusable;
     }
-    return true;
+    return Verdict::Usable;
 }
 
 // Says why a true-colour image could not be converted, with the line's start the scan's.
@@ -163,26 +179,39 @@ void TextureScan::ReportConversionProblem(const Material& material,
     }
 }
 
-// A true-colour image becomes the 8-bit texture the level needs now, so that one the save could
-// not take is dropped before the user is asked to save.
-bool TextureScan::Convert(Material& material, PendingTexture& pending, bool exists) {
-    TextureConversion conversion = ConvertTextureFile(pending.path, env_.resizeTextures);
-    if (!conversion.texture) {
-        ReportConversionProblem(material, conversion);
-        DropUnusable(material, exists);
-        return false;
+// True-colour images become the 8-bit textures the level needs during the scan, so that one the
+// save could not take is dropped before the user is asked to save. They are converted together
+// at its end: each is decoded in a child process of its own and reduced to a palette, and
+// several run at once.
+void TextureScan::ConvertImages() {
+    std::vector<std::string> paths;
+    for (const ToConvert& image : toConvert_)
+        paths.push_back(image.pending.path);
+    std::vector<TextureConversion> conversions = ConvertTextureFiles(paths, env_.resizeTextures);
+    for (size_t i = 0; i < toConvert_.size(); ++i) {
+        ToConvert& image = toConvert_[i];
+        TextureConversion& conversion = conversions[i];
+        Material& material = *image.material;
+        if (!conversion.texture) {
+            ReportConversionProblem(material, conversion);
+            DropUnusable(material, image.exists);
+            continue;
+        }
+        const ConvertedTexture& converted = *conversion.texture;
+        if (conversion.resized)
+            report_.Log("  Resized texture: %s from %dx%d to %dx%d\n", material.texture.c_str(),
+                        conversion.width, conversion.height, converted.bitmap.width,
+                        converted.bitmap.height);
+        report_.Log("  Converted texture: %s (%dx%d, %d colours%s, colour error %.1f)\n",
+                    material.texture.c_str(), converted.bitmap.width, converted.bitmap.height,
+                    converted.bitmap.paletteCount,
+                    converted.transparent ? " with transparent entry 0" : "",
+                    converted.colourError);
+        image.pending.converted =
+            std::make_shared<const ConvertedTexture>(std::move(*conversion.texture));
+        Queue(image.id, std::move(image.pending));
     }
-    const ConvertedTexture& converted = *conversion.texture;
-    if (conversion.resized)
-        report_.Log("  Resized texture: %s from %dx%d to %dx%d\n", material.texture.c_str(),
-                    conversion.width, conversion.height, converted.bitmap.width,
-                    converted.bitmap.height);
-    report_.Log("  Converted texture: %s (%dx%d, %d colours%s, colour error %.1f)\n",
-                material.texture.c_str(), converted.bitmap.width, converted.bitmap.height,
-                converted.bitmap.paletteCount,
-                converted.transparent ? " with transparent entry 0" : "", converted.colourError);
-    pending.converted = std::make_shared<const ConvertedTexture>(std::move(*conversion.texture));
-    return true;
+    toConvert_.clear();
 }
 
 // An opacity map that is there but cannot be read leaves its texture as it is, with palette
@@ -225,9 +254,19 @@ void TextureScan::Visit(const Mesh& mesh, Material& material) {
             report_.Log("  Skipped existing texture: %s\n", std::string(textureFile).c_str());
         return;
     }
-    if (!Usable(material, pending, exists))
+    switch (Check(material, pending.path, exists)) {
+    case Verdict::Unusable:
         return;
+    case Verdict::ToConvert:
+        toConvert_.push_back({&material, id, exists, std::move(pending)});
+        return;
+    case Verdict::Usable:
+        break;
+    }
+    Queue(id, std::move(pending));
+}
 
+void TextureScan::Queue(TextureId id, PendingTexture&& pending) {
     if (report_.Detailed()) {
         report_.Log("  Texture: %s %s %s\n", pending.path.c_str(),
                     Flag(!pending.mipmaps, "[Mipmaps=false]"),
@@ -264,6 +303,7 @@ PendingTextures CollectLevelTextures(const TextureAddEnvironment& env, const Lev
         for (Material& material : mesh->materials)
             scan.Visit(*mesh, material);
     }
+    scan.ConvertImages();
     return scan.TakePending();
 }
 
