@@ -61,9 +61,12 @@ enum class ExtractOutcome {
     NotReplaced, // nothing written: the output file exists and was not to be replaced
 };
 
-// Extracts the model named `modelName` from the level into the geometry file at `path`. The
-// level's own files are never written over, whatever `existing` says. A dry run asks nothing
-// and ends with Written once it has said which file it would write and how long.
+// Extracts the model named `modelName` from the level into the file at `path`: a ".glb",
+// ".gltf" or ".obj" model with its textures as PNG (see BuildModelFiles; a texture the level
+// lacks costs a WARNING), any other path a geometry file. The level's own files are never written
+// over, whatever `existing` says, and the files a model writes beside it follow the same rules
+// as the model file. A dry run asks nothing and ends with Written once it has said which files
+// it would write and how long.
 ExtractOutcome ExtractModel(const ExtractEnvironment& env, const LevelFiles& level,
                             const std::string& modelName, const std::string& path,
                             ExistingOutput existing = ExistingOutput::Ask);
