@@ -263,6 +263,13 @@ void CollectSubObjects(ModelCollection& collection, const Scene& scene, const In
     Collect(collection, scene, InstanceIndex(scene), instance);
 }
 
+std::vector<FileFilter> ExtractOutputFilters() {
+    return {{"Geometry files (.grf)", "*.grf"},
+            {"Binary glTF models (.glb)", "*.glb"},
+            {"glTF models (.gltf)", "*.gltf"},
+            {"Wavefront OBJ models (.obj)", "*.obj"}};
+}
+
 std::string DefaultExtractPath(const std::string& directory, const std::string& modelName) {
     return directory + modelName + ".grf";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "level/level_files.h"
+#include "platform/user_interface.h"
 #include "scene/scene.h"
 
 #include <string>
@@ -10,7 +11,6 @@ namespace ardunel {
 
 class Diagnostics;
 class Reporter;
-class UserInterface;
 
 // The instances that make up a model: the base instance and everything its mesh's KScript ties
 // to it, each once, in the order found.
@@ -41,6 +41,9 @@ struct ExtractEnvironment {
     const Diagnostics& diagnostics;
     bool dryRun = false;
 };
+
+// The kinds of file the Extract Model action offers, the geometry file first.
+std::vector<FileFilter> ExtractOutputFilters();
 
 // The file a model is extracted to when the user names none: the model's name with the ending
 // ".grf", in `directory` (which ends in a separator).
