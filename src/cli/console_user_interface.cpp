@@ -125,6 +125,19 @@ std::string ConsoleUserInterface::ChooseFile(const FileChoice& choice) {
     return line ? Trim(*line) : std::string();
 }
 
+std::string ConsoleUserInterface::ChooseSaveFile(const SaveFileChoice& choice) {
+    std::fprintf(out_, "\n%s\n", choice.title.c_str());
+    for (const FileFilter& filter : choice.filters)
+        std::fprintf(out_, "  %s\n", filter.description.c_str());
+    const std::string suggested = choice.initialDirectory + choice.initialFile;
+    std::fprintf(out_, "Path [%s]: ", suggested.c_str());
+    auto line = ReadLine();
+    if (!line)
+        return {};
+    std::string answer = Trim(*line);
+    return answer.empty() ? suggested : answer;
+}
+
 bool ConsoleUserInterface::AskBool(const std::string& label, bool current, bool& endOfInput) {
     std::fprintf(out_, "%s [%s]: ", label.c_str(), current ? "y" : "n");
     auto line = ReadLine();

@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
     extractCommand->add_option("MODEL_NAME", extract.modelName, "The instance to extract")
         ->required();
     extractCommand->add_option("-o", extract.outputPath,
-                               "The output file (default: MODEL_NAME.grf here)");
+                               "The output file: a geometry file (default: MODEL_NAME.grf here), "
+                               "or a .glb, .gltf or .obj model with its textures as PNG");
     extractCommand->add_flag("--force", extract.force,
                              "Replace the output file if it exists (never one of the level's "
                              "files)");

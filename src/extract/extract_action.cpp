@@ -10,8 +10,15 @@ void ExtractModelAction(AppContext& ctx, const LevelFiles& level, ExtractActionS
     std::string entered = ctx.ui.AskModelName(state.modelName);
     if (!entered.empty())
         state.modelName = entered;
-    ExtractModel(ExtractEnvironmentOf(ctx), level, state.modelName,
-                 DefaultExtractPath(ctx.startDirectory, state.modelName));
+    SaveFileChoice choice;
+    choice.initialDirectory = ctx.startDirectory;
+    choice.initialFile = state.modelName + ".grf";
+    choice.title = "Extract Model As";
+    choice.filters = ExtractOutputFilters();
+    std::string path = ctx.ui.ChooseSaveFile(choice);
+    if (path.empty())
+        return;
+    ExtractModel(ExtractEnvironmentOf(ctx), level, state.modelName, path);
 }
 
 } // namespace ardunel

@@ -14,7 +14,9 @@ struct ExtractActionState {
     std::string modelName;
 };
 
-// Asks for the model's name and extracts it into the start directory.
+// Asks for the model's name and for the file to write (a geometry file in the start directory
+// named after the model is offered first; .glb, .gltf and .obj models may be chosen), then
+// extracts the model. Nothing is extracted when the user cancels the file choice.
 void ExtractModelAction(AppContext& ctx, const LevelFiles& level, ExtractActionState& state);
 
 } // namespace ardunel

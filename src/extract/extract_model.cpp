@@ -1,10 +1,14 @@
 #include "extract/extract_model.h"
 
 #include "base/report.h"
+#include "extract/model_export.h"
 #include "platform/diagnostics.h"
 #include "platform/file_system.h"
 #include "platform/user_interface.h"
 #include "scene/container.h"
+#include "textures/level_texture_image.h"
+#include "textures/pid_reader.h"
+#include "textures/swp_file.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -143,6 +147,95 @@ std::optional<ExtractOutcome> RefuseOutput(const ExtractEnvironment& env, const 
     return std::nullopt;
 }
 
+void LogDryRun(Reporter& report, const std::string& path, size_t bytes) {
+    std::optional<uint64_t> old = PathExists(path) ? FileSize(path) : std::nullopt;
+    if (old)
+        report.Log("Dry run: \"%s\" (%" PRIu64 " bytes) would be replaced by %zu bytes.\n",
+                   path.c_str(), *old, bytes);
+    else
+        report.Log("Dry run: \"%s\" would be written, %zu bytes.\n", path.c_str(), bytes);
+}
+
+ExtractOutcome WriteFailed(const ExtractEnvironment& env, const std::string& path) {
+    env.report.Problem(Severity::Error, "ERROR: Could not write \"%s\".\n", path.c_str());
+    env.report.Log("failed.\n");
+    return ExtractOutcome::Failed;
+}
+
+ExtractOutcome WriteGrfOutput(const ExtractEnvironment& env, const LevelFiles& level,
+                              SceneView& output, const std::string& path, ExistingOutput existing) {
+    Reporter& report = env.report;
+    if (auto refused = RefuseOutput(env, level, path, existing))
+        return *refused;
+    std::vector<uint8_t> bytes = BuildGrf(output, env.diagnostics);
+    if (env.dryRun && !bytes.empty()) {
+        LogDryRun(report, path, bytes.size());
+        report.Log("Dry run: nothing was written.\n");
+        return ExtractOutcome::Written;
+    }
+    report.Log("Writing grf to: \"%s\"\n", path.c_str());
+    env.diagnostics.Print("Saving: '%s'\n", path.c_str());
+    if (bytes.empty() || !WriteFileAtomically(path, bytes))
+        return WriteFailed(env, path);
+    report.Log("done.\n");
+    return ExtractOutcome::Written;
+}
+
+// The level's textures by id, read from its texture directory and pages when it has them.
+class LevelTextures {
+public:
+    explicit LevelTextures(const LevelFiles& level) {
+        if (ReadPid(directory_, level.pidPath))
+            pages_.Open(level.swpPath);
+    }
+    std::optional<RgbaImage> Find(TextureId id) {
+        if (!pages_.IsOpen())
+            return std::nullopt;
+        return ReadLevelTexture(directory_, pages_, id);
+    }
+
+private:
+    PidDirectory directory_;
+    SwpFile pages_;
+};
+
+ExtractOutcome WriteModelOutput(const ExtractEnvironment& env, const LevelFiles& level,
+                                const SceneView& output, ModelFormat format,
+                                const std::string& path, ExistingOutput existing) {
+    Reporter& report = env.report;
+    if (auto refused = RefuseOutput(env, level, path, existing))
+        return *refused;
+    LevelTextures textures(level);
+    ModelFiles model = BuildModelFiles(output.meshes, output.instances, format, path,
+                                       [&textures](TextureId id) { return textures.Find(id); });
+    for (const std::string& texture : model.missingTextures)
+        report.Problem(Severity::Warning,
+                       "WARNING: the level has no texture \"%s\"; its material keeps the "
+                       "name.\n",
+                       texture.c_str());
+    if (model.files.empty())
+        return WriteFailed(env, path);
+    // The files beside the model belong to it: the same rules hold for them.
+    for (size_t i = 1; i < model.files.size(); ++i)
+        if (auto refused = RefuseOutput(env, level, model.files[i].path, existing))
+            return *refused;
+    if (env.dryRun) {
+        for (const ModelFile& file : model.files)
+            LogDryRun(report, file.path, file.bytes.size());
+        report.Log("Dry run: nothing was written.\n");
+        return ExtractOutcome::Written;
+    }
+    report.Log("Writing %s to: \"%s\"\n", ModelFormatName(format), path.c_str());
+    for (const ModelFile& file : model.files) {
+        if (&file != &model.files.front())
+            report.Log("  and: \"%s\"\n", file.path.c_str());
+        env.diagnostics.Print("Saving: '%s'\n", file.path.c_str());
+        if (!WriteFileAtomically(file.path, file.bytes))
+            return WriteFailed(env, file.path);
+    }
+    report.Log("done.\n");
+    return ExtractOutcome::Written;
+}
 } // namespace
 
 bool ModelCollection::Contains(const Instance* instance) const {
@@ -168,6 +261,13 @@ std::vector<Mesh*> ModelCollection::Meshes(const Scene& scene) const {
 
 void CollectSubObjects(ModelCollection& collection, const Scene& scene, const Instance& instance) {
     Collect(collection, scene, InstanceIndex(scene), instance);
+}
+
+std::vector<FileFilter> ExtractOutputFilters() {
+    return {{"Geometry files (.grf)", "*.grf"},
+            {"Binary glTF models (.glb)", "*.glb"},
+            {"glTF models (.gltf)", "*.gltf"},
+            {"Wavefront OBJ models (.obj)", "*.obj"}};
 }
 
 std::string DefaultExtractPath(const std::string& directory, const std::string& modelName) {
@@ -196,7 +296,8 @@ ExtractOutcome ExtractModel(const ExtractEnvironment& env, const LevelFiles& lev
     if (base == nullptr)
         return Failed(env, "Could not find base instance.");
 
-    report.Log("Adding objects to output grf...\n");
+    const ModelFormat format = ModelFormatOf(path);
+    report.Log("Adding objects to output %s...\n", ModelFormatName(format));
     ModelCollection collection;
     collection.Add(base);
     CollectSubObjects(collection, scene, *base);
@@ -223,29 +324,9 @@ ExtractOutcome ExtractModel(const ExtractEnvironment& env, const LevelFiles& lev
         output.instances.push_back(instance);
     }
 
-    if (auto refused = RefuseOutput(env, level, path, existing))
-        return *refused;
-    std::vector<uint8_t> bytes = BuildGrf(output, env.diagnostics);
-    if (env.dryRun && !bytes.empty()) {
-        std::optional<uint64_t> old = PathExists(path) ? FileSize(path) : std::nullopt;
-        if (old)
-            report.Log("Dry run: \"%s\" (%" PRIu64 " bytes) would be replaced by %zu bytes.\n",
-                       path.c_str(), *old, bytes.size());
-        else
-            report.Log("Dry run: \"%s\" would be written, %zu bytes.\n", path.c_str(),
-                       bytes.size());
-        report.Log("Dry run: nothing was written.\n");
-        return ExtractOutcome::Written;
-    }
-    report.Log("Writing grf to: \"%s\"\n", path.c_str());
-    env.diagnostics.Print("Saving: '%s'\n", path.c_str());
-    if (bytes.empty() || !WriteFileAtomically(path, bytes)) {
-        report.Problem(Severity::Error, "ERROR: Could not write \"%s\".\n", path.c_str());
-        report.Log("failed.\n");
-        return ExtractOutcome::Failed;
-    }
-    report.Log("done.\n");
-    return ExtractOutcome::Written;
+    if (format == ModelFormat::Grf)
+        return WriteGrfOutput(env, level, output, path, existing);
+    return WriteModelOutput(env, level, output, format, path, existing);
 }
 
 } // namespace ardunel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "level/level_files.h"
+#include "platform/user_interface.h"
 #include "scene/scene.h"
 
 #include <string>
@@ -10,7 +11,6 @@ namespace ardunel {
 
 class Diagnostics;
 class Reporter;
-class UserInterface;
 
 // The instances that make up a model: the base instance and everything its mesh's KScript ties
 // to it, each once, in the order found.
@@ -42,6 +42,9 @@ struct ExtractEnvironment {
     bool dryRun = false;
 };
 
+// The kinds of file the Extract Model action offers, the geometry file first.
+std::vector<FileFilter> ExtractOutputFilters();
+
 // The file a model is extracted to when the user names none: the model's name with the ending
 // ".grf", in `directory` (which ends in a separator).
 std::string DefaultExtractPath(const std::string& directory, const std::string& modelName);
@@ -61,9 +64,12 @@ enum class ExtractOutcome {
     NotReplaced, // nothing written: the output file exists and was not to be replaced
 };
 
-// Extracts the model named `modelName` from the level into the geometry file at `path`. The
-// level's own files are never written over, whatever `existing` says. A dry run asks nothing
-// and ends with Written once it has said which file it would write and how long.
+// Extracts the model named `modelName` from the level into the file at `path`: a ".glb",
+// ".gltf" or ".obj" model with its textures as PNG (see BuildModelFiles; a texture the level
+// lacks costs a WARNING), any other path a geometry file. The level's own files are never written
+// over, whatever `existing` says, and the files a model writes beside it follow the same rules
+// as the model file. A dry run asks nothing and ends with Written once it has said which files
+// it would write and how long.
 ExtractOutcome ExtractModel(const ExtractEnvironment& env, const LevelFiles& level,
                             const std::string& modelName, const std::string& path,
                             ExistingOutput existing = ExistingOutput::Ask);

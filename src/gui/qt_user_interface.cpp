@@ -157,6 +157,37 @@ std::string QtUserInterface::ChooseFile(const FileChoice& choice) {
     return PathToBytes(chosen.front());
 }
 
+std::string QtUserInterface::ChooseSaveFile(const SaveFileChoice& choice) {
+    QFileDialog dialog(OwnerFor(BoxOwner::MessageWindow), TextFromBytes(choice.title),
+                       StartDirectory(choice.initialDirectory));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The core asks before it replaces a file, and never writes over the level's own.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    QStringList filters;
+    for (const FileFilter& filter : choice.filters)
+        filters << NameFilter(filter);
+    dialog.setNameFilters(filters);
+    if (!choice.initialFile.empty())
+        dialog.selectFile(PathFromBytes(choice.initialFile));
+    DialogScope scope(currentDialog_, &dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return {};
+    QString path = chosen.front();
+    // A name typed without an ending takes the one of the filter shown.
+    const qsizetype filter = filters.indexOf(dialog.selectedNameFilter());
+    if (QFileInfo(path).suffix().isEmpty() && filter >= 0) {
+        const std::string& pattern = choice.filters[static_cast<size_t>(filter)].pattern;
+        if (pattern.size() > 1 && pattern[0] == '*')
+            path += TextFromBytes(pattern.substr(1));
+    }
+    return PathToBytes(path);
+}
+
 bool QtUserInterface::EditImportOptions(ImportOptionsForm& form,
                                         const ImportOptionsAcceptor& accept) {
     ImportOptionsDialog dialog(form, accept, OwnerFor(BoxOwner::MessageWindow));

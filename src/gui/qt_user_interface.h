@@ -32,6 +32,7 @@ public:
                              BoxButtons buttons) override;
     int ChooseAction() override;
     std::string ChooseFile(const FileChoice& choice) override;
+    std::string ChooseSaveFile(const SaveFileChoice& choice) override;
     bool EditImportOptions(ImportOptionsForm& form, const ImportOptionsAcceptor& accept) override;
     std::string AskModelName(std::string_view previousName) override;
     void OpenMessageWindow() override;

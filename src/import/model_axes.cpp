@@ -32,4 +32,8 @@ Matrix3 LevelAxesFrom(const DeclaredAxes& declared) {
     return map;
 }
 
+Matrix3 ModelAxesFromLevel() {
+    return {{{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f}}};
+}
+
 } // namespace ardunel

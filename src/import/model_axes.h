@@ -28,4 +28,8 @@ using Matrix3 = std::array<std::array<float, 3>, 3>;
 // A declared left-handed system gives a map that mirrors (a negative determinant).
 Matrix3 LevelAxesFrom(const DeclaredAxes& axes);
 
+// The way back for models written out of a level: from the level's +Z up to +Y up, +Z front,
+// +X right in metres, the inverse of LevelAxesFrom(DeclaredAxes{}): (x, y, z) -> (x, z, -y).
+Matrix3 ModelAxesFromLevel();
+
 } // namespace ardunel

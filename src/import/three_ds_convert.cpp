@@ -69,6 +69,17 @@ Vector3 EulerFromQuat(const std::array<float, 4>& q) {
     return {static_cast<float>(angleX), static_cast<float>(angleY), static_cast<float>(angleZ)};
 }
 
+std::array<float, 4> QuatFromEuler(const Vector3& angles) {
+    // The rotation about z, after the one about y, after the one about x.
+    double cx = std::cos(angles[0] * 0.5), sx = std::sin(angles[0] * 0.5);
+    double cy = std::cos(angles[1] * 0.5), sy = std::sin(angles[1] * 0.5);
+    double cz = std::cos(angles[2] * 0.5), sz = std::sin(angles[2] * 0.5);
+    return {static_cast<float>(sx * cy * cz - cx * sy * sz),
+            static_cast<float>(cx * sy * cz + sx * cy * sz),
+            static_cast<float>(cx * cy * sz - sx * sy * cz),
+            static_cast<float>(cx * cy * cz + sx * sy * sz)};
+}
+
 void PlaceInstance(Instance& instance, const Mesh& mesh, const ThreeDsNode& node) {
     float meshScale = mesh.scale;
     float factor = meshScale * node.scale[0];

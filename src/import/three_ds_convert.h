@@ -68,6 +68,11 @@ void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const Th
 // (x, y, z, w).
 Vector3 EulerFromQuat(const std::array<float, 4>& q);
 
+// The unit quaternion (x, y, z, w) of an instance's rotation angles, which EulerFromQuat turns
+// back into the same angles while y lies strictly between -pi/2 and pi/2 and x and z within
+// (-pi, pi); other angles give those of the same rotation.
+std::array<float, 4> QuatFromEuler(const Vector3& angles);
+
 // Writes the instance's rotation, scale and position from the node and the mesh it places:
 // the mesh's box centre goes where the node's transform puts it.
 void PlaceInstance(Instance& instance, const Mesh& mesh, const ThreeDsNode& node);

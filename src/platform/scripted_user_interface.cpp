@@ -56,6 +56,14 @@ std::string ScriptedUserInterface::ChooseFile(const FileChoice& choice) {
     return answer != nullptr ? answer->path : std::string();
 }
 
+std::string ScriptedUserInterface::ChooseSaveFile(const SaveFileChoice& choice) {
+    std::string text = choice.initialDirectory + "|" + choice.initialFile;
+    for (const FileFilter& filter : choice.filters)
+        text += "|" + filter.description;
+    const FileAnswer* answer = Take<FileAnswer>({Kind::ChooseSaveFile, choice.title, text});
+    return answer != nullptr ? answer->path : std::string();
+}
+
 bool ScriptedUserInterface::EditImportOptions(ImportOptionsForm& form,
                                               const ImportOptionsAcceptor& accept) {
     const ImportOptionsAnswer* answer =

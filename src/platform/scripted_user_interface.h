@@ -17,7 +17,14 @@ namespace ardunel {
 // is recorded as unscripted and refused (Cancel, No, Exit, an empty path or name).
 class ScriptedUserInterface : public UserInterface {
 public:
-    enum class Kind { MessageBox, ChooseAction, ChooseFile, ImportOptions, ModelName };
+    enum class Kind {
+        MessageBox,
+        ChooseAction,
+        ChooseFile,
+        ChooseSaveFile,
+        ImportOptions,
+        ModelName
+    };
 
     struct Question {
         Kind kind = Kind::MessageBox;
@@ -81,6 +88,9 @@ public:
                              BoxButtons buttons) override;
     int ChooseAction() override;
     std::string ChooseFile(const FileChoice& choice) override;
+    // Answered like ChooseFile, by AnswerFile; the question's text is the directory, the file
+    // and each filter's description, separated by '|'.
+    std::string ChooseSaveFile(const SaveFileChoice& choice) override;
     bool EditImportOptions(ImportOptionsForm& form, const ImportOptionsAcceptor& accept) override;
     std::string AskModelName(std::string_view previousName) override;
     void OpenMessageWindow() override;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ardunel {
 
@@ -35,6 +36,14 @@ struct FileChoice {
     std::string initialFile;
     std::string title;
     FileFilter filter;
+};
+
+// A file to write. The dialog offers the filters in order, the first chosen at the start.
+struct SaveFileChoice {
+    std::string initialDirectory;
+    std::string initialFile;
+    std::string title;
+    std::vector<FileFilter> filters;
 };
 
 // The texts and check states of the "Import Options" dialog. Numbers travel as the text the user
@@ -77,6 +86,11 @@ public:
 
     // The modal open-file dialog; the chosen path of an existing file, or empty on cancel.
     virtual std::string ChooseFile(const FileChoice& choice) = 0;
+
+    // The modal save-file dialog; the path to write (with the chosen filter's ending when the
+    // user typed none), or empty on cancel. Whether an existing file is replaced is asked by
+    // the caller.
+    virtual std::string ChooseSaveFile(const SaveFileChoice& choice) = 0;
 
     // The modal "Import Options" dialog. The form holds the initial state and, on OK, the state
     // confirmed. OK closes the dialog only when `accept` agrees. Returns true on OK.

@@ -2,6 +2,7 @@
 #include "app/environments.h"
 #include "extract/extract_action.h"
 #include "extract/extract_model.h"
+#include "platform/file_system.h"
 #include "platform/scripted_user_interface.h"
 #include "scene/container.h"
 #include "support/temp_dir.h"
@@ -136,10 +137,21 @@ TEST_F(ExtractFixture, EmptyNameRepeatsThePreviousOne) {
     AddInstance("Car", car);
     Save();
     ui.AnswerModelName("Car");
+    ui.AnswerFile(InStartDirectory("Car"));
     ExtractActionState state;
     ExtractModelAction(ctx, files, state);
     ui.AnswerModelName("");
+    ui.AnswerFile(InStartDirectory("Car"));
     ExtractModelAction(ctx, files, state);
+    // The file chooser offers the model's name with the geometry file's ending first.
+    const auto& questions = ui.Questions();
+    auto chooser = std::find_if(questions.rbegin(), questions.rend(), [](const auto& question) {
+        return question.kind == ScriptedUserInterface::Kind::ChooseSaveFile;
+    });
+    ASSERT_NE(chooser, questions.rend());
+    EXPECT_EQ(chooser->text, ctx.startDirectory +
+                                 "|Car.grf|Geometry files (.grf)|Binary glTF models (.glb)|glTF "
+                                 "models (.gltf)|Wavefront OBJ models (.obj)");
     EXPECT_EQ(state.modelName, "Car");
     std::string log = ui.WindowTextPlain();
     EXPECT_NE(log.find("Model to export: \"Car\""), log.rfind("Model to export: \"Car\""));
@@ -160,6 +172,7 @@ TEST_F(ExtractFixture, AnExistingFileIsReplacedOnlyWhenTheUserSaysYes) {
         dir.Write("Car.grf", "keep me");
         size_t logged = ui.WindowTextPlain().size();
         ui.AnswerModelName("Car");
+        ui.AnswerFile(output);
         ui.AnswerBox(c.answer);
         ExtractActionState state;
         ExtractModelAction(ctx, files, state);
@@ -174,6 +187,27 @@ TEST_F(ExtractFixture, AnExistingFileIsReplacedOnlyWhenTheUserSaysYes) {
         EXPECT_EQ(log.ends_with("\nfailed.\n"), !c.replaced) << log;
         EXPECT_EQ(log.ends_with("\ndone.\n"), c.replaced) << log;
     }
+}
+
+// The file chooser offers the model formats; its ending decides what is written, and a cancelled
+// choice extracts nothing.
+TEST_F(ExtractFixture, TheActionWritesTheFormatOfTheChosenFile) {
+    Mesh* car = AddMesh("Car");
+    AddInstance("Car", car);
+    Save();
+    ExtractActionState state;
+    ui.AnswerModelName("Car");
+    ui.AnswerFile(dir.File("car.glb"));
+    ExtractModelAction(ctx, files, state);
+    EXPECT_EQ(ui.Questions().back().kind, ScriptedUserInterface::Kind::ChooseSaveFile);
+    EXPECT_EQ(ui.Questions().back().title, "Extract Model As");
+    EXPECT_EQ(test::ReadFileText(dir.File("car.glb")).substr(0, 4), "glTF");
+
+    ui.AnswerModelName("Car");
+    ui.AnswerFile("");
+    ExtractModelAction(ctx, files, state);
+    EXPECT_FALSE(PathExists(InStartDirectory("Car")));
+    EXPECT_TRUE(ui.Unscripted().empty());
 }
 
 // The level's own files are never written over, and nobody is asked.

@@ -529,5 +529,35 @@ TEST(LevelAxes, FileAxesBecomeTheLevelsZUpInMetres) {
     }
 }
 
+// Models written out of a level must come back where they were: the way out and the way in
+// undo each other.
+TEST(ModelAxesFromLevel, IsTheInverseOfTheDefaultWayIn) {
+    const struct {
+        Point level;
+        Point model;
+    } cases[] = {
+        {{1, 0, 0}, {1, 0, 0}},  // right stays right
+        {{0, 0, 1}, {0, 1, 0}},  // level up is the model's +Y up
+        {{0, 1, 0}, {0, 0, -1}}, // level back is the model's -Z
+        {{2.5f, -3, 7}, {2.5f, 7, 3}},
+    };
+    auto apply = [](const Matrix3& map, const Point& p) {
+        Point out{};
+        for (int row = 0; row < 3; ++row)
+            out[row] = map[row][0] * p[0] + map[row][1] * p[1] + map[row][2] * p[2];
+        return out;
+    };
+    const Matrix3 out = ModelAxesFromLevel();
+    const Matrix3 in = LevelAxesFrom({});
+    for (const auto& c : cases) {
+        Point model = apply(out, c.level);
+        Point level = apply(in, c.model);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_FLOAT_EQ(model[axis], c.model[axis]) << axis;
+            EXPECT_FLOAT_EQ(level[axis], c.level[axis]) << axis;
+        }
+    }
+}
+
 } // namespace
 } // namespace ardunel::test

@@ -345,5 +345,21 @@ TEST(EulerFromQuat, AnglesOfKnownRotations) {
     }
 }
 
+// Models written out of a level carry the quaternion of each instance's angles; reading them in
+// again must give the angles back.
+TEST(QuatFromEuler, EulerFromQuatGivesTheAnglesBack) {
+    const float pi = std::numbers::pi_v<float>;
+    const Vector3 cases[] = {
+        {0, 0, 0},           {pi / 6, 0, 0},       {0, pi / 3, 0},     {0, 0, -pi / 2},
+        {0.3f, -0.7f, 2.5f}, {-2.9f, 1.2f, -3.0f}, {3.1f, 0.1f, 0.2f}, {1.0f, -1.5f, 0.5f},
+    };
+    for (const Vector3& angles : cases) {
+        SCOPED_TRACE(testing::Message() << angles[0] << ", " << angles[1] << ", " << angles[2]);
+        std::array<float, 4> q = QuatFromEuler(angles);
+        EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1.0f, 1e-6f);
+        ExpectNear(EulerFromQuat(q), angles, 1e-4f);
+    }
+}
+
 } // namespace
 } // namespace ardunel::test

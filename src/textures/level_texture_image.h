@@ -1,0 +1,24 @@
+#pragma once
+
+#include "textures/image_decode.h"
+#include "textures/pid_directory.h"
+#include "textures/swp_file.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ardunel {
+
+// The largest level of a texture of the level as a true-colour image, the top row first: each
+// pixel the colour of its palette entry, and entry 0 with alpha 0 when the entry makes it the
+// transparent colour. Nothing when the directory has no such texture, or its entry names no
+// palette, has sides of 0 or past kMaxDecodedSide, or lies past the end of the pages. A pixel
+// naming a colour past the palette's end is black.
+std::optional<RgbaImage> ReadLevelTexture(const PidDirectory& directory, SwpFile& pages,
+                                          TextureId id);
+
+// The image as the bytes of a PNG file; empty when it cannot be encoded.
+std::vector<uint8_t> EncodePng(const RgbaImage& image);
+
+} // namespace ardunel
