@@ -1,90 +1,74 @@
-// The child's conversion of what assimp read: the input is read in this process with assimp
-// (any format it recognises; the seeds are files assimp's own exporter wrote, see
-// tests/import/fuzz_seeds_test.cpp) and converted under both the default axes and those the
-// input's metadata declares, so that the sanitizers watch the conversion; inside the child a
-// fault would only be told as a crash. Every message it produces must be one the parent takes.
+// The whole path of a model file read with assimp: the input is written to a file, which a child
+// process reads and converts, and the parent decodes and checks. assimp crashing, looping,
+// leaking or running out of memory in the child is an expected, handled outcome; what is checked
+// here is that the parent always comes back with either a sound model or one error line. The
+// first byte picks the file's ending (assimp chooses its reader by it); the rest is the file.
+// Seeds: fuzz/corpus/fuzz_assimp_import, written by
+//   import_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteSeedCorpora*'
 
-#include "import/assimp_extract.h"
-#include "import/three_ds_wire.h"
+#include "import/assimp_load.h"
+#include "support/recording_sink.h"
 
-#include <assimp/Importer.hpp>
-#include <assimp/config.h>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 using namespace ardunel;
 
 namespace {
 
-template <size_t N> bool Finite(const std::array<float, N>& values) {
-    for (float value : values)
-        if (!std::isfinite(value))
-            return false;
-    return true;
+const std::string& InputDirectory() {
+    static const std::string directory = [] {
+        std::string dir = (std::filesystem::temp_directory_path() / "ardunel-fuzz-assimp-XXXXXX");
+        if (mkdtemp(dir.data()) == nullptr)
+            std::abort();
+        return dir + "/";
+    }();
+    return directory;
 }
 
-bool AllFinite(const ThreeDsMesh& mesh) {
-    for (const ThreeDsVertex& vertex : mesh.vertices)
-        if (!Finite(vertex.position) || !Finite(vertex.uv) || !Finite(vertex.normal))
-            return false;
-    return std::isfinite(mesh.scale) && Finite(mesh.centre);
-}
-
-bool AllFinite(const ThreeDsNode& node) {
-    return Finite(node.pivot) && Finite(node.position) && Finite(node.rotation) &&
-           Finite(node.scale);
-}
-
-void Convert(const aiScene& scene, const Matrix3& toLevel) {
-    std::vector<uint8_t> bytes;
-    ThreeDsWireWriter writer([&bytes](std::span<const uint8_t> piece) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-        return true;
-    });
-    writer.Begin(ThreeDsWireStatus::Loaded);
-    bool finite = true;
-    AssimpPieces pieces;
-    pieces.onMesh = [&](ThreeDsMesh&& mesh) {
-        if (mesh.vertices.size() > kThreeDsMaxListSize || mesh.faces.size() > kThreeDsMaxListSize)
-            __builtin_trap();
-        finite = finite && AllFinite(mesh);
-        writer.AddMesh(mesh);
-    };
-    pieces.onNode = [&](ThreeDsNode&& node) {
-        finite = finite && AllFinite(node);
-        writer.AddNode(node);
-    };
-    pieces.onEmbeddedTexture = [&](const std::string& material) {
-        writer.AddEmbeddedTexture(material);
-    };
-    ExtractAssimpModel(scene, toLevel, pieces);
-    writer.End();
-    // Numbers the file made infinite are refused by the parent as a whole; anything else the
-    // conversion sends must be taken.
-    if (finite && !DecodeThreeDsMessage(bytes))
-        __builtin_trap();
+bool WriteInput(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Assimp::Importer importer;
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
-                                aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    importer.SetPropertyInteger(AI_CONFIG_PP_SLM_VERTEX_LIMIT,
-                                static_cast<int>(kThreeDsMaxListSize));
-    importer.SetPropertyInteger(AI_CONFIG_PP_SLM_TRIANGLE_LIMIT,
-                                static_cast<int>(kThreeDsMaxListSize));
-    const aiScene* scene = importer.ReadFileFromMemory(
-        data, size,
-        aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_SortByPType |
-            aiProcess_SplitLargeMeshes | aiProcess_ValidateDataStructure);
-    if (scene == nullptr)
+    if (size == 0)
         return 0;
-    Convert(*scene, LevelAxesFrom({}));
-    Convert(*scene, LevelAxesFrom(AxesFromMetadata(*scene)));
+    constexpr size_t kEndings = std::size(kAssimpModelEndings);
+    const std::string path = InputDirectory() + "input" + kAssimpModelEndings[data[0] % kEndings];
+    if (!WriteInput(path, data + 1, size - 1))
+        return 0;
+    // Small limits keep each run short.
+    ChildLimits limits;
+    limits.extraAddressSpace = uint64_t{512} << 20;
+    limits.cpuSeconds = 1;
+    limits.wallMilliseconds = 1000;
+    limits.maxOutputBytes = size_t{64} << 20;
+
+    test::RecordingSink recorded;
+    recorded.check = [](const Mesh& mesh) {
+        for (const Face& face : mesh.faces)
+            if (face.a >= mesh.vertices.size() || face.b >= mesh.vertices.size() ||
+                face.c >= mesh.vertices.size())
+                __builtin_trap();
+        if (!(mesh.scale > 0.0f) || !std::isfinite(mesh.scale))
+            __builtin_trap();
+    };
+    bool converted = ConvertAssimpFile(path, recorded.Sink(), &limits);
+    std::remove(path.c_str());
+    // A file that gives nothing gives exactly one line and nothing else.
+    if (!converted &&
+        (recorded.lines.size() != 1 || !recorded.meshes.empty() || !recorded.instances.empty()))
+        __builtin_trap();
     return 0;
 }

@@ -115,10 +115,14 @@ size_t TriangleCount(const aiMesh& mesh) {
         }));
 }
 
+// Whether the mesh goes to the level: one without a triangle shows nothing (and its material
+// would name no face), one with more points or triangles than a record holds is left out.
 bool FitsTheWire(const aiMesh* mesh) {
-    return mesh != nullptr && mesh->mNumVertices <= kThreeDsMaxListSize &&
-           (mesh->mVertices != nullptr || mesh->mNumVertices == 0) &&
-           TriangleCount(*mesh) <= kThreeDsMaxListSize;
+    if (mesh == nullptr || mesh->mNumVertices > kThreeDsMaxListSize ||
+        (mesh->mVertices == nullptr && mesh->mNumVertices != 0))
+        return false;
+    const size_t triangles = TriangleCount(*mesh);
+    return triangles >= 1 && triangles <= kThreeDsMaxListSize;
 }
 
 uint8_t Channel(float value) {

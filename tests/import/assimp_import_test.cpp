@@ -465,12 +465,14 @@ TEST(AssimpExtract, MeshesTheWireCannotCarryAndOtherFacesAreLeftOut) {
     SceneMesh small{"Small", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {{0, 1, 2}, {0, 1, 70000}}, 0};
     SceneMesh huge{"Huge", {}, {}, {{0, 1, 2}}, 0};
     huge.points.assign(65536, {0, 0, 0});
-    plan.meshes = {small, huge};
-    plan.nodes = {{"A", {0}}, {"B", {1}}};
+    // Only a line: no triangle to show, and a material that would name no face.
+    SceneMesh bare{"Bare", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {{0, 1, 2}}, 0};
+    plan.meshes = {small, huge, bare};
+    plan.nodes = {{"A", {0}}, {"B", {1}}, {"C", {2}}};
     std::unique_ptr<aiScene> scene = BuildScene(plan);
-    // A line among the triangles.
-    aiFace& line = scene->mMeshes[0]->mFaces[0];
-    line.mNumIndices = 2;
+    // A line among the triangles, and one on its own.
+    scene->mMeshes[0]->mFaces[0].mNumIndices = 2;
+    scene->mMeshes[2]->mFaces[0].mNumIndices = 2;
     Extracted out = Extract(*scene);
     ASSERT_EQ(out.meshes.size(), 1u);
     ASSERT_EQ(out.nodes.size(), 1u);

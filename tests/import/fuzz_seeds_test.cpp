@@ -2,6 +2,7 @@
 // exporter. Run by hand when the formats change:
 //   import_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteSeedCorpora*'
 
+#include "import/assimp_load.h"
 #include "import/three_ds_wire.h"
 #include "support/assimp_scene.h"
 #include "support/temp_dir.h"
@@ -60,10 +61,21 @@ ScenePlan SmallScene() {
     return plan;
 }
 
+// The import target takes a byte that picks the file's ending, then the file; the conversion
+// target takes any bytes, and a file is as good a start as any.
 void WriteExportedSeed(const std::string& name, const char* format) {
     TempDir scratch;
     ASSERT_TRUE(ExportScene(SmallScene(), format, scratch.File(name)));
-    WriteSeed("fuzz_assimp_import", name, ReadFileBytes(scratch.File(name)));
+    const std::vector<uint8_t> file = ReadFileBytes(scratch.File(name));
+    const std::string ending = name.substr(name.rfind('.'));
+    uint8_t selector = 0;
+    while (selector < std::size(kAssimpModelEndings) && kAssimpModelEndings[selector] != ending)
+        ++selector;
+    ASSERT_LT(selector, std::size(kAssimpModelEndings)) << ending;
+    std::vector<uint8_t> input = {selector};
+    input.insert(input.end(), file.begin(), file.end());
+    WriteSeed("fuzz_assimp_import", name, input);
+    WriteSeed("fuzz_assimp_convert", name, file);
 }
 
 TEST(FuzzSeeds, DISABLED_WriteSeedCorpora) {
