@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <libimagequant.h>
+#include <limits>
 #include <memory>
 #include <span>
 #include <stb_image_resize.h>
@@ -70,16 +72,77 @@ double ColourError(const RgbaImage& image, const Bitmap8& bitmap) {
     return counted == 0 ? 0.0 : sum / double(counted * 3);
 }
 
-// The image with every pixel opaque, for remapping: a transparent pixel takes the colour black,
-// and its index is replaced by the transparent entry afterwards.
-std::vector<uint8_t> OpaquePixels(const RgbaImage& image) {
-    std::vector<uint8_t> all(image.rgba);
-    for (size_t i = 0; i < all.size(); i += 4) {
-        if (all[i + 3] < kHalfOpaque)
-            all[i] = all[i + 1] = all[i + 2] = 0;
-        all[i + 3] = 255;
+// The nearest palette colour of a colour, remembered for each cell of 8 levels a channel: the
+// pixels of a texture, dithered, fall into a few thousand cells, and each is searched once.
+class NearestColour {
+public:
+    // `colours`: red, green, blue of each entry.
+    explicit NearestColour(const std::vector<uint8_t>& colours)
+        : colours_(colours), cache_(kCells, -1) {}
+
+    uint8_t Of(int red, int green, int blue) {
+        const int cell = (red >> 3) << 10 | (green >> 3) << 5 | (blue >> 3);
+        int16_t& known = cache_[size_t(cell)];
+        if (known < 0)
+            known = static_cast<int16_t>(Search((red | 4), (green | 4), (blue | 4)));
+        return static_cast<uint8_t>(known);
     }
-    return all;
+
+private:
+    static constexpr size_t kCells = 1 << 15;
+
+    int Search(int red, int green, int blue) const {
+        int best = 0;
+        int bestDistance = std::numeric_limits<int>::max();
+        for (size_t i = 0; i + 2 < colours_.size(); i += 3) {
+            const int r = red - colours_[i], g = green - colours_[i + 1],
+                      b = blue - colours_[i + 2];
+            const int distance = r * r + g * g + b * b;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = int(i / 3);
+            }
+        }
+        return best;
+    }
+
+    const std::vector<uint8_t>& colours_;
+    std::vector<int16_t> cache_;
+};
+
+// Each opaque pixel's index of its nearest palette colour, top row first, with Floyd-Steinberg
+// dithering: what a pixel misses of its colour goes to its right and lower neighbours.
+// Transparent pixels pass on nothing; their index is replaced later.
+std::vector<uint8_t> RemapDithered(const RgbaImage& image, const std::vector<uint8_t>& colours) {
+    NearestColour nearest(colours);
+    const size_t width = size_t(image.width);
+    std::vector<uint8_t> indices(width * size_t(image.height), 0);
+    // Errors of this row and the next, one pixel of margin on each side.
+    std::vector<std::array<float, 3>> current(width + 2), next(width + 2);
+    for (size_t y = 0; y < size_t(image.height); ++y) {
+        std::swap(current, next);
+        std::fill(next.begin(), next.end(), std::array<float, 3>{});
+        for (size_t x = 0; x < width; ++x) {
+            const uint8_t* pixel = &image.rgba[(y * width + x) * 4];
+            if (pixel[3] < kHalfOpaque)
+                continue;
+            std::array<int, 3> wanted{};
+            for (int c = 0; c < 3; ++c)
+                wanted[size_t(c)] =
+                    std::clamp(int(std::lround(pixel[c] + current[x + 1][size_t(c)])), 0, 255);
+            const uint8_t index = nearest.Of(wanted[0], wanted[1], wanted[2]);
+            indices[y * width + x] = index;
+            for (int c = 0; c < 3; ++c) {
+                const float error =
+                    float(wanted[size_t(c)] - colours[size_t(index) * 3 + size_t(c)]);
+                current[x + 2][size_t(c)] += error * 7.0f / 16.0f;
+                next[x][size_t(c)] += error * 3.0f / 16.0f;
+                next[x + 1][size_t(c)] += error * 5.0f / 16.0f;
+                next[x + 2][size_t(c)] += error * 1.0f / 16.0f;
+            }
+        }
+    }
+    return indices;
 }
 
 // Adds the opaque pixels of an image to the quantiser's histogram: a one-row image of them, so
@@ -160,23 +223,16 @@ QuantiseColours(std::span<const RgbaImage* const> images, int maxColours,
     if (liq_histogram_quantize(histogram.get(), attr.get(), &made) != LIQ_OK)
         return std::nullopt;
     std::unique_ptr<liq_result, ResultFree> result(made);
-    if (liq_set_dithering_level(result.get(), 1.0f) != LIQ_OK)
-        return std::nullopt;
+    const liq_palette& colours = *liq_get_palette(result.get());
+    std::vector<uint8_t> entries;
+    for (unsigned i = 0; i < colours.count; ++i)
+        entries.insert(entries.end(),
+                       {colours.entries[i].r, colours.entries[i].g, colours.entries[i].b});
     std::vector<std::vector<uint8_t>> indices;
-    for (const RgbaImage* image : images) {
-        std::vector<uint8_t> opaque = OpaquePixels(*image);
-        std::unique_ptr<liq_image, ImageFree> whole(
-            liq_image_create_rgba(attr.get(), opaque.data(), image->width, image->height, 0));
-        std::vector<uint8_t>& own = indices.emplace_back(opaque.size() / 4);
-        if (!whole ||
-            liq_write_remapped_image(result.get(), whole.get(), own.data(), own.size()) != LIQ_OK)
-            return std::nullopt;
-    }
-    const liq_palette* colours = liq_get_palette(result.get());
-    for (unsigned i = 0; i < colours->count; ++i) {
-        const liq_color& colour = colours->entries[i];
-        palette.insert(palette.end(), {colour.b, colour.g, colour.r, 0});
-    }
+    for (const RgbaImage* image : images)
+        indices.push_back(RemapDithered(*image, entries));
+    for (size_t i = 0; i < entries.size(); i += 3)
+        palette.insert(palette.end(), {entries[i + 2], entries[i + 1], entries[i], 0});
     return indices;
 }
 
