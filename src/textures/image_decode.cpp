@@ -5,6 +5,7 @@
 #include "platform/child_process.h"
 #include "platform/file_system.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stb_image.h>
 
@@ -23,30 +24,36 @@ bool SideFits(int side) {
     return side >= 1 && side <= kMaxDecodedSide;
 }
 
-// Runs in the child: the status byte, then for an image its width, height and pixels.
-int DecodeInChild(const std::string& path, int outputFd) {
-    std::optional<RgbaImage> image;
-    if (auto bytes = ReadWholeFile(path, kMaxImageFileSize))
-        image = DecodeImage(*bytes);
-    ByteWriter header;
-    header.U8(image ? kDecoded : kNotAnImage);
-    header.U32(image ? static_cast<uint32_t>(image->width) : 0);
-    header.U32(image ? static_cast<uint32_t>(image->height) : 0);
-    if (!WriteAllToFd(outputFd, header.Bytes()))
-        return 1;
-    if (image && !WriteAllToFd(outputFd, image->rgba))
-        return 1;
+// Runs in the child, for each file in turn: the status byte, then for an image its width,
+// height and pixels.
+int DecodeInChild(std::span<const std::string> paths, int outputFd) {
+    for (const std::string& path : paths) {
+        std::optional<RgbaImage> image;
+        if (auto bytes = ReadWholeFile(path, kMaxImageFileSize))
+            image = DecodeImage(*bytes);
+        ByteWriter header;
+        header.U8(image ? kDecoded : kNotAnImage);
+        header.U32(image ? static_cast<uint32_t>(image->width) : 0);
+        header.U32(image ? static_cast<uint32_t>(image->height) : 0);
+        if (!WriteAllToFd(outputFd, header.Bytes()))
+            return 1;
+        if (image && !WriteAllToFd(outputFd, image->rgba))
+            return 1;
+    }
     return 0;
 }
 
-ChildLimits ImageChildLimits() {
+// For `files` files, one after the other: each may take the time and output of the largest
+// image, and one at a time the memory.
+ChildLimits ImageChildLimits(size_t files) {
     ChildLimits limits;
     // The largest image the decoder takes, twice, and the decoder's own buffers.
     limits.extraAddressSpace =
         2 * uint64_t{kMaxDecodedSide} * kMaxDecodedSide * 4 + 512 * kMegabyte;
-    limits.cpuSeconds = 20;
-    limits.wallMilliseconds = 30000;
-    limits.maxOutputBytes = kHeaderSize + size_t{kMaxDecodedSide} * kMaxDecodedSide * 4 + 1;
+    limits.cpuSeconds = static_cast<unsigned>(std::min<size_t>(20 * files, 600));
+    limits.wallMilliseconds = limits.cpuSeconds * 1500;
+    limits.maxOutputBytes =
+        files * (kHeaderSize + size_t{kMaxDecodedSide} * kMaxDecodedSide * 4) + 1;
     return limits;
 }
 
@@ -154,35 +161,52 @@ std::optional<RgbaImage> DecodeImage(std::span<const uint8_t> file) {
 }
 
 ImageLoadResult LoadImageFile(const std::string& path) {
-    ImageLoadResult result;
-    const std::string resolved = ResolvePath(path);
-    if (!CanOpen(resolved, "rb")) {
-        result.error = ImageLoadError::NotAnImage;
-        return result;
+    return std::move(LoadImageFiles({path}).front());
+}
+
+std::vector<ImageLoadResult> LoadImageFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> resolved;
+    for (const std::string& path : paths)
+        resolved.push_back(ResolvePath(path));
+    std::vector<ImageLoadResult> results(paths.size());
+    size_t next = 0;
+    while (next < paths.size()) {
+        const std::span<const std::string> rest = std::span(resolved).subspan(next);
+        ChildProcess child;
+        if (!child.Start([&](int outputFd) { return DecodeInChild(rest, outputFd); },
+                         ImageChildLimits(rest.size()))) {
+            for (; next < paths.size(); ++next)
+                results[next].error = ImageLoadError::CouldNotStart;
+            break;
+        }
+        // Every complete message is taken as it comes; the first that is not ends this child.
+        for (; next < paths.size(); ++next) {
+            auto message = ReadMessage(child);
+            if (!message)
+                break;
+            if (*message)
+                results[next].image = std::move(**message);
+            else
+                results[next].error = ImageLoadError::NotAnImage;
+        }
+        // Nothing may follow the last message; a child that still writes is stopped.
+        uint8_t extra = 0;
+        const bool done = next == paths.size();
+        const bool unwanted = done ? child.Read(std::span<uint8_t>(&extra, 1)) : !child.AtEnd();
+        ImageLoadError ended = ErrorOf(child.Finish(unwanted));
+        if (ended == ImageLoadError::None && (child.ExitCode() != 0 || unwanted))
+            ended = ImageLoadError::Crashed;
+        if (done) {
+            // A child that failed after its last message is not trusted with that one.
+            if (ended != ImageLoadError::None)
+                results.back() = ImageLoadResult{std::nullopt, ended};
+            break;
+        }
+        // The file whose message did not come made the child fail; a new child goes on after it.
+        results[next].error = ended == ImageLoadError::None ? ImageLoadError::BadMessage : ended;
+        ++next;
     }
-    ChildProcess child;
-    if (!child.Start([&](int outputFd) { return DecodeInChild(resolved, outputFd); },
-                     ImageChildLimits())) {
-        result.error = ImageLoadError::CouldNotStart;
-        return result;
-    }
-    auto message = ReadMessage(child);
-    // Nothing may follow the message; a child that still writes is stopped.
-    uint8_t extra = 0;
-    const bool unwanted = message ? child.Read(std::span<uint8_t>(&extra, 1)) : !child.AtEnd();
-    result.error = ErrorOf(child.Finish(unwanted));
-    if (result.error == ImageLoadError::None && child.ExitCode() != 0)
-        result.error = ImageLoadError::Crashed;
-    if (result.error == ImageLoadError::None && !message)
-        result.error = ImageLoadError::BadMessage;
-    if (result.error != ImageLoadError::None)
-        return result;
-    if (!*message) {
-        result.error = ImageLoadError::NotAnImage;
-        return result;
-    }
-    result.image = std::move(**message);
-    return result;
+    return results;
 }
 
 } // namespace ardunel

@@ -44,4 +44,9 @@ struct ImageLoadResult {
 // one ends with the child. The parent checks the child's message before it takes the image.
 ImageLoadResult LoadImageFile(const std::string& path);
 
+// LoadImageFile for each path, in as few child processes as the files allow: a child decodes
+// them in turn and sends each as it is done, and when a file makes it fail, that file alone is
+// told as failed and a new child goes on with the next.
+std::vector<ImageLoadResult> LoadImageFiles(const std::vector<std::string>& paths);
+
 } // namespace ardunel

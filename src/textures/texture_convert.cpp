@@ -324,26 +324,6 @@ std::optional<ConvertedTexture> QuantiseImage(const RgbaImage& image) {
     return std::move(converted->front());
 }
 
-std::vector<TextureConversion> ConvertTextureFiles(const std::vector<std::string>& paths,
-                                                   bool resize) {
-    std::vector<TextureConversion> conversions(paths.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < paths.size(); i = next++)
-            conversions[i] = ConvertTextureFile(paths[i], resize);
-    };
-    const size_t helpers = std::min<size_t>(
-        paths.size() > 1 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1 : 0,
-        paths.size());
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < helpers; ++i)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
-    return conversions;
-}
-
 Bitmap8 OpacityMapOf(const ConvertedTexture& texture) {
     Bitmap8 map;
     map.width = texture.bitmap.width;
@@ -356,9 +336,10 @@ Bitmap8 OpacityMapOf(const ConvertedTexture& texture) {
     return map;
 }
 
-TextureConversion ConvertTextureFile(const std::string& path, bool resize) {
+namespace {
+
+TextureConversion ConvertLoaded(ImageLoadResult&& loaded, bool resize) {
     TextureConversion conversion;
-    ImageLoadResult loaded = LoadImageFile(path);
     switch (loaded.error) {
     case ImageLoadError::None:
         break;
@@ -389,6 +370,35 @@ TextureConversion ConvertTextureFile(const std::string& path, bool resize) {
     if (!conversion.texture)
         conversion.problem = ConversionProblem::NoPalette;
     return conversion;
+}
+
+} // namespace
+
+TextureConversion ConvertTextureFile(const std::string& path, bool resize) {
+    return ConvertLoaded(LoadImageFile(path), resize);
+}
+
+std::vector<TextureConversion> ConvertTextureFiles(const std::vector<std::string>& paths,
+                                                   bool resize) {
+    // Decoding goes through one child process for all files; quantising, the larger part, runs
+    // on every processor.
+    std::vector<ImageLoadResult> loaded = LoadImageFiles(paths);
+    std::vector<TextureConversion> conversions(paths.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < paths.size(); i = next++)
+            conversions[i] = ConvertLoaded(std::move(loaded[i]), resize);
+    };
+    const size_t helpers = std::min<size_t>(
+        paths.size() > 1 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1 : 0,
+        paths.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    return conversions;
 }
 
 } // namespace ardunel

@@ -66,8 +66,8 @@ struct TextureConversion {
 // converter of the command line make of a true-colour file.
 TextureConversion ConvertTextureFile(const std::string& path, bool resize);
 
-// ConvertTextureFile for each path, several at once (each decoded in a child process of its own,
-// the quantiser on a thread of its own), in the order given.
+// ConvertTextureFile for each path, in the order given: the files decoded by one child process
+// (LoadImageFiles), the images reduced to palettes on several threads.
 std::vector<TextureConversion> ConvertTextureFiles(const std::vector<std::string>& paths,
                                                    bool resize);
 

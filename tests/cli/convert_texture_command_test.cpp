@@ -93,8 +93,9 @@ TEST(ConvertTextureCommand, RefusalsAndTheirExitCodes) {
         EXPECT_TRUE(Contains(result.output, c.message)) << result.output;
         // An opaque image needs no opacity map.
         EXPECT_FALSE(std::filesystem::exists(dir.File("out.opacity.bmp")));
-        if (c.exitCode != 0)
+        if (c.exitCode != 0) {
             EXPECT_FALSE(std::filesystem::exists(dir.File("out.bmp")));
+        }
     }
 }
 

@@ -147,6 +147,23 @@ TEST(ImageDecode, CutOversizedAndForeignFilesAreRefused) {
     EXPECT_EQ(LoadImageFile(dir.File("missing.png")).error, ImageLoadError::NotAnImage);
 }
 
+// Many files go through one child, in order; a file that is no image spoils nothing around it.
+TEST(ImageDecode, ManyFilesAreDecodedInTurn) {
+    test::TempDir dir;
+    const RgbaImage first = Picture(8, 4, true);
+    const RgbaImage second = Picture(16, 8, false);
+    const std::vector<std::string> paths = {
+        dir.Write("a.png", Encode(first, Format::Png)), dir.Write("b.png", std::string("text")),
+        dir.Write("c.tga", Encode(second, Format::Tga)), dir.File("missing.png")};
+    std::vector<ImageLoadResult> loaded = LoadImageFiles(paths);
+    ASSERT_EQ(loaded.size(), 4u);
+    EXPECT_EQ(loaded[0].image, first);
+    EXPECT_EQ(loaded[1].error, ImageLoadError::NotAnImage);
+    EXPECT_EQ(loaded[2].image, second);
+    EXPECT_EQ(loaded[3].error, ImageLoadError::NotAnImage);
+    EXPECT_TRUE(LoadImageFiles({}).empty());
+}
+
 // The colour of each pixel of a converted texture, top row first, as red, green, blue.
 std::vector<uint8_t> ColoursOf(const Bitmap8& bitmap) {
     std::vector<uint8_t> colours;
