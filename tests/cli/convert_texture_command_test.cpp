@@ -4,24 +4,20 @@
 #include "platform/diagnostics.h"
 #include "support/temp_dir.h"
 #include "textures/bitmap8.h"
+#include "textures/level_texture_image.h"
 #include "textures/texture_convert.h"
 #include "textures/texture_image.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 
 namespace ardunel {
 namespace {
 
-void AppendBytes(void* context, void* data, int size) {
-    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
-    bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-}
-
 // A PNG of `width` x `height` whose left quarter is transparent when `withAlpha`.
 std::vector<uint8_t> Png(int width, int height, bool withAlpha) {
-    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    RgbaImage image{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
+    std::vector<uint8_t>& rgba = image.rgba;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             uint8_t* pixel = &rgba[(size_t(y) * width + x) * 4];
@@ -30,9 +26,7 @@ std::vector<uint8_t> Png(int width, int height, bool withAlpha) {
             pixel[2] = 77;
             pixel[3] = withAlpha && x < width / 4 ? 0 : 255;
         }
-    std::vector<uint8_t> png;
-    stbi_write_png_to_func(AppendBytes, &png, width, height, 4, rgba.data(), width * 4);
-    return png;
+    return EncodePng(image);
 }
 
 bool Contains(const std::string& text, const std::string& part) {

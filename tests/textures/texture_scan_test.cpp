@@ -3,6 +3,7 @@
 #include "platform/scripted_user_interface.h"
 #include "support/finishes_within.h"
 #include "support/texture_level.h"
+#include "textures/level_texture_image.h"
 #include "textures/pid_layout.h"
 #include "textures/pid_reader.h"
 #include "textures/texture_add.h"
@@ -10,7 +11,6 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <stb_image_write.h>
 #include <sys/stat.h>
 
 namespace ardunel {
@@ -297,23 +297,17 @@ TEST_F(ScanTest, SpecialFilesAsBitmapsAreRefusedByName) {
     EXPECT_TRUE(ctx.problemsLogged);
 }
 
-void AppendBytes(void* context, void* data, int size) {
-    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
-    bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-}
-
 // A 32 x 16 PNG whose left half is transparent.
 std::vector<uint8_t> HalfTransparentPng() {
-    std::vector<uint8_t> rgba(32 * 16 * 4);
+    RgbaImage image{32, 16, std::vector<uint8_t>(32 * 16 * 4)};
+    std::vector<uint8_t>& rgba = image.rgba;
     for (size_t pixel = 0; pixel < 32 * 16; ++pixel) {
         rgba[pixel * 4] = static_cast<uint8_t>(pixel * 7);
         rgba[pixel * 4 + 1] = 90;
         rgba[pixel * 4 + 2] = 200;
         rgba[pixel * 4 + 3] = pixel % 32 < 16 ? 0 : 255;
     }
-    std::vector<uint8_t> png;
-    stbi_write_png_to_func(AppendBytes, &png, 32, 16, 4, rgba.data(), 32 * 4);
-    return png;
+    return EncodePng(image);
 }
 
 // A PNG is converted by the scan and saved as the converted image, its alpha making palette
