@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -65,7 +66,11 @@ void Convert(const aiScene& scene, const Matrix3& toLevel) {
     pieces.onEmbeddedTexture = [&](const std::string& material) {
         writer.AddEmbeddedTexture(material);
     };
-    ExtractAssimpModel(scene, toLevel, pieces);
+    pieces.onEmbeddedImage = [&](ThreeDsEmbeddedImage&& image) {
+        if (!writer.AddEmbeddedImage(image))
+            __builtin_trap();
+    };
+    ExtractAssimpModel(scene, toLevel, pieces, "fuzz");
     writer.End();
     // Numbers the file made infinite are refused by the parent as a whole; anything else the
     // conversion sends must be taken.
@@ -91,6 +96,10 @@ public:
         scene->mRootNode = MakeNode(0);
         if (Byte() & 1)
             scene->mMetaData = MakeMetadata();
+        scene->mNumTextures = Count(3);
+        scene->mTextures = new aiTexture*[scene->mNumTextures];
+        for (unsigned i = 0; i < scene->mNumTextures; ++i)
+            scene->mTextures[i] = (Byte() & 7) == 0 ? nullptr : MakeTexture();
         return scene;
     }
 
@@ -117,13 +126,43 @@ private:
         auto* material = new aiMaterial();
         aiString name = Name();
         material->AddProperty(&name, AI_MATKEY_NAME);
-        if (Byte() & 1) {
-            aiString texture = Name();
+        const uint8_t maps = Byte();
+        if (maps & 1) {
+            // Now and then an image inside the file, by index, which may be past the images.
+            aiString texture = (maps & 2) ? aiString("*" + std::to_string(Count(4))) : Name();
             material->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
+        }
+        if (maps & 4) {
+            aiString opacity("*" + std::to_string(Count(4)));
+            material->AddProperty(&opacity, AI_MATKEY_TEXTURE_OPACITY(0));
         }
         aiColor3D colour(Number(), Number(), Number());
         material->AddProperty(&colour, 1, AI_MATKEY_COLOR_DIFFUSE);
         return material;
+    }
+
+    // An image file's bytes, or now and then pixels as texels, or nothing at all.
+    aiTexture* MakeTexture() {
+        auto* texture = new aiTexture();
+        texture->mFilename = Name();
+        const uint8_t kind = Byte();
+        std::snprintf(texture->achFormatHint, sizeof texture->achFormatHint, "%s",
+                      (kind & 2) ? "jpg" : "p\x01g");
+        if (kind & 1) {
+            texture->mWidth = Count(4);
+            texture->mHeight = Count(4);
+        } else {
+            texture->mWidth = Count(16);
+        }
+        const size_t texels = texture->mHeight == 0 ? (texture->mWidth + 3) / 4
+                                                    : size_t{texture->mWidth} * texture->mHeight;
+        texture->pcData = (kind & 4) || texels == 0 ? nullptr : new aiTexel[texels];
+        if (texture->pcData != nullptr) {
+            auto* bytes = reinterpret_cast<uint8_t*>(texture->pcData);
+            for (size_t i = 0; i < texels * sizeof(aiTexel); ++i)
+                bytes[i] = Byte();
+        }
+        return texture;
     }
 
     aiMesh* MakeMesh() {

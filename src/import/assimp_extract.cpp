@@ -2,14 +2,20 @@
 
 #include "import/three_ds_extract.h"
 #include "import/three_ds_wire.h"
+#include "textures/image_decode.h"
+#include "textures/level_texture_image.h"
 
 #include <algorithm>
 #include <assimp/material.h>
 #include <assimp/metadata.h>
 #include <assimp/scene.h>
+#include <assimp/texture.h>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -131,11 +137,48 @@ uint8_t Channel(float value) {
     return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
 }
 
+// The ending of the texture name of an image stored inside the file: the kind the file says,
+// when it is one an image file has; else "png", which pixels stored as texels become.
+std::string FormatHint(const aiTexture& texture) {
+    if (texture.mHeight != 0)
+        return "png";
+    std::string hint(texture.achFormatHint, strnlen(texture.achFormatHint, HINTMAXTEXTURELEN));
+    for (char& c : hint)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* known : {"png", "jpg", "jpeg", "tga", "bmp"})
+        if (hint == known)
+            return hint;
+    return "png";
+}
+
+// The bytes of the image file the texture holds, or those of a PNG of its texels; empty when it
+// holds neither.
+std::vector<uint8_t> ImageFileBytes(const aiTexture& texture) {
+    if (texture.pcData == nullptr || texture.mWidth == 0)
+        return {};
+    if (texture.mHeight == 0) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(texture.pcData);
+        return std::vector<uint8_t>(bytes, bytes + texture.mWidth);
+    }
+    if (texture.mWidth > kMaxDecodedSide || texture.mHeight > kMaxDecodedSide)
+        return {};
+    RgbaImage image;
+    image.width = static_cast<int>(texture.mWidth);
+    image.height = static_cast<int>(texture.mHeight);
+    image.rgba.reserve(size_t{texture.mWidth} * texture.mHeight * 4);
+    for (size_t i = 0; i < size_t{texture.mWidth} * texture.mHeight; ++i) {
+        const aiTexel& texel = texture.pcData[i];
+        image.rgba.insert(image.rgba.end(), {texel.r, texel.g, texel.b, texel.a});
+    }
+    return EncodePng(image);
+}
+
 class SceneConverter {
 public:
-    SceneConverter(const aiScene& scene, const Matrix3& toLevel, const AssimpPieces& pieces)
-        : scene_(scene), toLevel_(toLevel), mirrors_(Determinant(toLevel) < 0.0f), pieces_(pieces) {
-    }
+    SceneConverter(const aiScene& scene, const Matrix3& toLevel, const AssimpPieces& pieces,
+                   std::string_view modelStem)
+        : scene_(scene), toLevel_(toLevel), mirrors_(Determinant(toLevel) < 0.0f), pieces_(pieces),
+          modelStem_(modelStem) {}
 
     void Run() {
         std::vector<Placement> placements = Placements(scene_);
@@ -242,9 +285,9 @@ private:
     }
 
     // The name of a map of the material, or empty; a map stored inside the file gives empty and
-    // marks the material.
+    // marks the material, unless `takeImage` and the image can be sent: then its texture name.
     std::string MapName(const aiMaterial& material, std::initializer_list<aiTextureType> types,
-                        bool& embedded) const {
+                        bool takeImage, bool& embedded) {
         for (aiTextureType type : types) {
             aiString path;
             if (material.GetTextureCount(type) == 0 ||
@@ -253,13 +296,59 @@ private:
             std::string text = Text(path);
             if (text.empty())
                 continue;
-            if (text[0] == '*' || scene_.GetEmbeddedTexture(text.c_str()) != nullptr) {
+            if (std::optional<unsigned> index = EmbeddedIndex(text)) {
+                std::string name = takeImage ? SendImage(*index) : std::string();
+                embedded = embedded || name.empty();
+                return name;
+            }
+            // A reference to an image the file should hold but does not is no file name either.
+            if (text[0] == '*') {
                 embedded = true;
                 return {};
             }
             return FileNamePart(text);
         }
         return {};
+    }
+
+    // The index of the image stored inside the file that a map names: "*" and its index, or
+    // the file name the image was stored under.
+    std::optional<unsigned> EmbeddedIndex(const std::string& reference) const {
+        if (scene_.mTextures == nullptr)
+            return std::nullopt;
+        if (reference[0] == '*') {
+            unsigned index = 0;
+            const char* end = reference.data() + reference.size();
+            auto [stop, error] = std::from_chars(reference.data() + 1, end, index);
+            if (error != std::errc() || stop != end || index >= scene_.mNumTextures ||
+                scene_.mTextures[index] == nullptr)
+                return std::nullopt;
+            return index;
+        }
+        const std::string wanted = FileNamePart(reference);
+        for (unsigned i = 0; i < scene_.mNumTextures; ++i) {
+            const aiTexture* texture = scene_.mTextures[i];
+            if (texture != nullptr && texture->mFilename.length != 0 &&
+                FileNamePart(Text(texture->mFilename)) == wanted)
+                return i;
+        }
+        return std::nullopt;
+    }
+
+    // Sends the image once and returns its texture name; empty when it cannot be sent.
+    std::string SendImage(unsigned index) {
+        if (auto known = imageNames_.find(index); known != imageNames_.end())
+            return known->second;
+        const aiTexture& texture = *scene_.mTextures[index];
+        ThreeDsEmbeddedImage image;
+        image.bytes = ImageFileBytes(texture);
+        if (!image.bytes.empty() && image.bytes.size() <= kThreeDsMaxEmbeddedImageBytes)
+            image.name = EmbeddedImageName(modelStem_, index, FormatHint(texture));
+        std::string name = image.name;
+        imageNames_.emplace(index, name);
+        if (!name.empty() && pieces_.onEmbeddedImage)
+            pieces_.onEmbeddedImage(std::move(image));
+        return name;
     }
 
     void ConvertMaterial(unsigned index, ThreeDsMesh& out) {
@@ -274,9 +363,10 @@ private:
         bool embedded = false;
         ThreeDsMaterial names;
         names.texture =
-            MapName(material, {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR}, embedded);
-        names.opacity = MapName(material, {aiTextureType_OPACITY}, embedded);
-        names.bumpmap = MapName(material, {aiTextureType_HEIGHT, aiTextureType_NORMALS}, embedded);
+            MapName(material, {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR}, true, embedded);
+        names.opacity = MapName(material, {aiTextureType_OPACITY}, false, embedded);
+        names.bumpmap =
+            MapName(material, {aiTextureType_HEIGHT, aiTextureType_NORMALS}, false, embedded);
         std::string materialName = Text(material.GetName());
         if (embedded && embeddedReported_.insert(index).second)
             pieces_.onEmbeddedTexture(materialName);
@@ -313,7 +403,9 @@ private:
     const Matrix3& toLevel_;
     const bool mirrors_;
     const AssimpPieces& pieces_;
+    std::string_view modelStem_;
     std::unordered_set<unsigned> embeddedReported_;
+    std::unordered_map<unsigned, std::string> imageNames_;
 };
 
 std::optional<double> Number(const aiMetadata& metadata, const std::string& key) {
@@ -353,8 +445,18 @@ DeclaredAxes AxesFromMetadata(const aiScene& scene) {
     return axes;
 }
 
-void ExtractAssimpModel(const aiScene& scene, const Matrix3& toLevel, const AssimpPieces& pieces) {
-    SceneConverter(scene, toLevel, pieces).Run();
+void ExtractAssimpModel(const aiScene& scene, const Matrix3& toLevel, const AssimpPieces& pieces,
+                        std::string_view modelStem) {
+    SceneConverter(scene, toLevel, pieces, modelStem).Run();
+}
+
+std::string EmbeddedImageName(std::string_view modelStem, unsigned index,
+                              std::string_view formatHint) {
+    std::string suffix = "-" + std::to_string(index) + "." + std::string(formatHint);
+    std::string stem(modelStem.substr(0, kThreeDsMaxNameBytes - suffix.size()));
+    if (stem.empty())
+        stem = "model";
+    return stem + suffix;
 }
 
 } // namespace ardunel

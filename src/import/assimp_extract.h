@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 struct aiScene;
 
@@ -14,9 +15,19 @@ namespace ardunel {
 struct AssimpPieces {
     std::function<void(ThreeDsMesh&&)> onMesh;
     std::function<void(ThreeDsNode&&)> onNode;
-    // The name of a material whose texture is stored inside the model file.
+    // The name of a material with an opacity or bump map stored inside the model file, or a
+    // texture there that cannot be sent: those maps are left out.
     std::function<void(const std::string& material)> onEmbeddedTexture;
+    // An image stored inside the model file that a material's texture is, once, before the
+    // first mesh with that material.
+    std::function<void(ThreeDsEmbeddedImage&&)> onEmbeddedImage;
 };
+
+// The texture name given to the image stored at `index` inside a model file: the model file's
+// name without its ending, the index and the image's kind ("crate-0.png"), the name cut to what
+// the wire carries.
+std::string EmbeddedImageName(std::string_view modelStem, unsigned index,
+                              std::string_view formatHint);
 
 // The axes an FBX file declares in the metadata assimp keeps for it (UpAxis, UpAxisSign,
 // FrontAxis, FrontAxisSign, CoordAxis, CoordAxisSign, UnitScaleFactor in centimetres); the
@@ -36,10 +47,13 @@ DeclaredAxes AxesFromMetadata(const aiScene& scene);
 // - names follow what a 3DS file holds: a mesh without a name takes the name of the first node
 //   placing it, else "Mesh" and its number; an instance without a name takes its mesh's name;
 //   names are cut to what the wire carries and made unique within the file by ".1", ".2" ...
-// - a material whose texture is inside the file is told once to `onEmbeddedTexture` and keeps
-//   no texture.
+// - a material whose texture is an image inside the file takes EmbeddedImageName(modelStem...)
+//   as its texture, and the image's file bytes (pixels kept as texels become a PNG) go once to
+//   `onEmbeddedImage`; a material with an opacity or bump map inside the file, or a texture
+//   there that cannot be sent, is told once to `onEmbeddedTexture` and keeps no such map.
 // Runs in the child process, on whatever assimp made of the file: mesh and material indices,
 // face indices and the node tree are checked as they are used.
-void ExtractAssimpModel(const aiScene& scene, const Matrix3& toLevel, const AssimpPieces& pieces);
+void ExtractAssimpModel(const aiScene& scene, const Matrix3& toLevel, const AssimpPieces& pieces,
+                        std::string_view modelStem);
 
 } // namespace ardunel

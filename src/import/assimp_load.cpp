@@ -22,6 +22,13 @@ constexpr unsigned kPostProcessing = aiProcess_Triangulate | aiProcess_JoinIdent
                                      aiProcess_SortByPType | aiProcess_SplitLargeMeshes |
                                      aiProcess_ValidateDataStructure;
 
+// The model file's name without its ending: the start of the names of the images stored inside.
+std::string ModelStem(const std::string& path) {
+    std::string name = SplitPath(path).second;
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 // Runs in the child: read, convert and send one piece at a time.
 int LoadInChild(const std::string& path, bool declaresAxes, int outputFd) {
     ThreeDsWireWriter writer(
@@ -45,7 +52,10 @@ int LoadInChild(const std::string& path, bool declaresAxes, int outputFd) {
     pieces.onEmbeddedTexture = [&writer](const std::string& material) {
         writer.AddEmbeddedTexture(material);
     };
-    ExtractAssimpModel(*scene, toLevel, pieces);
+    pieces.onEmbeddedImage = [&writer](ThreeDsEmbeddedImage&& image) {
+        writer.AddEmbeddedImage(image);
+    };
+    ExtractAssimpModel(*scene, toLevel, pieces, ModelStem(path));
     return writer.End() ? 0 : 1;
 }
 

@@ -384,6 +384,7 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     WarnValuesOutsideGroups(ctx, scene);
     TextureAddEnvironment textureEnv = TextureEnvironmentOf(ctx);
     textureEnv.resizeTextures = textureEnv.resizeTextures || request.options.resizeTextures;
+    textureEnv.embeddedImages = &set.embeddedImages;
     PendingTextures textures = CollectLevelTextures(textureEnv, level, source->directory,
                                                     request.replaceTextures, set.mergedMeshes);
     if (!changed) {

@@ -11,6 +11,7 @@ void ImportSet::Clear() {
     mergedMeshNames = {};
     mergedInstanceNames = {};
     lastFileLogged.clear();
+    embeddedImages.clear();
 }
 
 void GatherScene(Reporter& report, ImportSet& set, Scene&& scene) {

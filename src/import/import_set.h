@@ -2,6 +2,7 @@
 
 #include "level/change_summary.h"
 #include "scene/scene.h"
+#include "textures/pending_texture.h"
 
 #include <map>
 #include <memory>
@@ -20,6 +21,9 @@ struct ImportSet {
     MeshMap meshesByName;
     // Every instance gathered so far, in the order gathered; each places a mesh of meshesByName.
     std::vector<std::unique_ptr<Instance>> instances;
+    // Images stored inside the model files, by the texture name their materials were given; a
+    // later file's image of the same name takes the place of an earlier one.
+    EmbeddedImages embeddedImages;
     // The file of the last "File:" line the 3DS callbacks wrote.
     std::string lastFileLogged;
     // After the merge: the meshes that went into the level (added or replacing an older mesh), in

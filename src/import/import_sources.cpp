@@ -114,6 +114,9 @@ bool ImportSources::ImportConvertedFile(
         LogFileOnce(path);
         report_.Problem(severity, "%s", line.c_str());
     };
+    sink.addEmbeddedImage = [this](ThreeDsEmbeddedImage&& image, const std::string& file) {
+        set_.embeddedImages[image.name] = {file, std::move(image.bytes)};
+    };
     bool loaded = convert(path, sink);
     AttachValueFile(ReplaceExtension(path, ".values.txt"));
     mapping_.Clear();

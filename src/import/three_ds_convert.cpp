@@ -112,6 +112,9 @@ void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const Th
         sink.addMesh(std::move(loaded.mesh), path);
     }
     model.meshes.clear();
+    if (sink.addEmbeddedImage)
+        for (ThreeDsEmbeddedImage& image : model.embeddedImages)
+            sink.addEmbeddedImage(std::move(image), path);
     for (const std::string& material : model.embeddedTextureMaterials)
         Report(sink, Severity::Warning,
                Format(kEmbeddedTextureFormat, material.c_str(), path.c_str()));

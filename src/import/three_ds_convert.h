@@ -27,6 +27,8 @@ struct ThreeDsSink {
     // be logged as it stands, with its severity. The import set logs its "File:" line first when
     // its callbacks would, and notes that a problem was logged.
     std::function<void(Severity severity, const std::string& line)> report;
+    // Takes an image stored inside the model file, with the file's path; may be left empty.
+    std::function<void(ThreeDsEmbeddedImage&& image, const std::string& path)> addEmbeddedImage;
 };
 
 // The line reported when a ".3ds" file gives nothing: lib3ds refused it, or the child process
@@ -42,12 +44,12 @@ inline constexpr const char* kThreeDsBadFacesFormat =
     "      WARNING: mesh %s in file \"%s\" has %zu faces naming points it does not have. "
     "(skipping them)\n";
 
-// The line reported for a material whose texture is stored inside the model file (a ".glb"'s
-// images): such textures are not taken yet, and the material is left without one. Filled with
-// the material's name and the path.
+// The line reported for a material with a map stored inside the model file that is not taken:
+// an opacity or bump map, or a texture image too large to be carried. Filled with the
+// material's name and the path.
 inline constexpr const char* kEmbeddedTextureFormat =
-    "      WARNING: material %s in file \"%s\" keeps its texture inside the model file, which "
-    "is not imported. (no texture)\n";
+    "      WARNING: material %s in file \"%s\" keeps an opacity or bump map, or an image too "
+    "large to take, inside the model file; it is not imported. (map left out)\n";
 
 // Reads a ".3ds" file and hands its meshes, then its instances, to the sink. A file that gives
 // nothing costs one ERROR line through `report` and nothing else, and the result is false.

@@ -68,11 +68,21 @@ struct ThreeDsLoadedMesh {
     size_t skippedFaces = 0;
 };
 
+// An image stored inside a model file (a ".glb" keeps its textures so): the texture name its
+// materials were given, and the bytes of the image file as the model holds them. They are
+// decoded, like any image, only in a child process.
+struct ThreeDsEmbeddedImage {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
 struct ThreeDsModel {
     std::vector<ThreeDsLoadedMesh> meshes; // in the file's mesh order
     std::vector<ThreeDsNode> nodes;        // in the file's top-level node order
-    // Materials whose texture is stored inside the model file, which is not taken yet.
+    // Materials with an opacity or bump map stored inside the model file, or a texture there
+    // that could not be taken: those maps are left out.
     std::vector<std::string> embeddedTextureMaterials;
+    std::vector<ThreeDsEmbeddedImage> embeddedImages;
 };
 
 } // namespace ardunel

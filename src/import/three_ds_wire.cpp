@@ -18,7 +18,8 @@ enum RecordKind : uint8_t {
     kMeshRecord = 1,
     kNodeRecord = 2,
     kEndRecord = 3,
-    kEmbeddedTextureRecord = 4
+    kEmbeddedTextureRecord = 4,
+    kEmbeddedImageRecord = 5
 };
 
 constexpr size_t kHeaderBytes = 4 + 4 + 1;
@@ -173,6 +174,20 @@ private:
     bool ok_ = true;
 };
 
+std::optional<ThreeDsEmbeddedImage> DecodeEmbeddedImage(std::span<const uint8_t> payload) {
+    Reader in(payload);
+    ThreeDsEmbeddedImage image;
+    image.name = in.Name();
+    const uint32_t length = in.In().U32();
+    if (image.name.empty() || length == 0 || length != in.In().Remaining())
+        return std::nullopt;
+    auto bytes = in.In().Take(length);
+    image.bytes.assign(bytes.begin(), bytes.end());
+    if (!in.Complete())
+        return std::nullopt;
+    return image;
+}
+
 std::optional<ThreeDsLoadedMesh> DecodeMesh(std::span<const uint8_t> payload) {
     Reader in(payload);
     auto mesh = CreateMesh();
@@ -303,6 +318,11 @@ bool ReadRecords(ByteSource& source, ThreeDsModel& model) {
             if (!in.Complete())
                 return false;
             model.embeddedTextureMaterials.push_back(std::move(material));
+        } else if (kind == kEmbeddedImageRecord) {
+            std::optional<ThreeDsEmbeddedImage> image = DecodeEmbeddedImage(payload);
+            if (!image)
+                return false;
+            model.embeddedImages.push_back(std::move(*image));
         } else if (kind == kEndRecord) {
             ByteCursor end(payload);
             uint32_t meshes = end.U32();
@@ -364,6 +384,17 @@ bool ThreeDsWireWriter::AddEmbeddedTexture(const std::string& materialName) {
     return SendRecord(kEmbeddedTextureRecord);
 }
 
+bool ThreeDsWireWriter::AddEmbeddedImage(const ThreeDsEmbeddedImage& image) {
+    if (image.name.empty() || image.name.size() > kThreeDsMaxNameBytes || image.bytes.empty() ||
+        image.bytes.size() > kThreeDsMaxEmbeddedImageBytes)
+        return false;
+    StartRecord(kRecordHeaderBytes + 1 + image.name.size() + 4 + image.bytes.size());
+    WriteName(record_, image.name);
+    record_.U32(static_cast<uint32_t>(image.bytes.size()));
+    record_.Raw(image.bytes);
+    return SendRecord(kEmbeddedImageRecord);
+}
+
 bool ThreeDsWireWriter::End() {
     StartRecord(kRecordHeaderBytes + 8);
     record_.U32(meshes_);
@@ -415,7 +446,8 @@ std::optional<ThreeDsWireMessage> DecodeThreeDsMessage(std::span<const uint8_t> 
 std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
                                           const std::vector<ThreeDsMesh>& meshes,
                                           const std::vector<ThreeDsNode>& nodes,
-                                          const std::vector<std::string>& embeddedTextures) {
+                                          const std::vector<std::string>& embeddedTextures,
+                                          const std::vector<ThreeDsEmbeddedImage>& images) {
     std::vector<uint8_t> bytes;
     ThreeDsWireWriter writer([&bytes](std::span<const uint8_t> piece) {
         bytes.insert(bytes.end(), piece.begin(), piece.end());
@@ -430,6 +462,8 @@ std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
         writer.AddNode(node);
     for (const std::string& material : embeddedTextures)
         writer.AddEmbeddedTexture(material);
+    for (const ThreeDsEmbeddedImage& image : images)
+        writer.AddEmbeddedImage(image);
     writer.End();
     return bytes;
 }

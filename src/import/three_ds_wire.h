@@ -14,7 +14,7 @@ namespace ardunel {
 // The message in which the child process hands a ".3ds" file's content to the parent. It is
 // sent piece by piece, so that the parent decodes one mesh while the child converts the next.
 //
-//   header:  u32 magic "A3DW", u32 version (3), u8 status (1 loaded, 2 the reader refused the
+//   header:  u32 magic "A3DW", u32 version (4), u8 status (1 loaded, 2 the reader refused the
 //            file)
 //   when loaded, records until the end record, each: u8 kind, u32 payload length, payload
 //     kind 1, mesh:  name; f32 scale; 3 f32 centre; 3 u8 colour;
@@ -25,8 +25,11 @@ namespace ardunel {
 //     kind 2, node:  name; instance name; 3 f32 pivot; 3 f32 position; 4 f32 rotation (x, y,
 //                    z, w); 3 f32 scale
 //     kind 3, end:   u32 mesh count, u32 node count
-//     kind 4, embedded texture: the name of a material whose texture is inside the model file
-//   All meshes come before all nodes; embedded-texture records may come anywhere before the end. A
+//     kind 4, embedded map: the name of a material with a map inside the model file that was
+//                    left out
+//     kind 5, embedded image: the texture name given to it; u32 byte count; the image file's
+//                    bytes (at least one)
+//   All meshes come before all nodes; records of kinds 4 and 5 may come anywhere before the end. A
 //   name is a u8 length and that many bytes (at most 64, no zero byte). Numbers are little-endian.
 //
 // The parent trusts nothing of it: each record is read into a buffer of its announced length
@@ -40,10 +43,13 @@ namespace ardunel {
 enum class ThreeDsWireStatus : uint8_t { Loaded = 1, NotLoadable = 2 };
 
 inline constexpr uint32_t kThreeDsWireMagic = 0x57443341; // "A3DW"
-inline constexpr uint32_t kThreeDsWireVersion = 3;
+inline constexpr uint32_t kThreeDsWireVersion = 4;
 inline constexpr size_t kThreeDsMaxNameBytes = 64;
 inline constexpr size_t kThreeDsMaxListSize = 65535;
 inline constexpr size_t kThreeDsMaxRecordBytes = size_t{16} << 20;
+// The largest image file an embedded-image record carries.
+inline constexpr size_t kThreeDsMaxEmbeddedImageBytes =
+    kThreeDsMaxRecordBytes - 1 - kThreeDsMaxNameBytes - 4;
 
 // Writes the child's message; every finished piece goes to `send` at once. Each call returns
 // false once sending failed.
@@ -56,6 +62,9 @@ public:
     bool AddMesh(const ThreeDsMesh& mesh);
     bool AddNode(const ThreeDsNode& node);
     bool AddEmbeddedTexture(const std::string& materialName);
+    // False without sending when the image is empty, has no name or is larger than
+    // kThreeDsMaxEmbeddedImageBytes.
+    bool AddEmbeddedImage(const ThreeDsEmbeddedImage& image);
     bool End();
 
 private:
@@ -103,6 +112,7 @@ std::optional<ThreeDsWireMessage> DecodeThreeDsMessage(std::span<const uint8_t> 
 std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
                                           const std::vector<ThreeDsMesh>& meshes,
                                           const std::vector<ThreeDsNode>& nodes,
-                                          const std::vector<std::string>& embeddedTextures = {});
+                                          const std::vector<std::string>& embeddedTextures = {},
+                                          const std::vector<ThreeDsEmbeddedImage>& images = {});
 
 } // namespace ardunel

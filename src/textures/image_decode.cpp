@@ -24,13 +24,19 @@ bool SideFits(int side) {
     return side >= 1 && side <= kMaxDecodedSide;
 }
 
-// Runs in the child, for each file in turn: the status byte, then for an image its width,
+std::optional<RgbaImage> DecodeSource(const ImageSource& source) {
+    if (source.path.empty())
+        return DecodeImage(source.bytes);
+    if (auto bytes = ReadWholeFile(source.path, kMaxImageFileSize))
+        return DecodeImage(*bytes);
+    return std::nullopt;
+}
+
+// Runs in the child, for each source in turn: the status byte, then for an image its width,
 // height and pixels.
-int DecodeInChild(std::span<const std::string> paths, int outputFd) {
-    for (const std::string& path : paths) {
-        std::optional<RgbaImage> image;
-        if (auto bytes = ReadWholeFile(path, kMaxImageFileSize))
-            image = DecodeImage(*bytes);
+int DecodeInChild(std::span<const ImageSource> sources, int outputFd) {
+    for (const ImageSource& source : sources) {
+        std::optional<RgbaImage> image = DecodeSource(source);
         ByteWriter header;
         header.U8(image ? kDecoded : kNotAnImage);
         header.U32(image ? static_cast<uint32_t>(image->width) : 0);
@@ -165,22 +171,31 @@ ImageLoadResult LoadImageFile(const std::string& path) {
 }
 
 std::vector<ImageLoadResult> LoadImageFiles(const std::vector<std::string>& paths) {
-    std::vector<std::string> resolved;
+    std::vector<ImageSource> sources;
     for (const std::string& path : paths)
-        resolved.push_back(ResolvePath(path));
-    std::vector<ImageLoadResult> results(paths.size());
+        sources.push_back({path, {}});
+    return LoadImages(sources);
+}
+
+std::vector<ImageLoadResult> LoadImages(const std::vector<ImageSource>& sources) {
+    std::vector<ImageSource> resolved = sources;
+    for (ImageSource& source : resolved)
+        if (!source.path.empty())
+            source.path = ResolvePath(source.path);
+    const size_t count = sources.size();
+    std::vector<ImageLoadResult> results(count);
     size_t next = 0;
-    while (next < paths.size()) {
-        const std::span<const std::string> rest = std::span(resolved).subspan(next);
+    while (next < count) {
+        const std::span<const ImageSource> rest = std::span(resolved).subspan(next);
         ChildProcess child;
         if (!child.Start([&](int outputFd) { return DecodeInChild(rest, outputFd); },
                          ImageChildLimits(rest.size()))) {
-            for (; next < paths.size(); ++next)
+            for (; next < count; ++next)
                 results[next].error = ImageLoadError::CouldNotStart;
             break;
         }
         // Every complete message is taken as it comes; the first that is not ends this child.
-        for (; next < paths.size(); ++next) {
+        for (; next < count; ++next) {
             auto message = ReadMessage(child);
             if (!message)
                 break;
@@ -191,7 +206,7 @@ std::vector<ImageLoadResult> LoadImageFiles(const std::vector<std::string>& path
         }
         // Nothing may follow the last message; a child that still writes is stopped.
         uint8_t extra = 0;
-        const bool done = next == paths.size();
+        const bool done = next == count;
         const bool unwanted = done ? child.Read(std::span<uint8_t>(&extra, 1)) : !child.AtEnd();
         ImageLoadError ended = ErrorOf(child.Finish(unwanted));
         if (ended == ImageLoadError::None && (child.ExitCode() != 0 || unwanted))

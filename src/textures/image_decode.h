@@ -44,9 +44,19 @@ struct ImageLoadResult {
 // one ends with the child. The parent checks the child's message before it takes the image.
 ImageLoadResult LoadImageFile(const std::string& path);
 
-// LoadImageFile for each path, in as few child processes as the files allow: a child decodes
-// them in turn and sends each as it is done, and when a file makes it fail, that file alone is
-// told as failed and a new child goes on with the next.
+// An image to decode: a file, or when `path` is empty the bytes of an image file held in memory
+// (an image stored inside a model file), which must outlive the load.
+struct ImageSource {
+    std::string path;
+    std::span<const uint8_t> bytes;
+};
+
+// LoadImageFile for each source, in as few child processes as the sources allow: a child decodes
+// them in turn and sends each as it is done, and when a source makes it fail, that source alone
+// is told as failed and a new child goes on with the next.
+std::vector<ImageLoadResult> LoadImages(const std::vector<ImageSource>& sources);
+
+// LoadImages of files.
 std::vector<ImageLoadResult> LoadImageFiles(const std::vector<std::string>& paths);
 
 } // namespace ardunel

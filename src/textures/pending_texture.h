@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ardunel {
 
@@ -25,6 +26,16 @@ struct PendingTexture {
         return !opacityPath.empty() || (converted != nullptr && converted->transparent);
     }
 };
+
+// An image stored inside a model file, for the texture scan: the model file, and the bytes of
+// the image file it holds.
+struct EmbeddedImage {
+    std::string modelPath;
+    std::vector<uint8_t> bytes;
+};
+
+// Such images by the texture name their materials were given.
+using EmbeddedImages = std::map<std::string, EmbeddedImage>;
 
 // Queued textures by TextureId, in ascending order: the order in which they are saved.
 using PendingTextures = std::map<uint32_t, PendingTexture>;

@@ -35,6 +35,9 @@ struct TextureAddEnvironment {
     // True-colour images whose sides are not powers of two up to a page are resized rather
     // than refused.
     bool resizeTextures = false;
+    // Images the imported model files hold, taken before the texture directory's files of the
+    // same name.
+    const EmbeddedImages* embeddedImages = nullptr;
 };
 
 // Scans the materials of `meshes` in order and returns every texture the level's texture
@@ -43,8 +46,8 @@ struct TextureAddEnvironment {
 // bitmap is missing, not a regular file, not an 8-bit bitmap the save can take, or larger than a
 // texture page loses its texture names unless the level already holds the texture. A PNG, TGA,
 // JPEG or BMP that is not an 8-bit bitmap is decoded (in a child process) and reduced to a
-// palette now, its alpha the opacity map. An opacity map that is there but cannot be read is
-// warned about.
+// palette now, its alpha the opacity map; so is an image of `env.embeddedImages` that a
+// material's texture names. An opacity map that is there but cannot be read is warned about.
 PendingTextures CollectLevelTextures(const TextureAddEnvironment& env, const LevelFiles& level,
                                      const std::string& textureDirectory, ReplaceMode replace,
                                      const std::vector<Mesh*>& meshes);

@@ -380,18 +380,26 @@ TextureConversion ConvertTextureFile(const std::string& path, bool resize) {
 
 std::vector<TextureConversion> ConvertTextureFiles(const std::vector<std::string>& paths,
                                                    bool resize) {
-    // Decoding goes through one child process for all files; quantising, the larger part, runs
-    // on every processor.
-    std::vector<ImageLoadResult> loaded = LoadImageFiles(paths);
-    std::vector<TextureConversion> conversions(paths.size());
+    std::vector<ImageSource> sources;
+    for (const std::string& path : paths)
+        sources.push_back({path, {}});
+    return ConvertTextureImages(sources, resize);
+}
+
+std::vector<TextureConversion> ConvertTextureImages(const std::vector<ImageSource>& sources,
+                                                    bool resize) {
+    // Decoding goes through one child process for all images; quantising, the larger part,
+    // runs on every processor.
+    std::vector<ImageLoadResult> loaded = LoadImages(sources);
+    const size_t count = sources.size();
+    std::vector<TextureConversion> conversions(count);
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i = next++; i < paths.size(); i = next++)
+        for (size_t i = next++; i < count; i = next++)
             conversions[i] = ConvertLoaded(std::move(loaded[i]), resize);
     };
     const size_t helpers = std::min<size_t>(
-        paths.size() > 1 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1 : 0,
-        paths.size());
+        count > 1 ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1 : 0, count);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < helpers; ++i)
         threads.emplace_back(work);

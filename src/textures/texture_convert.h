@@ -71,6 +71,10 @@ TextureConversion ConvertTextureFile(const std::string& path, bool resize);
 std::vector<TextureConversion> ConvertTextureFiles(const std::vector<std::string>& paths,
                                                    bool resize);
 
+// The same for files and images held in memory, in the order given.
+std::vector<TextureConversion> ConvertTextureImages(const std::vector<ImageSource>& sources,
+                                                    bool resize);
+
 // Reduces images to one palette they all use, as QuantiseImage does for one: for textures that
 // must share palettes. Each keeps its own transparency.
 std::optional<std::vector<ConvertedTexture>>

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <unordered_set>
 
 namespace ardunel {
@@ -67,6 +69,8 @@ private:
     Verdict Check(Material& material, const std::string& path, bool exists);
     void Queue(TextureId id, PendingTexture&& pending);
     void ReportConversionProblem(const Material& material, const TextureConversion& conversion);
+    void ReportConverted(const Material& material, const TextureConversion& conversion,
+                         const ConvertedTexture& converted);
 
     // A true-colour image waiting for the conversion at the end of the scan.
     struct ToConvert {
@@ -74,6 +78,7 @@ private:
         TextureId id;
         bool exists;
         PendingTexture pending;
+        ImageSource source;
     };
     std::vector<ToConvert> toConvert_;
 
@@ -84,6 +89,13 @@ public:
 
 private:
     void CheckOpacityMap(const std::string& path);
+
+    const EmbeddedImage* EmbeddedImageNamed(std::string_view name) const {
+        if (env_.embeddedImages == nullptr)
+            return nullptr;
+        auto found = env_.embeddedImages->find(std::string(name));
+        return found == env_.embeddedImages->end() ? nullptr : &found->second;
+    }
 
     const TextureAddEnvironment& env_;
     Reporter& report_;
@@ -184,34 +196,50 @@ void TextureScan::ReportConversionProblem(const Material& material,
 // at its end: each is decoded in a child process of its own and reduced to a palette, and
 // several run at once.
 void TextureScan::ConvertImages() {
-    std::vector<std::string> paths;
-    for (const ToConvert& image : toConvert_)
-        paths.push_back(image.pending.path);
-    std::vector<TextureConversion> conversions = ConvertTextureFiles(paths, env_.resizeTextures);
+    // Materials that share an image share its conversion: each image is decoded and reduced to
+    // a palette once, and said to be converted once.
+    std::vector<ImageSource> sources;
+    std::map<std::pair<std::string, const uint8_t*>, size_t> sourceIndex;
+    std::vector<size_t> sourceOf;
+    for (const ToConvert& image : toConvert_) {
+        auto key = std::make_pair(image.source.path, image.source.bytes.data());
+        auto [at, added] = sourceIndex.emplace(key, sources.size());
+        if (added)
+            sources.push_back(image.source);
+        sourceOf.push_back(at->second);
+    }
+    std::vector<TextureConversion> conversions = ConvertTextureImages(sources, env_.resizeTextures);
+    std::vector<std::shared_ptr<const ConvertedTexture>> converted(sources.size());
     for (size_t i = 0; i < toConvert_.size(); ++i) {
         ToConvert& image = toConvert_[i];
-        TextureConversion& conversion = conversions[i];
+        TextureConversion& conversion = conversions[sourceOf[i]];
+        std::shared_ptr<const ConvertedTexture>& shared = converted[sourceOf[i]];
         Material& material = *image.material;
-        if (!conversion.texture) {
+        if (!conversion.texture && shared == nullptr) {
             ReportConversionProblem(material, conversion);
             DropUnusable(material, image.exists);
             continue;
         }
-        const ConvertedTexture& converted = *conversion.texture;
-        if (conversion.resized)
-            report_.Log("  Resized texture: %s from %dx%d to %dx%d\n", material.texture.c_str(),
-                        conversion.width, conversion.height, converted.bitmap.width,
-                        converted.bitmap.height);
-        report_.Log("  Converted texture: %s (%dx%d, %d colours%s, colour error %.1f)\n",
-                    material.texture.c_str(), converted.bitmap.width, converted.bitmap.height,
-                    converted.bitmap.paletteCount,
-                    converted.transparent ? " with transparent entry 0" : "",
-                    converted.colourError);
-        image.pending.converted =
-            std::make_shared<const ConvertedTexture>(std::move(*conversion.texture));
+        if (shared == nullptr) {
+            shared = std::make_shared<const ConvertedTexture>(std::move(*conversion.texture));
+            ReportConverted(material, conversion, *shared);
+        }
+        image.pending.converted = shared;
         Queue(image.id, std::move(image.pending));
     }
     toConvert_.clear();
+}
+
+void TextureScan::ReportConverted(const Material& material, const TextureConversion& conversion,
+                                  const ConvertedTexture& converted) {
+    if (conversion.resized)
+        report_.Log("  Resized texture: %s from %dx%d to %dx%d\n", material.texture.c_str(),
+                    conversion.width, conversion.height, converted.bitmap.width,
+                    converted.bitmap.height);
+    report_.Log("  Converted texture: %s (%dx%d, %d colours%s, colour error %.1f)\n",
+                material.texture.c_str(), converted.bitmap.width, converted.bitmap.height,
+                converted.bitmap.paletteCount,
+                converted.transparent ? " with transparent entry 0" : "", converted.colourError);
 }
 
 // An opacity map that is there but cannot be read leaves its texture as it is, with palette
@@ -254,12 +282,21 @@ void TextureScan::Visit(const Mesh& mesh, Material& material) {
             report_.Log("  Skipped existing texture: %s\n", std::string(textureFile).c_str());
         return;
     }
+    // An image the model file holds is the texture its modeller saw, whatever the texture
+    // directory has under that name.
+    if (const EmbeddedImage* image = EmbeddedImageNamed(textureFile)) {
+        pending.path = image->modelPath + "/" + std::string(textureFile);
+        toConvert_.push_back({&material, id, exists, std::move(pending), {{}, image->bytes}});
+        return;
+    }
     switch (Check(material, pending.path, exists)) {
     case Verdict::Unusable:
         return;
-    case Verdict::ToConvert:
-        toConvert_.push_back({&material, id, exists, std::move(pending)});
+    case Verdict::ToConvert: {
+        ImageSource source{pending.path, {}};
+        toConvert_.push_back({&material, id, exists, std::move(pending), std::move(source)});
         return;
+    }
     case Verdict::Usable:
         break;
     }

@@ -102,8 +102,9 @@ protected:
     }
 };
 
-// glTF keeps meshes and instances as they are.
-TEST_F(ExtractRoundTrip, GlbGivesTheSameMeshesAndInstances) {
+// glTF keeps meshes and instances as they are; a ".glb" keeps its PNG textures inside, and the
+// import takes them from there under names made from the model's.
+TEST_F(ExtractRoundTrip, GlbGivesTheSameMeshesInstancesAndTexturePixels) {
     ASSERT_NO_FATAL_FAILURE(RoundTrip("crate.glb"));
     Scene back = Load(*target);
     ASSERT_EQ(back.meshes.size(), 2u);
@@ -126,6 +127,11 @@ TEST_F(ExtractRoundTrip, GlbGivesTheSameMeshesAndInstances) {
             EXPECT_EQ(after.faces[f].b, before.faces[f].b);
             EXPECT_EQ(after.faces[f].c, before.faces[f].c);
         }
+        ASSERT_EQ(after.materials.size(), 1u);
+        EXPECT_TRUE(after.materials[0].texture.starts_with("crate-"));
+        test::ExpectSameTexture(
+            test::LevelTexture(source->Files(), MaterialTextureId(before, before.materials[0])),
+            test::LevelTexture(target->Files(), MaterialTextureId(after, after.materials[0])));
     }
     std::vector<std::string> names;
     for (const auto& instance : back.instances)

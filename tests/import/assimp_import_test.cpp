@@ -5,6 +5,8 @@
 #include "support/assimp_scene.h"
 #include "support/recording_sink.h"
 #include "support/temp_dir.h"
+#include "textures/image_decode.h"
+#include "textures/level_texture_image.h"
 #include "three_ds_fixture.h"
 
 #include <algorithm>
@@ -361,7 +363,13 @@ TEST_F(AssimpTwins, ChildThatRunsOutOfTimeOrWritesTooMuchIsContained) {
     };
     const Case cases[] = {
         {"out of time", [](ChildLimits& l) { l.wallMilliseconds = 1; }, ThreeDsLoadError::TimedOut},
-        {"too much output", [](ChildLimits& l) { l.maxOutputBytes = 64; },
+        // Time enough that a busy machine does not end the child first.
+        {"too much output",
+         [](ChildLimits& l) {
+             l.maxOutputBytes = 64;
+             l.cpuSeconds = 60;
+             l.wallMilliseconds = 120000;
+         },
          ThreeDsLoadError::TooLarge},
         {"out of memory", [](ChildLimits& l) { l.extraAddressSpace = 1 << 20; },
          ThreeDsLoadError::None},
@@ -392,20 +400,24 @@ TEST_F(AssimpTwins, ChildThatRunsOutOfTimeOrWritesTooMuchIsContained) {
     EXPECT_EQ(sink.instances.size(), sink.meshes.size());
 }
 
-TEST_F(AssimpTwins, TextureInsideTheFileIsAWarningAndLeavesTheMaterialWithout) {
+// The image a ".glb" holds reaches the parent as its file's bytes, under a texture name made
+// from the model's name, and the material names it.
+TEST_F(AssimpTwins, ImageInsideTheFileBecomesANamedTexture) {
     ScenePlan plan = YUpPlan(twin_);
     plan.materials[0].texture = "*0";
-    plan.embeddedImage = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0};
+    plan.embeddedImage = EncodePng({2, 1, {255, 0, 0, 255, 0, 0, 255, 0}});
+    ASSERT_FALSE(plan.embeddedImage.empty());
     std::string path = dir_.File("embedded.glb");
     ASSERT_TRUE(ExportScene(plan, "glb2", path));
     RecordingSink sink;
     ASSERT_TRUE(ConvertAssimpFile(path, sink.Sink()));
-    EXPECT_EQ(sink.lines,
-              std::vector<std::string>{"      WARNING: material Bark in file \"" + path +
-                                       "\" keeps its texture inside the model "
-                                       "file, which is not imported. (no texture)\n"});
+    EXPECT_TRUE(sink.lines.empty());
+    ASSERT_EQ(sink.images.size(), 1u);
+    EXPECT_EQ(sink.images[0].name, "embedded-0.png");
+    EXPECT_EQ(sink.images[0].bytes, plan.embeddedImage);
     ASSERT_NE(sink.FindMesh("Crate"), nullptr);
-    EXPECT_EQ(sink.FindMesh("Crate")->materials, (std::vector<Material>{{"", "", ""}}));
+    EXPECT_EQ(sink.FindMesh("Crate")->materials,
+              (std::vector<Material>{{"embedded-0.png", "", ""}}));
     EXPECT_EQ(sink.instances.size(), 3u);
 }
 
@@ -414,6 +426,7 @@ struct Extracted {
     std::vector<ThreeDsMesh> meshes;
     std::vector<ThreeDsNode> nodes;
     std::vector<std::string> embedded;
+    std::vector<ThreeDsEmbeddedImage> images;
 };
 
 Extracted Extract(const aiScene& scene) {
@@ -422,7 +435,10 @@ Extracted Extract(const aiScene& scene) {
     pieces.onMesh = [&](ThreeDsMesh&& mesh) { out.meshes.push_back(std::move(mesh)); };
     pieces.onNode = [&](ThreeDsNode&& node) { out.nodes.push_back(std::move(node)); };
     pieces.onEmbeddedTexture = [&](const std::string& m) { out.embedded.push_back(m); };
-    ExtractAssimpModel(scene, LevelAxesFrom({}), pieces);
+    pieces.onEmbeddedImage = [&](ThreeDsEmbeddedImage&& image) {
+        out.images.push_back(std::move(image));
+    };
+    ExtractAssimpModel(scene, LevelAxesFrom({}), pieces, "model");
     return out;
 }
 
@@ -457,6 +473,64 @@ TEST(AssimpExtract, NamesFollowWhatA3dsFileHolds) {
                                                                        {"Holder.2", "Rock.1"}}));
     // assimp's stand-in material is no material, as a 3DS face without one.
     EXPECT_TRUE(out.meshes[0].materials.empty());
+}
+
+// Images inside the file: each sent once, however many materials name it, whether named by
+// index or by the file name it was stored under, and pixels kept as texels as a PNG of them.
+// References the file cannot satisfy and maps other than the texture are told, not sent.
+TEST(AssimpExtract, ImagesInsideTheFileAreSentOnceUnderTheirTextureNames) {
+    SceneMesh triangle{"", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {{0, 1, 2}}, 0};
+    ScenePlan plan;
+    plan.materials = {{"ByIndex", "*0"},       {"Again", "*0"},   {"ByName", "maps/bark.jpg"},
+                      {"Texels", "*2"},        {"Missing", "*7"}, {"Odd", "*1x"},
+                      {"Opacity", "plain.bmp"}};
+    for (unsigned m = 0; m < plan.materials.size(); ++m) {
+        plan.meshes.push_back(triangle);
+        plan.meshes.back().name = "M" + std::to_string(m);
+        plan.meshes.back().material = m;
+        plan.nodes.push_back({"N" + std::to_string(m), {m}});
+    }
+    plan.embeddedImage = {1, 2, 3, 4, 5};
+    std::unique_ptr<aiScene> scene = BuildScene(plan);
+    aiString opacity("*0");
+    scene->mMaterials[6]->AddProperty(&opacity, AI_MATKEY_TEXTURE_OPACITY(0));
+
+    auto* jpeg = new aiTexture;
+    jpeg->mWidth = 4;
+    jpeg->pcData = new aiTexel[1];
+    std::memcpy(jpeg->pcData, "\xFF\xD8\xFF\xE0", 4);
+    std::snprintf(jpeg->achFormatHint, sizeof jpeg->achFormatHint, "JPG");
+    jpeg->mFilename = aiString("C:\\textures\\bark.jpg");
+    auto* texels = new aiTexture;
+    texels->mWidth = 2;
+    texels->mHeight = 1;
+    texels->pcData = new aiTexel[2]{{10, 20, 30, 255}, {40, 50, 60, 0}}; // b, g, r, a
+    aiTexture** textures = new aiTexture* [3] { scene->mTextures[0], jpeg, texels };
+    delete[] scene->mTextures;
+    scene->mTextures = textures;
+    scene->mNumTextures = 3;
+
+    Extracted out = Extract(*scene);
+    std::vector<std::string> textureNames;
+    for (const ThreeDsMesh& mesh : out.meshes)
+        textureNames.push_back(mesh.materials.at(0).texture);
+    EXPECT_EQ(textureNames, (std::vector<std::string>{"model-0.png", "model-0.png", "model-1.jpg",
+                                                      "model-2.png", "", "", "plain.bmp"}));
+    ASSERT_EQ(out.images.size(), 3u);
+    EXPECT_EQ(out.images[0].name, "model-0.png");
+    EXPECT_EQ(out.images[0].bytes, plan.embeddedImage);
+    EXPECT_EQ(out.images[1].bytes, (std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0}));
+    EXPECT_EQ(DecodeImage(out.images[2].bytes),
+              (RgbaImage{2, 1, {30, 20, 10, 255, 60, 50, 40, 0}}));
+    EXPECT_EQ(out.embedded, (std::vector<std::string>{"Missing", "Odd", "Opacity"}));
+}
+
+TEST(AssimpExtract, EmbeddedImageNamesFitTheWire) {
+    EXPECT_EQ(EmbeddedImageName("crate", 3, "jpg"), "crate-3.jpg");
+    EXPECT_EQ(EmbeddedImageName("", 0, "png"), "model-0.png");
+    std::string name = EmbeddedImageName(std::string(100, 'x'), 12, "png");
+    EXPECT_EQ(name.size(), 64u);
+    EXPECT_TRUE(name.ends_with("x-12.png"));
 }
 
 TEST(AssimpExtract, MeshesTheWireCannotCarryAndOtherFacesAreLeftOut) {

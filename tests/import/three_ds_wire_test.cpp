@@ -198,5 +198,41 @@ TEST(ThreeDsWire, MessagesTheChildCannotSendAreRefused) {
     EXPECT_TRUE(DecodeThreeDsMessage(valid));
 }
 
+// Images inside the model file travel as their file's bytes; an image record must hold a name
+// and exactly the bytes it counts.
+TEST(ThreeDsWire, EmbeddedImagesArriveWholeAndDamagedRecordsAreRefused) {
+    const ThreeDsEmbeddedImage image{"crate-0.png", {0x89, 'P', 'N', 'G', 1, 2, 3}};
+    auto encode = [](const ThreeDsEmbeddedImage& sent) {
+        return EncodeThreeDsMessage(ThreeDsWireStatus::Loaded, {SampleMesh()}, {}, {}, {sent});
+    };
+    auto message = DecodeThreeDsMessage(encode(image));
+    ASSERT_TRUE(message);
+    ASSERT_EQ(message->model.embeddedImages.size(), 1u);
+    EXPECT_EQ(message->model.embeddedImages[0].name, image.name);
+    EXPECT_EQ(message->model.embeddedImages[0].bytes, image.bytes);
+
+    // The image record comes after the mesh record: kind, length, name, byte count, bytes.
+    const size_t record = Encode({SampleMesh()}, {}).size() - 13;
+    const size_t count = record + 5 + 1 + image.name.size();
+    std::vector<uint8_t> bytes = encode(image);
+    PutU32(bytes, count, 8);
+    EXPECT_FALSE(DecodeThreeDsMessage(bytes)) << "count past the record";
+    bytes = encode(image);
+    PutU32(bytes, count, 0);
+    EXPECT_FALSE(DecodeThreeDsMessage(bytes)) << "count short of the record";
+    std::vector<uint8_t> all = encode(image);
+    for (size_t length = record; length < all.size(); ++length)
+        EXPECT_FALSE(DecodeThreeDsMessage(std::span(all).first(length))) << length;
+
+    // What the writer will not send: no name, nothing, or more than a record holds.
+    ThreeDsWireWriter writer([](std::span<const uint8_t>) { return true; });
+    EXPECT_FALSE(writer.AddEmbeddedImage({"", image.bytes}));
+    EXPECT_FALSE(writer.AddEmbeddedImage({"empty.png", {}}));
+    EXPECT_FALSE(writer.AddEmbeddedImage(
+        {"huge.png", std::vector<uint8_t>(kThreeDsMaxEmbeddedImageBytes + 1)}));
+    EXPECT_TRUE(writer.AddEmbeddedImage(
+        {std::string(64, 'n'), std::vector<uint8_t>(kThreeDsMaxEmbeddedImageBytes)}));
+}
+
 } // namespace
 } // namespace ardunel::test

@@ -20,6 +20,7 @@ struct RecordingSink {
     std::vector<std::unique_ptr<Instance>> instances;
     std::vector<std::string> lines;
     std::vector<std::string> rejected; // names of instances without a mesh
+    std::vector<ThreeDsEmbeddedImage> images;
 
     ThreeDsSink Sink() {
         ThreeDsSink sink;
@@ -40,6 +41,9 @@ struct RecordingSink {
             return nullptr;
         };
         sink.report = [this](Severity, const std::string& line) { lines.push_back(line); };
+        sink.addEmbeddedImage = [this](ThreeDsEmbeddedImage&& image, const std::string&) {
+            images.push_back(std::move(image));
+        };
         return sink;
     }
 

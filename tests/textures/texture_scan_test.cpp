@@ -347,6 +347,36 @@ TEST_F(ScanTest, ATrueColourImageIsConvertedAndSavedWithItsAlpha) {
     }
 }
 
+// An image a model file holds is taken before the texture directory's file of that name, and
+// materials that share an image (held or a file) share one conversion.
+TEST_F(ScanTest, ImagesHeldByTheModelComeFirstAndSharedImagesAreConvertedOnce) {
+    level->Dir().Write("textures/held.png", HalfTransparentPng());
+    level->Dir().Write("textures/leaf.png", HalfTransparentPng());
+    const std::vector<uint8_t> opaque = EncodePng({4, 4, std::vector<uint8_t>(4 * 4 * 4, 255)});
+    EmbeddedImages held{{"held.png", {"/models/crate.glb", opaque}}};
+    AddMesh("a", {{"held.png", "", ""}, {"leaf.png", "", ""}});
+    AddMesh("b", {{"held.png", "", ""}, {"leaf.png", "", ""}});
+    TextureAddEnvironment env = TextureEnvironmentOf(ctx);
+    env.embeddedImages = &held;
+    std::vector<Mesh*> list{meshes[0].get(), meshes[1].get()};
+    pending = CollectLevelTextures(env, level->Files(), Dir(), ReplaceMode::Never, list);
+
+    ASSERT_EQ(pending.size(), 2u) << Log();
+    const PendingTexture& fromModel = pending.at(IdOf("held.png"));
+    EXPECT_EQ(fromModel.path, "/models/crate.glb/held.png");
+    ASSERT_NE(fromModel.converted, nullptr);
+    EXPECT_EQ(fromModel.converted->bitmap.width, 4);
+    EXPECT_FALSE(fromModel.converted->transparent);
+    const std::string log = Log();
+    for (const char* name : {"held.png (4x4", "leaf.png (32x16"}) {
+        const size_t first = log.find(std::string("  Converted texture: ") + name);
+        ASSERT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(std::string("  Converted texture: ") + name, first + 1),
+                  std::string::npos)
+            << log;
+    }
+}
+
 // Sides that are no power of two are resized only when asked to.
 TEST_F(ScanTest, TrueColourImagesAreResizedWhenAsked) {
     std::filesystem::copy_file(FixturePath("true_colour.bmp"), Dir() + "colour.bmp");
