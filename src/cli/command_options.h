@@ -72,6 +72,8 @@ struct ConvertTextureOptions {
     std::string outputPath;
     bool resize = false; // --resize-textures
     bool force = false;  // replace existing output files
+    // --palette-of: the scene file of a level whose palettes the bitmap is to use.
+    std::string paletteOf;
 };
 
 struct ResaveOptions {

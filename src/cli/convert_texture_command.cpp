@@ -1,12 +1,19 @@
 #include "cli/convert_texture_command.h"
 
 #include "base/strings.h"
+#include "cli/command_run.h"
 #include "cli/exit_codes.h"
+#include "level/level_files.h"
+#include "level/level_locator.h"
 #include "platform/file_system.h"
 #include "textures/bitmap8_writer.h"
+#include "textures/pid_reader.h"
 #include "textures/texture_convert.h"
 #include "textures/texture_packer.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace ardunel {
@@ -52,13 +59,58 @@ bool Write(std::FILE* err, const std::string& path, const std::vector<uint8_t>& 
     return false;
 }
 
+struct LevelPaletteChoice {
+    ConvertedTexture texture;
+    size_t palette = 0; // index in the level's texture directory
+};
+
+// The level's palettes as its texture directory holds them; nothing (after saying why) when the
+// level or its texture directory cannot be read.
+std::optional<std::vector<PidPalette>> LevelPalettes(const CommonOptions& common,
+                                                     const std::string& scenePath, std::FILE* err,
+                                                     int& exitCode) {
+    CommandRun run(common);
+    LevelFiles files;
+    if (!LocateLevelAt(run.Ui(), run.Context().settings, scenePath, files,
+                       /*forWriting=*/false)) {
+        exitCode = kExitRefused;
+        return std::nullopt;
+    }
+    PidDirectory directory;
+    if (!ReadPid(directory, files.pidPath)) {
+        std::fprintf(err, "%s: the texture directory \"%s\" cannot be read\n", kCommand,
+                     files.pidPath.c_str());
+        exitCode = kExitFailed;
+        return std::nullopt;
+    }
+    return std::move(directory.palettes);
+}
+
+// The image reduced to each palette in turn; the one with the least colour error, the first of
+// equals.
+std::optional<LevelPaletteChoice> BestLevelPalette(const RgbaImage& image,
+                                                   const std::vector<PidPalette>& palettes) {
+    std::optional<LevelPaletteChoice> best;
+    for (size_t i = 0; i < palettes.size(); ++i) {
+        const PidPalette& palette = palettes[i];
+        auto colours =
+            std::span(palette.colours)
+                .first(std::min<size_t>(palette.colours.size(), size_t{palette.count} * 4));
+        std::optional<ConvertedTexture> made = QuantiseToPalette(image, colours);
+        if (made && (!best || made->colourError < best->texture.colourError))
+            best = LevelPaletteChoice{std::move(*made), i};
+    }
+    return best;
+}
+
 } // namespace
 
 std::string OpacityMapPathFor(const std::string& texturePath) {
     return texturePath.substr(0, texturePath.size() - 4) + ".opacity.bmp";
 }
 
-int RunConvertTextureCommand(const ConvertTextureOptions& options, std::FILE* out, std::FILE* err) {
+int RunConvertTextureCommand(const CommonOptions& common, const ConvertTextureOptions& options,
+                             std::FILE* out, std::FILE* err) {
     const std::string& output = options.outputPath;
     if (!EndsWithIgnoringCase(output, ".bmp")) {
         std::fprintf(err, "%s: OUT is the 8-bit bitmap to write and must end in .bmp, not \"%s\"\n",
@@ -69,10 +121,29 @@ int RunConvertTextureCommand(const ConvertTextureOptions& options, std::FILE* ou
         std::fprintf(err, "%s: OUT must not be the image it is made from\n", kCommand);
         return kExitFailed;
     }
+    std::optional<std::vector<PidPalette>> levelPalettes;
+    if (!options.paletteOf.empty()) {
+        int exitCode = kExitOk;
+        levelPalettes = LevelPalettes(common, options.paletteOf, err, exitCode);
+        if (!levelPalettes)
+            return exitCode;
+    }
     TextureConversion conversion = ConvertTextureFile(options.inputPath, options.resize);
     if (!conversion.texture) {
         ReportProblem(err, options.inputPath, conversion);
         return kExitFailed;
+    }
+    std::optional<size_t> levelPalette;
+    if (levelPalettes) {
+        std::optional<LevelPaletteChoice> choice =
+            BestLevelPalette(conversion.texture->source, *levelPalettes);
+        if (!choice) {
+            std::fprintf(err, "%s: the level \"%s\" holds no palette the image can use\n", kCommand,
+                         options.paletteOf.c_str());
+            return kExitFailed;
+        }
+        conversion.texture = std::move(choice->texture);
+        levelPalette = choice->palette;
     }
     const ConvertedTexture& texture = *conversion.texture;
     std::vector<std::string> written = {output};
@@ -91,9 +162,16 @@ int RunConvertTextureCommand(const ConvertTextureOptions& options, std::FILE* ou
         std::fprintf(out, "Resized \"%s\" from %dx%d to %dx%d.\n", options.inputPath.c_str(),
                      conversion.width, conversion.height, texture.bitmap.width,
                      texture.bitmap.height);
-    std::fprintf(out, "Wrote \"%s\": %dx%d, %d colours, colour error %.1f.\n", output.c_str(),
-                 texture.bitmap.width, texture.bitmap.height, texture.bitmap.paletteCount,
-                 texture.colourError);
+    if (levelPalette)
+        std::fprintf(out,
+                     "Wrote \"%s\": %dx%d, palette %zu of %zu of the level, colour error "
+                     "%.1f.\n",
+                     output.c_str(), texture.bitmap.width, texture.bitmap.height, *levelPalette + 1,
+                     levelPalettes->size(), texture.colourError);
+    else
+        std::fprintf(out, "Wrote \"%s\": %dx%d, %d colours, colour error %.1f.\n", output.c_str(),
+                     texture.bitmap.width, texture.bitmap.height, texture.bitmap.paletteCount,
+                     texture.colourError);
     if (texture.transparent) {
         if (!Write(err, written[1], EncodeBitmap8(OpacityMapOf(texture))))
             return kExitFailed;

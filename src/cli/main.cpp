@@ -179,6 +179,9 @@ int main(int argc, char** argv) {
     convertCommand->add_flag("--resize-textures", convert.resize,
                              "Resize an image whose sides are not powers of two up to 256");
     convertCommand->add_flag("--force", convert.force, "Replace output files that exist");
+    convertCommand->add_option("--palette-of", convert.paletteOf,
+                               "Use the palette of this level (its scene file) that keeps the "
+                               "image's colours best, so that the texture takes no new palette");
 
     ResaveOptions resave;
     auto* resaveCommand =
@@ -186,8 +189,8 @@ int main(int argc, char** argv) {
     resaveCommand->add_option("IN.grf", resave.inputPath, "The file to read")->required();
     resaveCommand->add_option("OUT.grf", resave.outputPath, "The file to write")->required();
 
-    for (CLI::App* command :
-         {verifyCommand, importCommand, updateSwpCommand, extractCommand, restoreCommand})
+    for (CLI::App* command : {verifyCommand, importCommand, updateSwpCommand, extractCommand,
+                              restoreCommand, convertCommand})
         addInstalledDirectory(command);
     for (CLI::App* command : {importCommand, updateSwpCommand})
         addSaveFlags(command, /*dryRun=*/true);
@@ -220,7 +223,7 @@ int main(int argc, char** argv) {
     if (chosen == dumpCommand)
         return RunDumpCommand(dump, diagnostics, stdout, stderr);
     if (chosen == convertCommand)
-        return RunConvertTextureCommand(convert, stdout, stderr);
+        return RunConvertTextureCommand(common, convert, stdout, stderr);
     if (chosen == resaveCommand)
         return RunResaveCommand(resave, diagnostics, stderr);
     if (chosen == extractCommand)

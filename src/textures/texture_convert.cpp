@@ -324,6 +324,35 @@ std::optional<ConvertedTexture> QuantiseImage(const RgbaImage& image) {
     return std::move(converted->front());
 }
 
+std::optional<ConvertedTexture> QuantiseToPalette(const RgbaImage& image,
+                                                  std::span<const uint8_t> palette) {
+    const size_t count = size_t(image.width) * size_t(image.height);
+    const size_t entries = std::min<size_t>(palette.size() / 4, 256);
+    if (count == 0 || image.rgba.size() != count * 4)
+        return std::nullopt;
+    bool transparent = false;
+    for (size_t i = 0; i < count && !transparent; ++i)
+        transparent = Transparent(image, i);
+    const int reserved = transparent ? 1 : 0;
+    if (entries <= size_t(reserved))
+        return std::nullopt;
+    std::vector<uint8_t> colours;
+    for (size_t i = size_t(reserved); i < entries; ++i)
+        colours.insert(colours.end(), {palette[i * 4 + 2], palette[i * 4 + 1], palette[i * 4]});
+    ConvertedTexture converted;
+    Bitmap8& bitmap = converted.bitmap;
+    bitmap.width = image.width;
+    bitmap.height = image.height;
+    bitmap.pixels.assign(count, 0);
+    bitmap.palette.assign(palette.begin(), palette.begin() + long(entries * 4));
+    bitmap.paletteCount = static_cast<int32_t>(entries);
+    StoreRows(image, RemapDithered(image, colours), reserved, bitmap);
+    converted.transparent = transparent;
+    converted.colourError = ColourError(image, bitmap);
+    converted.source = image;
+    return converted;
+}
+
 Bitmap8 OpacityMapOf(const ConvertedTexture& texture) {
     Bitmap8 map;
     map.width = texture.bitmap.width;

@@ -43,6 +43,14 @@ RgbaImage ResizeForTexture(const RgbaImage& image);
 // texture is transparent, white elsewhere, rows as the texture's.
 Bitmap8 OpacityMapOf(const ConvertedTexture& texture);
 
+// Reduces the image to a palette it is given (`palette`: blue, green, red, reserved of each
+// entry, as a bitmap holds it) with dithering, as QuantiseImage does to a palette of its own:
+// for a texture that is to use a palette a level holds already. With transparent pixels, entry
+// 0 is theirs and the other pixels use the other entries. Nothing when the palette has no entry
+// for the opaque pixels.
+std::optional<ConvertedTexture> QuantiseToPalette(const RgbaImage& image,
+                                                  std::span<const uint8_t> palette);
+
 // Why a texture file could not be converted.
 enum class ConversionProblem {
     None,

@@ -2,9 +2,11 @@
 // image, for users who keep 8-bit sources.
 #include "cli_runner.h"
 #include "platform/diagnostics.h"
+#include "support/model_level.h"
 #include "support/temp_dir.h"
 #include "textures/bitmap8.h"
 #include "textures/level_texture_image.h"
+#include "textures/pid_reader.h"
 #include "textures/texture_convert.h"
 #include "textures/texture_image.h"
 
@@ -91,6 +93,47 @@ TEST(ConvertTextureCommand, RefusalsAndTheirExitCodes) {
             EXPECT_FALSE(std::filesystem::exists(dir.File("out.bmp")));
         }
     }
+}
+
+// With a level's palettes, the bitmap takes the one that keeps its colours best, exactly as the
+// level holds it, so that adding it takes no new palette.
+TEST(ConvertTextureCommand, PaletteOfALevelIsTheLevelsBestPalette) {
+    std::unique_ptr<test::TextureLevel> level = test::MakeModelLevel();
+    PidDirectory directory;
+    ASSERT_TRUE(ReadPid(directory, level->Files().pidPath));
+    ASSERT_FALSE(directory.palettes.empty());
+    const size_t chosen = directory.palettes.size() - 1;
+    const PidPalette& palette = directory.palettes[chosen];
+    // An opaque image of that palette's colours, each entry in turn.
+    RgbaImage image{16, 16, std::vector<uint8_t>(16 * 16 * 4)};
+    for (size_t pixel = 0; pixel < 256; ++pixel) {
+        const size_t entry = pixel % palette.count;
+        image.rgba[pixel * 4] = palette.colours[entry * 4 + 2];
+        image.rgba[pixel * 4 + 1] = palette.colours[entry * 4 + 1];
+        image.rgba[pixel * 4 + 2] = palette.colours[entry * 4];
+        image.rgba[pixel * 4 + 3] = 255;
+    }
+    level->Dir().Write("exact.png", EncodePng(image));
+
+    test::CliResult result =
+        test::RunCli(level->Dir().Path(), "convert-texture exact.png exact.bmp --palette-of "
+                                          "level.scn");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(Contains(result.output, "palette " + std::to_string(chosen + 1) + " of " +
+                                            std::to_string(directory.palettes.size()) +
+                                            " of the level, colour error 0.0"))
+        << result.output;
+    Diagnostics silent;
+    std::optional<Bitmap8> bitmap = LoadBitmap8(level->Dir().File("exact.bmp"), silent);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->palette,
+              std::vector<uint8_t>(palette.colours.begin(),
+                                   palette.colours.begin() + long(palette.count) * 4));
+
+    result = test::RunCli(level->Dir().Path(),
+                          "convert-texture exact.png other.bmp --palette-of missing.scn");
+    EXPECT_EQ(result.exitCode, 4) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(level->Dir().File("other.bmp")));
 }
 
 } // namespace
