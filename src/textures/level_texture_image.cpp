@@ -23,7 +23,9 @@ bool IsReadable(const PidEntry& entry) {
            entry.height <= kMaxDecodedSide && entry.pitch >= entry.width;
 }
 
-void PutColour(const PidPalette& palette, uint8_t index, bool transparent, uint8_t* rgba) {
+} // namespace
+
+void PutPaletteColour(const PidPalette& palette, uint8_t index, bool transparent, uint8_t* rgba) {
     const size_t at = size_t{index} * kPaletteEntryBytes;
     if (index >= palette.count || at + kPaletteEntryBytes > palette.colours.size()) {
         rgba[0] = rgba[1] = rgba[2] = 0;
@@ -36,8 +38,6 @@ void PutColour(const PidPalette& palette, uint8_t index, bool transparent, uint8
     rgba[2] = palette.colours[at];
     rgba[3] = transparent && index == 0 ? 0 : 255;
 }
-
-} // namespace
 
 std::optional<RgbaImage> ReadLevelTexture(const PidDirectory& directory, SwpFile& pages,
                                           TextureId id) {
@@ -59,7 +59,7 @@ std::optional<RgbaImage> ReadLevelTexture(const PidDirectory& directory, SwpFile
         // The pages hold the bottom row first, as an 8-bit bitmap does.
         uint8_t* out = image.rgba.data() + size_t{entry->height - 1 - y} * entry->width * 4;
         for (uint32_t x = 0; x < entry->width; ++x)
-            PutColour(palette, row[x], transparent, out + size_t{x} * 4);
+            PutPaletteColour(palette, row[x], transparent, out + size_t{x} * 4);
     }
     return image;
 }

@@ -18,6 +18,10 @@ namespace ardunel {
 std::optional<RgbaImage> ReadLevelTexture(const PidDirectory& directory, SwpFile& pages,
                                           TextureId id);
 
+// Writes the red, green, blue and alpha bytes of palette entry `index` to `rgba`: alpha 0 for
+// entry 0 when `transparent`, opaque black for an entry past the palette's end.
+void PutPaletteColour(const PidPalette& palette, uint8_t index, bool transparent, uint8_t* rgba);
+
 // The image as the bytes of a PNG file; empty when it cannot be encoded.
 std::vector<uint8_t> EncodePng(const RgbaImage& image);
 
