@@ -269,11 +269,17 @@ std::vector<std::string> OutputNames(const TexturePagesLayout& layout) {
     return names;
 }
 
+// The pictures and the index are made again by the next run, so they are written plainly: a
+// flush to disk for each of hundreds of pictures would cost more than drawing them.
 bool WriteOutput(const std::string& path, std::span<const uint8_t> bytes) {
-    if (!bytes.empty() && WriteFileAtomically(path, bytes))
-        return true;
-    Fail("cannot write \"%s\"", path);
-    return false;
+    std::FILE* file = bytes.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+    bool written =
+        file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file != nullptr && std::fclose(file) != 0)
+        written = false;
+    if (!written)
+        Fail("cannot write \"%s\"", path);
+    return written;
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
@@ -281,15 +287,15 @@ bool WriteText(const std::string& path, const std::string& text) {
 }
 
 bool WritePictures(LevelPages& level, const std::string& directory, bool outline) {
+    TexturePagePainter painter(level.directory, level.layout, level.pages);
+    QuickPngEncoder encoder;
     for (int64_t page = 0; page < level.layout.pageCount; ++page) {
-        const std::string path = InDirectory(directory, PageFileName(page));
-        std::optional<RgbaImage> picture =
-            DrawTexturePage(level.directory, level.layout, level.pages, page, outline);
-        if (!picture) {
+        const RgbaImage* picture = painter.Draw(page, outline);
+        if (picture == nullptr) {
             Fail("reading page %s of the texture pages failed", std::to_string(page));
             return false;
         }
-        if (!WriteOutput(path, EncodePng(*picture)))
+        if (!WriteOutput(InDirectory(directory, PageFileName(page)), encoder.Encode(*picture)))
             return false;
     }
     return true;

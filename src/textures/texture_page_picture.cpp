@@ -243,38 +243,61 @@ TexturePagesResult LayOutTexturePages(const PidDirectory& directory, uint64_t sw
     return {std::move(layout), TexturePagesProblem::None, {}};
 }
 
+TexturePagePainter::TexturePagePainter(const PidDirectory& directory,
+                                       const TexturePagesLayout& layout, SwpFile& pages)
+    : directory_(directory), layout_(layout), pages_(pages),
+      block_(static_cast<size_t>(kSwpBlockSize)), drawn_(static_cast<size_t>(kPageBytes)) {
+    image_.width = kPageSize;
+    image_.height = kPageSize;
+    image_.rgba.resize(static_cast<size_t>(kPageBytes) * 4);
+}
+
+bool TexturePagePainter::ReadBlock(int64_t blockIndex) {
+    if (blockIndex == blockRead_)
+        return true;
+    blockRead_ = -1;
+    const int64_t blockStart = blockIndex * kSwpBlockSize;
+    const uint64_t expected =
+        std::min<uint64_t>(block_.size(), layout_.swpSize - static_cast<uint64_t>(blockStart));
+    const size_t read = pages_.ReadAt(static_cast<uint64_t>(blockStart), block_);
+    if (read < expected)
+        return false;
+    // Past the end of the pages lies free space only, but the bytes must not be stale.
+    std::fill(block_.begin() + static_cast<ptrdiff_t>(read), block_.end(), uint8_t{0});
+    blockRead_ = blockIndex;
+    return true;
+}
+
+const RgbaImage* TexturePagePainter::Draw(int64_t page, bool outline) {
+    if (page < 0 || page >= layout_.pageCount || !ReadBlock(page / 2))
+        return nullptr;
+    const int64_t blockStart = page / 2 * kSwpBlockSize;
+    std::fill(drawn_.begin(), drawn_.end(), uint8_t{0});
+    const auto& listed = layout_.entriesOfBlock[static_cast<size_t>(page / 2)];
+    for (uint32_t placed : listed)
+        DrawEntry(directory_, directory_.entries[layout_.entries[placed].entry], page, blockStart,
+                  block_, image_, drawn_);
+    DrawFreeSpace(image_, drawn_);
+    if (!outline)
+        return &image_;
+    for (uint32_t placed : listed) {
+        const PagedEntry& at = layout_.entries[placed];
+        const PidEntry& entry = directory_.entries[at.entry];
+        if (at.rectangle && at.page == page)
+            DrawOutline(image_, at.x, at.y, static_cast<int>(entry.width),
+                        static_cast<int>(entry.height));
+    }
+    return &image_;
+}
+
 std::optional<RgbaImage> DrawTexturePage(const PidDirectory& directory,
                                          const TexturePagesLayout& layout, SwpFile& pages,
                                          int64_t page, bool outline) {
-    if (page < 0 || page >= layout.pageCount)
+    TexturePagePainter painter(directory, layout, pages);
+    const RgbaImage* picture = painter.Draw(page, outline);
+    if (picture == nullptr)
         return std::nullopt;
-    const int64_t blockIndex = page / 2;
-    const int64_t blockStart = blockIndex * kSwpBlockSize;
-    std::vector<uint8_t> block(static_cast<size_t>(kSwpBlockSize), 0);
-    const uint64_t expected = std::min<uint64_t>(block.size(), layout.swpSize - blockStart);
-    if (pages.ReadAt(static_cast<uint64_t>(blockStart), block) < expected)
-        return std::nullopt;
-
-    RgbaImage image;
-    image.width = kPageSize;
-    image.height = kPageSize;
-    image.rgba.resize(static_cast<size_t>(kPageBytes) * 4);
-    std::vector<uint8_t> drawn(static_cast<size_t>(kPageBytes), 0);
-    const auto& listed = layout.entriesOfBlock[static_cast<size_t>(blockIndex)];
-    for (uint32_t placed : listed)
-        DrawEntry(directory, directory.entries[layout.entries[placed].entry], page, blockStart,
-                  block, image, drawn);
-    DrawFreeSpace(image, drawn);
-    if (!outline)
-        return image;
-    for (uint32_t placed : listed) {
-        const PagedEntry& at = layout.entries[placed];
-        const PidEntry& entry = directory.entries[at.entry];
-        if (at.rectangle && at.page == page)
-            DrawOutline(image, at.x, at.y, static_cast<int>(entry.width),
-                        static_cast<int>(entry.height));
-    }
-    return image;
+    return *picture;
 }
 
 } // namespace ardunel

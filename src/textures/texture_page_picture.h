@@ -73,8 +73,31 @@ struct TexturePagesResult {
 // inside `swpSize` bytes) and lays the directory out on the pages.
 TexturePagesResult LayOutTexturePages(const PidDirectory& directory, uint64_t swpSize);
 
-// The picture of page `page` (below layout.pageCount), its block read from `pages`. Nothing when
-// the pages cannot be read as far as the layout says they reach.
+// Draws the pictures of one layout's pages, one after another, in buffers it keeps: a level has
+// hundreds of pages, and fresh buffers for each cost more than the drawing. The directory,
+// layout and pages must outlive it.
+class TexturePagePainter {
+public:
+    TexturePagePainter(const PidDirectory& directory, const TexturePagesLayout& layout,
+                       SwpFile& pages);
+
+    // The picture of page `page` (below layout.pageCount), valid until the next call; null when
+    // the pages cannot be read as far as the layout says they reach.
+    const RgbaImage* Draw(int64_t page, bool outline = true);
+
+private:
+    bool ReadBlock(int64_t blockIndex);
+
+    const PidDirectory& directory_;
+    const TexturePagesLayout& layout_;
+    SwpFile& pages_;
+    std::vector<uint8_t> block_;
+    int64_t blockRead_ = -1; // the block `block_` holds, or -1
+    std::vector<uint8_t> drawn_;
+    RgbaImage image_;
+};
+
+// One page's picture with a painter of its own.
 std::optional<RgbaImage> DrawTexturePage(const PidDirectory& directory,
                                          const TexturePagesLayout& layout, SwpFile& pages,
                                          int64_t page, bool outline = true);

@@ -4,6 +4,7 @@
 #include "support/page_reference.h"
 #include "support/temp_dir.h"
 #include "support/texture_level.h"
+#include "textures/level_texture_image.h"
 #include "textures/pid_reader.h"
 #include "textures/texture_add.h"
 #include "textures/texture_page_picture.h"
@@ -217,6 +218,34 @@ TEST(TexturePagePicture, PagesCutShortAfterTheLayoutCannotBeDrawn) {
     EXPECT_TRUE(DrawTexturePage(directory, *laidOut.layout, pages, 0));
     EXPECT_FALSE(DrawTexturePage(directory, *laidOut.layout, pages, 2));
     EXPECT_FALSE(DrawTexturePage(directory, *laidOut.layout, pages, 6));
+}
+
+RgbaImage Pattern(int width, int height, uint32_t seed) {
+    RgbaImage image{width, height, {}};
+    for (size_t i = 0; i < size_t(width) * size_t(height) * 4; ++i)
+        image.rgba.push_back(static_cast<uint8_t>((i * 2654435761u + seed) >> 11));
+    return image;
+}
+
+// One encoder makes the pictures of a run in turn; each must decode to its image alone, whatever
+// came before it.
+TEST(QuickPngEncoder, EachImageDecodesToItselfAfterOthers) {
+    RgbaImage flat{256, 256, std::vector<uint8_t>(256 * 256 * 4, 0)};
+    for (size_t i = 3; i < flat.rgba.size(); i += 4)
+        flat.rgba[i] = 255;
+    const RgbaImage images[] = {Pattern(256, 256, 1), Pattern(1, 1, 2),   Pattern(3, 5, 3), flat,
+                                Pattern(256, 256, 4), Pattern(17, 256, 5)};
+    QuickPngEncoder encoder;
+    for (const RgbaImage& image : images) {
+        SCOPED_TRACE(std::to_string(image.width) + " x " + std::to_string(image.height));
+        std::span<const uint8_t> png = encoder.Encode(image);
+        std::optional<RgbaImage> decoded = DecodeImage(png);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(test::FirstDifference(*decoded, image), -1);
+        EXPECT_EQ(EncodePngQuickly(image), std::vector<uint8_t>(png.begin(), png.end()));
+    }
+    EXPECT_TRUE(encoder.Encode(RgbaImage{2, 2, std::vector<uint8_t>(15)}).empty());
+    EXPECT_TRUE(encoder.Encode(RgbaImage{}).empty());
 }
 
 } // namespace
