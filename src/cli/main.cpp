@@ -10,9 +10,11 @@
 #include "cli/extract_command.h"
 #include "cli/import_command.h"
 #include "cli/model_dump_command.h"
+#include "cli/pages_command.h"
 #include "cli/pid_dump_command.h"
 #include "cli/resave_command.h"
 #include "cli/restore_command.h"
+#include "cli/stats_command.h"
 #include "cli/update_swp_command.h"
 #include "cli/verify_command.h"
 
@@ -189,6 +191,29 @@ int main(int argc, char** argv) {
     resaveCommand->add_option("IN.grf", resave.inputPath, "The file to read")->required();
     resaveCommand->add_option("OUT.grf", resave.outputPath, "The file to write")->required();
 
+    PagesOptions pages;
+    auto* pagesCommand = app.add_subcommand(
+        "pages", "Draw the level's texture pages as PNG pictures with an index (pages.json, "
+                 "index.html) and print how full each page is");
+    pagesCommand->add_option("LEVEL.scn", pages.scenePath, "The level's scene file")->required();
+    pagesCommand
+        ->add_option("-o", pages.outputDirectory,
+                     "The directory for page-000.png, ..., pages.json and index.html (made when "
+                     "missing)")
+        ->required();
+    pagesCommand->add_flag("--force", pages.force, "Replace files of the directory that exist");
+    pagesCommand->add_flag("--no-outline", pages.noOutline,
+                           "Draw the placed images without their outline");
+    addInstalledDirectory(pagesCommand);
+
+    StatsOptions stats;
+    auto* statsCommand = app.add_subcommand(
+        "stats", "Count a level's meshes, instances, faces, materials, textures, palettes, "
+                 "texture space and value classes");
+    statsCommand->add_option("LEVEL.scn", stats.scenePath, "The level's scene file")->required();
+    statsCommand->add_flag("--json", stats.json, "Write JSON instead of text");
+    addInstalledDirectory(statsCommand);
+
     for (CLI::App* command : {verifyCommand, importCommand, updateSwpCommand, extractCommand,
                               restoreCommand, convertCommand})
         addInstalledDirectory(command);
@@ -236,6 +261,10 @@ int main(int argc, char** argv) {
         return RunImportCommand(common, import);
     if (chosen == restoreCommand)
         return RunRestoreCommand(common, restore);
+    if (chosen == pagesCommand)
+        return RunPagesCommand(common, pages);
+    if (chosen == statsCommand)
+        return RunStatsCommand(common, stats);
     // Every subcommand is handled above.
     return kExitUsage;
 }

@@ -1,0 +1,252 @@
+#include "app/context.h"
+#include "app/environments.h"
+#include "platform/scripted_user_interface.h"
+#include "support/page_reference.h"
+#include "support/temp_dir.h"
+#include "support/texture_level.h"
+#include "textures/level_texture_image.h"
+#include "textures/pid_reader.h"
+#include "textures/texture_add.h"
+#include "textures/texture_page_picture.h"
+
+#include <gtest/gtest.h>
+
+namespace ardunel {
+namespace {
+
+constexpr uint32_t kBlock = 0x20000;
+
+PidPalette Palette(uint32_t count, uint32_t seed) {
+    PidPalette palette;
+    palette.count = count;
+    for (uint32_t i = 0; i < count * 4; ++i)
+        palette.colours.push_back(static_cast<uint8_t>(i * 37 + seed * 101));
+    return palette;
+}
+
+PidEntry Entry(uint32_t offset, uint32_t width, uint32_t height, uint32_t pitch, int32_t palette,
+               TextureId id) {
+    PidEntry entry;
+    entry.swpOffset = offset;
+    entry.width = width;
+    entry.height = height;
+    entry.pitch = pitch;
+    entry.bitsPerPixel = 8;
+    entry.paletteIndex = palette;
+    entry.id = id;
+    return entry;
+}
+
+// Entries of every kind a page may hold, in two and a half blocks of pages.
+PidDirectory MixedDirectory() {
+    PidDirectory directory;
+    directory.palettes = {Palette(256, 1), Palette(4, 2)};
+    auto& e = directory.entries;
+    e.push_back(Entry(8, 64, 32, 512, 0, 1));                   // left page of block 0
+    e.push_back(Entry(256 + 16 * 512 + 64, 32, 32, 512, 1, 2)); // right page, four colours
+    e.back().transparency = pid::kTransparentEntryZero;
+    e.push_back(Entry(kBlock + 200 * 512 + 40, 16, 16, 512, -1, 3)); // no palette: grey
+    e.push_back(Entry(kBlock + 100 * 512, 128, 8, 256, 0, 4));       // another layout's pitch
+    e.push_back(Entry(kBlock + 240, 32, 8, 512, 0, 5));              // across the page edge
+    e.push_back(Entry(2 * kBlock + 512 * 3, 8, 8, 512, 0, 6));       // in the partial block
+    e.push_back(Entry(16, 16, 16, 512, 0, 7));                       // over entry 1's corner
+    e.push_back(MakePackingRecord(0, 4));
+    return directory;
+}
+
+struct PagesOnDisk {
+    test::TempDir dir;
+    std::string path;
+    std::vector<uint8_t> bytes;
+
+    explicit PagesOnDisk(size_t size) : bytes(size) {
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7 + i / 512);
+        path = dir.Write("level-130.swp", bytes);
+    }
+};
+
+void ExpectEveryPageAsReference(const PidDirectory& directory, const std::vector<uint8_t>& swp,
+                                const std::string& swpPath) {
+    TexturePagesResult laidOut = LayOutTexturePages(directory, swp.size());
+    ASSERT_TRUE(laidOut.layout) << laidOut.detail;
+    const TexturePagesLayout& layout = *laidOut.layout;
+    ASSERT_EQ(layout.pageCount, static_cast<int64_t>((swp.size() + kBlock - 1) / kBlock * 2));
+    SwpFile pages;
+    ASSERT_TRUE(pages.Open(swpPath));
+    for (bool outline : {true, false})
+        for (int64_t page = 0; page < layout.pageCount; ++page) {
+            SCOPED_TRACE("page " + std::to_string(page) + (outline ? " outlined" : ""));
+            std::optional<RgbaImage> drawn =
+                DrawTexturePage(directory, layout, pages, page, outline);
+            ASSERT_TRUE(drawn);
+            RgbaImage expected = test::PageReference::Draw(directory, swp, page, outline, kFreeDark,
+                                                           kFreeLight, kOutlineColour);
+            EXPECT_EQ(test::FirstDifference(*drawn, expected), -1);
+        }
+}
+
+TEST(TexturePagePicture, DrawsEveryKindOfEntryAsThePagesHoldIt) {
+    PidDirectory directory = MixedDirectory();
+    PagesOnDisk swp(2 * kBlock + kBlock / 2);
+    ExpectEveryPageAsReference(directory, swp.bytes, swp.path);
+}
+
+// A level whose textures the texture save placed, mip levels and packing record included.
+TEST(TexturePagePicture, DrawsTheTexturesASaveAddedAsThePagesHoldThem) {
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    meshes.push_back(test::TexturedMesh("a", {{"big.bmp", "", ""}, {"small.bmp", "", ""}}));
+    test::TextureLevel::Options options;
+    options.directory.primarySize = 0x400000;
+    options.directory.primaryUsed = kBlock;
+    options.swpSize = kBlock;
+    options.withSpz = false;
+    test::TextureLevel level(std::move(meshes), options);
+    PendingTextures pending;
+    pending[11].path = level.WriteBitmap("big.bmp", test::PatternBitmap(128, 64, 1));
+    pending[12].path = level.WriteBitmap("small.bmp", test::PatternBitmap(16, 16, 2, 20));
+    pending[13].path = level.WriteBitmap("flat.bmp", test::PatternBitmap(32, 32, 3));
+    pending[13].mipmaps = false;
+    ScriptedUserInterface ui;
+    AppContext ctx(ui);
+    ASSERT_EQ(SaveLevelTextures(TextureEnvironmentOf(ctx), level.Files(), pending,
+                                LevelSaveSetup{.backup = {.enabled = false}}),
+              TextureSaveResult::Saved);
+
+    PidDirectory directory;
+    ASSERT_TRUE(ReadPid(directory, level.Files().pidPath));
+    ExpectEveryPageAsReference(directory, test::ReadFileBytes(level.Files().swpPath),
+                               level.Files().swpPath);
+}
+
+TEST(TexturePagePicture, CountsEachCoveredByteOnceOnItsPage) {
+    PidDirectory directory = MixedDirectory();
+    const size_t size = 2 * kBlock + kBlock / 2;
+    std::vector<bool> covered(size);
+    for (const PidEntry& entry : directory.entries)
+        if (!IsPackingRecord(entry))
+            for (uint32_t r = 0; r < entry.height; ++r)
+                for (uint32_t c = 0; c < entry.width; ++c)
+                    covered[entry.swpOffset + r * entry.pitch + c] = true;
+    std::vector<int64_t> expected(6, 0);
+    for (size_t at = 0; at < size; ++at)
+        if (covered[at])
+            ++expected[at / kBlock * 2 + (at % kBlock % 512 >= 256 ? 1 : 0)];
+
+    TexturePagesResult laidOut = LayOutTexturePages(directory, size);
+    ASSERT_TRUE(laidOut.layout) << laidOut.detail;
+    EXPECT_EQ(laidOut.layout->usedBytes, expected);
+    EXPECT_EQ(laidOut.layout->UsedTotal() + laidOut.layout->FreeTotal(), 6 * kPageBytes);
+    // The packing record is no texture.
+    EXPECT_EQ(laidOut.layout->entries.size(), directory.entries.size() - 1);
+}
+
+TEST(TexturePagePicture, PlacesRectanglesByTheirTopLeftCorner) {
+    PidDirectory directory = MixedDirectory();
+    TexturePagesResult laidOut = LayOutTexturePages(directory, 3 * kBlock);
+    ASSERT_TRUE(laidOut.layout);
+    struct Expected {
+        int64_t page;
+        int x;
+        int y;
+        bool rectangle;
+    };
+    // The first row of the pages is the pictures' last.
+    const Expected expected[] = {{0, 8, 224, true},  {1, 64, 208, true},   {2, 40, 40, true},
+                                 {2, 0, 155, false}, {2, 240, 255, false}, {4, 0, 245, true},
+                                 {0, 16, 240, true}};
+    const auto& entries = laidOut.layout->entries;
+    ASSERT_EQ(entries.size(), std::size(expected));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        EXPECT_EQ(entries[i].entry, i);
+        EXPECT_EQ(entries[i].page, expected[i].page);
+        EXPECT_EQ(entries[i].x, expected[i].x);
+        EXPECT_EQ(entries[i].y, expected[i].y);
+        EXPECT_EQ(entries[i].rectangle, expected[i].rectangle);
+    }
+}
+
+TEST(TexturePagePicture, RefusesDirectoriesItCannotDraw) {
+    struct Case {
+        const char* what;
+        PidEntry entry;
+        TexturePagesProblem problem;
+    };
+    const Case cases[] = {
+        {"past the end", Entry(kBlock - 512, 16, 2, 512, 0, 1), TexturePagesProblem::PagesTooShort},
+        {"no width", Entry(0, 0, 16, 512, 0, 1), TexturePagesProblem::DamagedDirectory},
+        {"no height", Entry(0, 16, 0, 512, 0, 1), TexturePagesProblem::DamagedDirectory},
+        {"pitch below width", Entry(0, 64, 4, 32, 0, 1), TexturePagesProblem::DamagedDirectory},
+        {"huge side", Entry(0, 1, 100000, 1, 0, 1), TexturePagesProblem::DamagedDirectory},
+        {"wide offset", Entry(0xFFFFFF00u, 256, 256, 0xFFFFFFFFu, 0, 1),
+         TexturePagesProblem::PagesTooShort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PidDirectory directory;
+        directory.palettes = {Palette(256, 1)};
+        directory.entries = {c.entry};
+        TexturePagesResult laidOut = LayOutTexturePages(directory, kBlock);
+        EXPECT_FALSE(laidOut.layout);
+        EXPECT_EQ(laidOut.problem, c.problem);
+        EXPECT_NE(laidOut.detail.find("entry 0"), std::string::npos) << laidOut.detail;
+    }
+}
+
+// Entries piled on one another far beyond what the pages hold would take ages to draw.
+TEST(TexturePagePicture, RefusesEntriesPiledFarBeyondThePagesRoom) {
+    PidDirectory directory;
+    directory.entries.assign(5, Entry(0, 256, 256, 512, -1, 1));
+    directory.entries.push_back(Entry(256, 256, 256, 512, -1, 1));
+    EXPECT_TRUE(LayOutTexturePages(directory, kBlock).layout);
+    directory.entries.assign(9, Entry(0, 256, 256, 512, -1, 1));
+    TexturePagesResult laidOut = LayOutTexturePages(directory, kBlock);
+    EXPECT_FALSE(laidOut.layout);
+    EXPECT_EQ(laidOut.problem, TexturePagesProblem::DamagedDirectory);
+}
+
+TEST(TexturePagePicture, PagesCutShortAfterTheLayoutCannotBeDrawn) {
+    PidDirectory directory = MixedDirectory();
+    PagesOnDisk swp(3 * kBlock);
+    TexturePagesResult laidOut = LayOutTexturePages(directory, swp.bytes.size());
+    ASSERT_TRUE(laidOut.layout);
+    swp.bytes.resize(kBlock + 100);
+    swp.dir.Write("level-130.swp", swp.bytes);
+    SwpFile pages;
+    ASSERT_TRUE(pages.Open(swp.path));
+    EXPECT_TRUE(DrawTexturePage(directory, *laidOut.layout, pages, 0));
+    EXPECT_FALSE(DrawTexturePage(directory, *laidOut.layout, pages, 2));
+    EXPECT_FALSE(DrawTexturePage(directory, *laidOut.layout, pages, 6));
+}
+
+RgbaImage Pattern(int width, int height, uint32_t seed) {
+    RgbaImage image{width, height, {}};
+    for (size_t i = 0; i < size_t(width) * size_t(height) * 4; ++i)
+        image.rgba.push_back(static_cast<uint8_t>((i * 2654435761u + seed) >> 11));
+    return image;
+}
+
+// One encoder makes the pictures of a run in turn; each must decode to its image alone, whatever
+// came before it.
+TEST(QuickPngEncoder, EachImageDecodesToItselfAfterOthers) {
+    RgbaImage flat{256, 256, std::vector<uint8_t>(256 * 256 * 4, 0)};
+    for (size_t i = 3; i < flat.rgba.size(); i += 4)
+        flat.rgba[i] = 255;
+    const RgbaImage images[] = {Pattern(256, 256, 1), Pattern(1, 1, 2),   Pattern(3, 5, 3), flat,
+                                Pattern(256, 256, 4), Pattern(17, 256, 5)};
+    QuickPngEncoder encoder;
+    for (const RgbaImage& image : images) {
+        SCOPED_TRACE(std::to_string(image.width) + " x " + std::to_string(image.height));
+        std::span<const uint8_t> png = encoder.Encode(image);
+        std::optional<RgbaImage> decoded = DecodeImage(png);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(test::FirstDifference(*decoded, image), -1);
+        EXPECT_EQ(EncodePngQuickly(image), std::vector<uint8_t>(png.begin(), png.end()));
+    }
+    EXPECT_TRUE(encoder.Encode(RgbaImage{2, 2, std::vector<uint8_t>(15)}).empty());
+    EXPECT_TRUE(encoder.Encode(RgbaImage{}).empty());
+}
+
+} // namespace
+} // namespace ardunel
