@@ -216,34 +216,81 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, uint6
     return data;
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> data) {
-    std::string target = ResolvePath(path);
-    std::string pattern = target + ".tmpXXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        return false;
-    bool ok = true;
+namespace {
+
+bool WriteAll(int fd, std::span<const uint8_t> data, std::optional<uint64_t> offset) {
     size_t written = 0;
-    while (ok && written < data.size()) {
-        ssize_t n = write(fd, data.data() + written, data.size() - written);
+    while (written < data.size()) {
+        ssize_t n = offset ? pwrite(fd, data.data() + written, data.size() - written,
+                                    static_cast<off_t>(*offset + written))
+                           : write(fd, data.data() + written, data.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
-        if (ok)
-            written += static_cast<size_t>(n);
+        if (n <= 0)
+            return false;
+        written += static_cast<size_t>(n);
     }
+    return true;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> data) {
+    AtomicFileWriter writer;
+    return writer.Open(path) && writer.Append(data) && writer.Commit();
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    Abandon();
+}
+
+bool AtomicFileWriter::Open(const std::string& path) {
+    Abandon();
+    target_ = ResolvePath(path);
+    temporary_ = target_ + ".tmpXXXXXX";
+    fd_ = mkstemp(temporary_.data());
+    ok_ = fd_ >= 0;
+    return ok_;
+}
+
+bool AtomicFileWriter::Append(std::span<const uint8_t> data) {
+    ok_ = ok_ && WriteAll(fd_, data, std::nullopt);
+    return ok_;
+}
+
+bool AtomicFileWriter::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
+    ok_ = ok_ && WriteAll(fd_, data, offset);
+    return ok_;
+}
+
+bool AtomicFileWriter::Commit() {
+    if (fd_ < 0)
+        return false;
     // Keep the permissions of the file being replaced; a new file gets the usual ones.
     struct stat old {};
     mode_t mode = 0644;
-    if (stat(target.c_str(), &old) == 0)
+    if (stat(target_.c_str(), &old) == 0)
         mode = old.st_mode & 07777;
-    ok = ok && fchmod(fd, mode) == 0;
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(pattern.c_str(), target.c_str()) == 0;
+    bool ok = ok_ && fchmod(fd_, mode) == 0;
+    ok = ok && fsync(fd_) == 0;
+    ok = (close(fd_) == 0) && ok;
+    fd_ = -1;
+    ok = ok && rename(temporary_.c_str(), target_.c_str()) == 0;
     if (!ok)
-        unlink(pattern.c_str());
+        unlink(temporary_.c_str());
+    temporary_.clear();
+    ok_ = false;
     return ok;
+}
+
+void AtomicFileWriter::Abandon() {
+    if (fd_ >= 0) {
+        close(fd_);
+        unlink(temporary_.c_str());
+    }
+    fd_ = -1;
+    temporary_.clear();
+    ok_ = false;
 }
 
 std::optional<int64_t> GetLastWriteTime(const std::string& path) {

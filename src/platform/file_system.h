@@ -67,6 +67,33 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path,
 // result is false.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> data);
 
+// Writes a file piece by piece as WriteFileAtomically writes it whole: into a temporary file
+// beside it, flushed to disk and renamed over the old one by Commit. Until then the old file is
+// as it was; a writer destroyed without a Commit removes its temporary file.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool Open(const std::string& path);
+    // Appends at the end of what was written so far.
+    bool Append(std::span<const uint8_t> data);
+    // Overwrites bytes already written.
+    bool WriteAt(uint64_t offset, std::span<const uint8_t> data);
+    // True when every write succeeded and the file replaced the old one.
+    bool Commit();
+
+private:
+    void Abandon();
+
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
 // Last-write time in nanoseconds since the epoch.
 std::optional<int64_t> GetLastWriteTime(const std::string& path);
 bool SetLastWriteTime(const std::string& path, int64_t nanoseconds);

@@ -57,6 +57,11 @@ bool LoadScene(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics,
                LoadFailure* failure = nullptr);
 bool LoadSceneFromBytes(Scene& scene, std::span<const uint8_t> bytes,
                         const Diagnostics& diagnostics, LoadFailure* failure = nullptr);
+// Reads only what names textures, with the reader and checks of LoadScene: every mesh's name,
+// materials and values, and the instances. The meshes' geometry records are not read, so the
+// meshes have no vertices or faces, and damage in those records goes unnoticed.
+bool LoadSceneMaterials(Scene& scene, const std::string& path, const Diagnostics& diagnostics,
+                        LoadFailure* failure = nullptr);
 
 // The bytes of a geometry file holding the meshes and instances of `view`. Sets `dirRef` of
 // every mesh, the references in kept records, and `tableIndex` and `nameOrdinal` of every

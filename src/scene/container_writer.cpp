@@ -1,8 +1,19 @@
 #include "scene/container_writer.h"
 
 #include "scene/container_layout.h"
+#include "values/value.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace ardunel {
+
+namespace {
+
+// A writer with a sink hands its bytes over once it holds this many.
+constexpr size_t kHandOverSize = size_t{4} << 20;
+
+} // namespace
 
 void ContainerWriter::RegisterName(std::string_view name) {
     auto found = names_.find(name);
@@ -13,22 +24,36 @@ void ContainerWriter::RegisterName(std::string_view name) {
 
 void ContainerWriter::Open(size_t capacity, size_t expectedSize) {
     diagnostics_.Print("Writing name table\n");
+    using NamePointer = decltype(names_)::pointer;
+    std::vector<NamePointer> ordered;
+    ordered.reserve(names_.size());
+    for (auto& name : names_)
+        ordered.push_back(&name);
+    std::sort(ordered.begin(), ordered.end(), [](NamePointer left, NamePointer right) {
+        return ByteWiseLess{}(left->first, right->first);
+    });
     ByteWriter table;
     uint32_t id = container::kFirstNameId;
-    for (auto& [name, slot] : names_) {
+    for (NamePointer name : ordered) {
+        NameSlot& slot = name->second;
         slot.id = id++;
         table.U32(slot.id);
-        table.U32(static_cast<uint32_t>(name.size() + 1));
+        table.U32(static_cast<uint32_t>(name->first.size() + 1));
         table.U32(slot.uses);
-        table.CString(name);
+        table.CString(name->first);
     }
     nameTable_ = std::move(table.Bytes());
 
     capacity_ = capacity;
     entries_.clear();
     entries_.reserve(capacity);
-    out_.Bytes().reserve(expectedSize + nameTable_.size());
-    out_.Zeros(container::kHeaderSize + capacity * container::kEntrySize);
+    size_t directorySize = container::kHeaderSize + capacity * container::kEntrySize;
+    if (sink_ != nullptr)
+        expectedSize = std::min(expectedSize, directorySize + 2 * kHandOverSize);
+    else
+        expectedSize += nameTable_.size();
+    out_.Bytes().reserve(expectedSize);
+    out_.Zeros(directorySize);
 }
 
 uint32_t ContainerWriter::NameId(std::string_view name) const {
@@ -39,7 +64,7 @@ uint32_t ContainerWriter::NameId(std::string_view name) const {
 uint32_t ContainerWriter::BeginSection(std::string_view name, uint32_t kind) {
     Entry& entry = entries_.emplace_back();
     entry.nameId = NameId(name);
-    entry.offset = static_cast<uint32_t>(out_.Size());
+    entry.offset = static_cast<uint32_t>(End());
     entry.kind = kind;
     entry.selfReference = container::ReferenceOf(static_cast<uint32_t>(entries_.size() - 1));
     return entry.selfReference;
@@ -49,45 +74,89 @@ void ContainerWriter::EndSection() {
     if (entries_.empty())
         return;
     Entry& entry = entries_.back();
-    entry.size = static_cast<uint32_t>(out_.Size() - entry.offset);
+    entry.size = static_cast<uint32_t>(End() - entry.offset);
+    if (sink_ != nullptr && out_.Size() >= kHandOverSize)
+        HandOver();
+}
+
+void ContainerWriter::HandOver() {
+    sinkFailed_ = sinkFailed_ || !sink_->Append(out_.Bytes());
+    handedOver_ += out_.Size();
+    out_.Bytes().clear();
 }
 
 uint32_t ContainerWriter::OffsetOf(uint32_t reference) const {
     return entries_[container::IndexOf(reference)].offset;
 }
 
-std::optional<std::vector<uint8_t>> ContainerWriter::Finish() {
+void ContainerWriter::Patch(uint64_t offset, std::span<const uint8_t> data) {
+    if (offset < handedOver_) {
+        size_t before = static_cast<size_t>(std::min<uint64_t>(data.size(), handedOver_ - offset));
+        sinkFailed_ = sinkFailed_ || !sink_->WriteAt(offset, data.first(before));
+        data = data.subspan(before);
+        offset += before;
+    }
+    if (!data.empty())
+        std::memcpy(out_.Bytes().data() + (offset - handedOver_), data.data(), data.size());
+}
+
+bool ContainerWriter::CompleteFile() {
     // The directory was reserved when the writer opened and its size is fixed since: a section
     // begun beyond it would have no entry, and a slot left over would name no section.
     if (entries_.size() != capacity_) {
         diagnostics_.Print("The directory has room for %zu sections, but %zu were begun\n",
                            capacity_, entries_.size());
-        return std::nullopt;
+        return false;
     }
 
-    auto nameTableOffset = static_cast<uint32_t>(out_.Size());
+    auto nameTableOffset = static_cast<uint32_t>(End());
     out_.Raw(nameTable_);
+    auto fileSize = static_cast<uint32_t>(End());
 
     // Header and directory were reserved as zeros; only the fields that are not 0 are filled.
-    for (size_t i = 0; i < capacity_; ++i) {
-        const Entry& entry = entries_[i];
-        size_t slot = container::kHeaderSize + i * container::kEntrySize;
-        out_.Patch32(slot + container::kEntryNameId, entry.nameId);
-        out_.Patch32(slot + container::kEntryOffset, entry.offset);
-        out_.Patch32(slot + container::kEntrySizeField, entry.size);
-        out_.Patch32(slot + container::kEntryKind, entry.kind);
-        out_.Patch32(slot + container::kEntrySelfReference, entry.selfReference);
+    // The directory goes out in pieces, so that a writer with a sink never holds all of it.
+    ByteWriter piece;
+    constexpr size_t kEntriesPerPiece = 4096;
+    for (size_t first = 0; first < capacity_; first += kEntriesPerPiece) {
+        size_t count = std::min(kEntriesPerPiece, capacity_ - first);
+        piece.Bytes().assign(count * container::kEntrySize, 0);
+        for (size_t i = 0; i < count; ++i) {
+            const Entry& entry = entries_[first + i];
+            size_t slot = i * container::kEntrySize;
+            piece.Patch32(slot + container::kEntryNameId, entry.nameId);
+            piece.Patch32(slot + container::kEntryOffset, entry.offset);
+            piece.Patch32(slot + container::kEntrySizeField, entry.size);
+            piece.Patch32(slot + container::kEntryKind, entry.kind);
+            piece.Patch32(slot + container::kEntrySelfReference, entry.selfReference);
+        }
+        Patch(container::kHeaderSize + first * container::kEntrySize, piece.Bytes());
     }
 
-    out_.Patch32(container::kHeaderMagic, container::kMagic);
-    out_.Patch32(container::kHeaderFileSize, static_cast<uint32_t>(out_.Size()));
-    out_.Patch32(container::kHeaderEntryCount, static_cast<uint32_t>(capacity_));
-    out_.Patch32(container::kHeaderNameCount, static_cast<uint32_t>(names_.size()));
-    out_.Patch32(container::kHeaderNameTableSize, static_cast<uint32_t>(nameTable_.size()));
-    out_.Patch32(container::kHeaderNameTableOffset, nameTableOffset);
-    out_.Patch32(container::kHeaderConstant12, 12);
-    out_.Patch32(container::kHeaderConstant10, 10);
+    ByteWriter header;
+    header.Zeros(container::kHeaderSize);
+    header.Patch32(container::kHeaderMagic, container::kMagic);
+    header.Patch32(container::kHeaderFileSize, fileSize);
+    header.Patch32(container::kHeaderEntryCount, static_cast<uint32_t>(capacity_));
+    header.Patch32(container::kHeaderNameCount, static_cast<uint32_t>(names_.size()));
+    header.Patch32(container::kHeaderNameTableSize, static_cast<uint32_t>(nameTable_.size()));
+    header.Patch32(container::kHeaderNameTableOffset, nameTableOffset);
+    header.Patch32(container::kHeaderConstant12, 12);
+    header.Patch32(container::kHeaderConstant10, 10);
+    Patch(0, header.Bytes());
+    return true;
+}
+
+std::optional<std::vector<uint8_t>> ContainerWriter::Finish() {
+    if (sink_ != nullptr || !CompleteFile())
+        return std::nullopt;
     return std::move(out_.Bytes());
+}
+
+bool ContainerWriter::FinishToSink() {
+    if (sink_ == nullptr || !CompleteFile())
+        return false;
+    HandOver();
+    return !sinkFailed_;
 }
 
 } // namespace ardunel

@@ -2,24 +2,36 @@
 
 #include "base/byte_writer.h"
 #include "platform/diagnostics.h"
-#include "values/value.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ardunel {
 
-// Lays out a file of the container format in memory: header, directory, sections and the name
-// table. Every name a section or record uses is registered first; `Open` then numbers the
-// names in byte-wise order and reserves the header and directory, sections are appended one
-// after another, and `Finish` appends the name table and fills in directory and header.
+// Where a container writer sends the bytes it has laid out, so that it need not hold the whole
+// file: it appends them in order, and overwrites the header, the directory and the instance
+// table once they are known.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual bool Append(std::span<const uint8_t> data) = 0;
+    virtual bool WriteAt(uint64_t offset, std::span<const uint8_t> data) = 0;
+};
+
+// Lays out a file of the container format: header, directory, sections and the name table.
+// Every name a section or record uses is registered first; `Open` then numbers the names in
+// byte-wise order and reserves the header and directory, sections are appended one after
+// another, and `Finish` appends the name table and fills in directory and header. The file is
+// built in memory, or, given a sink, handed to it a few megabytes at a time.
 class ContainerWriter {
 public:
-    explicit ContainerWriter(const Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
+    explicit ContainerWriter(const Diagnostics& diagnostics, ByteSink* sink = nullptr)
+        : diagnostics_(diagnostics), sink_(sink) {}
 
     // Counts one use of the name.
     void RegisterName(std::string_view name);
@@ -34,13 +46,22 @@ public:
     void EndSection();
     // The file offset of a section, by reference.
     uint32_t OffsetOf(uint32_t reference) const;
+    // Overwrites bytes of the file laid out so far, at a file offset.
+    void Patch(uint64_t offset, std::span<const uint8_t> data);
 
+    // The end of the file so far; appends go here. Records are laid out with offsets into its
+    // bytes, which hold the file from `Out().Size()` bytes before End() on.
     ByteWriter& Out() { return out_; }
+    uint64_t End() const { return handedOver_ + out_.Size(); }
     const Diagnostics& Progress() const { return diagnostics_; }
 
     // Appends the name table and fills in directory and header. Nothing when the number of
-    // sections begun differs from the capacity planned at Open.
+    // sections begun differs from the capacity planned at Open, or when the writer has a sink
+    // (FinishToSink is for that).
     std::optional<std::vector<uint8_t>> Finish();
+    // The same for a writer with a sink: false when the sections do not match the directory or
+    // the sink failed.
+    bool FinishToSink();
 
 private:
     struct Entry {
@@ -54,13 +75,28 @@ private:
         uint32_t uses = 0;
         uint32_t id = 0;
     };
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+
+    bool CompleteFile();
+    void HandOver();
 
     const Diagnostics& diagnostics_;
-    std::map<std::string, NameSlot, ByteWiseLess> names_;
+    ByteSink* sink_ = nullptr;
+    bool sinkFailed_ = false;
+    // Searched for every section and record that names something: hashed, and put in byte-wise
+    // order only once, when the ids are given.
+    std::unordered_map<std::string, NameSlot, NameHash, std::equal_to<>> names_;
     std::vector<uint8_t> nameTable_;
     std::vector<Entry> entries_;
     size_t capacity_ = 0;
     ByteWriter out_;
+    // Bytes given to the sink so far; `out_` holds what follows them.
+    uint64_t handedOver_ = 0;
 };
 
 } // namespace ardunel

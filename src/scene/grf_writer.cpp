@@ -51,13 +51,28 @@ void WriteInstanceTable(ContainerWriter& writer, uint32_t region,
         table.U32(hasGroup ? 1 : 0);
     }
     table.U32(valueTable);
-    auto& bytes = writer.Out().Bytes();
-    std::copy(table.Bytes().begin(), table.Bytes().end(), bytes.begin() + writer.OffsetOf(region));
+    writer.Patch(writer.OffsetOf(region), table.Bytes());
 }
+
+// Hands the bytes of a geometry file to the temporary file that replaces it.
+class AtomicFileSink : public ByteSink {
+public:
+    explicit AtomicFileSink(AtomicFileWriter& file) : file_(file) {}
+    bool Append(std::span<const uint8_t> data) override { return file_.Append(data); }
+    bool WriteAt(uint64_t offset, std::span<const uint8_t> data) override {
+        return file_.WriteAt(offset, data);
+    }
+
+private:
+    AtomicFileWriter& file_;
+};
 
 } // namespace
 
-std::vector<uint8_t> BuildGrf(const SceneView& view, const Diagnostics& diagnostics) {
+namespace {
+
+// Lays out the geometry file of `view` in the writer, up to its name table and directory.
+void LayOutGrf(ContainerWriter& writer, const SceneView& view, const Diagnostics& diagnostics) {
     // An instance whose mesh is not written would name a wrong record; leave it out.
     std::unordered_set<const Mesh*> written(view.meshes.begin(), view.meshes.end());
     std::vector<const Instance*> instances;
@@ -66,7 +81,6 @@ std::vector<uint8_t> BuildGrf(const SceneView& view, const Diagnostics& diagnost
             instances.push_back(instance);
     }
 
-    ContainerWriter writer(diagnostics);
     writer.RegisterName(".header");
     writer.RegisterName(".region");
     writer.RegisterName(".valuetable");
@@ -102,13 +116,27 @@ std::vector<uint8_t> BuildGrf(const SceneView& view, const Diagnostics& diagnost
 
     diagnostics.Print("Writing instances\n");
     WriteInstanceTable(writer, region, instances, valueTable);
+}
+
+} // namespace
+
+std::vector<uint8_t> BuildGrf(const SceneView& view, const Diagnostics& diagnostics) {
+    ContainerWriter writer(diagnostics);
+    LayOutGrf(writer, view, diagnostics);
     return writer.Finish().value_or(std::vector<uint8_t>{});
 }
 
+// The file is written as it is laid out, a few megabytes at a time, instead of being built whole
+// in memory first: the scene already takes about twice the file's size.
 bool WriteGrf(const SceneView& view, const std::string& path, const Diagnostics& diagnostics) {
     diagnostics.Print("Saving: '%s'\n", path.c_str());
-    std::vector<uint8_t> bytes = BuildGrf(view, diagnostics);
-    return !bytes.empty() && WriteFileAtomically(path, bytes);
+    AtomicFileWriter file;
+    if (!file.Open(path))
+        return false;
+    AtomicFileSink sink(file);
+    ContainerWriter writer(diagnostics, &sink);
+    LayOutGrf(writer, view, diagnostics);
+    return writer.FinishToSink() && file.Commit();
 }
 
 bool WriteGrf(Scene& scene, const std::string& path, const Diagnostics& diagnostics) {

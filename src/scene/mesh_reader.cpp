@@ -161,10 +161,10 @@ bool DecodeMapping1(SceneReader& reader, Mesh& mesh) {
 }
 
 bool ReadMaterials(SceneReader& reader, Mesh& mesh, const DirectoryEntry& entry) {
-    std::vector<uint8_t> bytes;
-    if (!reader.ReadSection(entry, bytes))
+    auto bytes = reader.SectionBytes(entry);
+    if (!bytes)
         return false;
-    ByteCursor cursor(bytes);
+    ByteCursor cursor(*bytes);
     using namespace material;
     uint32_t count = cursor.U32();
     if (!cursor.CanRead(count, kBytesPerMaterial))
@@ -187,12 +187,72 @@ bool ReadMaterials(SceneReader& reader, Mesh& mesh, const DirectoryEntry& entry)
 
 } // namespace
 
-std::unique_ptr<Mesh> ReadMesh(SceneReader& reader, size_t entryIndex) {
+namespace {
+
+// The material record that a mapping record names, from the mapping record's first word.
+const DirectoryEntry* MaterialEntryOf(SceneReader& reader, std::span<const uint8_t> mapping) {
+    ByteCursor cursor(mapping);
+    uint32_t reference = cursor.U32At(mapping_record::kMaterialReference);
+    return cursor.Ok() ? reader.EntryOf(reference) : nullptr;
+}
+
+bool ReadNamedMaterials(SceneReader& reader, Mesh& mesh, const DirectoryEntry* materials) {
+    if (materials == nullptr)
+        return reader.Damaged("the mapping record of mesh '" + mesh.name +
+                              "' names no material record");
+    return ReadMaterials(reader, mesh, *materials);
+}
+
+// Only the name and the materials: a scan for textures needs no geometry.
+bool ReadMaterialsOnly(SceneReader& reader, Mesh& mesh, const DirectoryEntry* mapping) {
+    if (mapping == nullptr)
+        return true;
+    auto head = reader.SectionHead(*mapping, mapping_record::kMaterialReference + 4);
+    return head && ReadNamedMaterials(reader, mesh, MaterialEntryOf(reader, *head));
+}
+
+bool ReadGeometryAndMaterials(SceneReader& reader, Mesh& mesh, const DirectoryEntry& geometry,
+                              const DirectoryEntry* mapping) {
+    if (!reader.ReadSectionWords(geometry, mesh.keptGeometry))
+        return false;
+
+    // A four-byte mapping record belongs to format 2; without one, the untextured flag of the
+    // format 2 geometry record tells.
+    if (mapping != nullptr) {
+        mesh.geometryType = mapping->size == mapping_record::kFormat2Size ? 2 : 1;
+    } else {
+        ByteCursor flag(BytesOf(mesh.keptGeometry));
+        uint32_t untextured = flag.U32At(geometry2::kUntexturedFlag);
+        if (!flag.Ok())
+            return reader.Damaged("the geometry record of mesh '" + mesh.name + "' is too short");
+        mesh.geometryType = untextured == 1 ? 2 : 1;
+    }
+
+    bool decoded =
+        mesh.geometryType == 1 ? DecodeGeometry1(reader, mesh) : DecodeGeometry2(reader, mesh);
+    if (!decoded)
+        return false;
+    if (mapping != nullptr) {
+        if (!reader.ReadSectionWords(*mapping, mesh.keptMapping))
+            return false;
+        if (mesh.geometryType == 1 && !DecodeMapping1(reader, mesh))
+            return false;
+        if (!ReadNamedMaterials(reader, mesh, MaterialEntryOf(reader, BytesOf(mesh.keptMapping))))
+            return false;
+    }
+    WordsFromLittleEndian(mesh.keptGeometry);
+    WordsFromLittleEndian(mesh.keptMapping);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Mesh> ReadMesh(SceneReader& reader, size_t entryIndex, MeshParts parts) {
     auto mesh = CreateMesh();
-    std::vector<uint8_t> record;
-    if (!reader.ReadSection(reader.Entries()[entryIndex], record))
+    auto record = reader.SectionBytes(reader.Entries()[entryIndex]);
+    if (!record)
         return nullptr;
-    ByteCursor cursor(record);
+    ByteCursor cursor(*record);
     MeshRecord fields = ReadMeshRecord(cursor);
     if (!cursor.Ok()) {
         reader.Damaged("a mesh record is shorter than 12 bytes");
@@ -207,47 +267,10 @@ std::unique_ptr<Mesh> ReadMesh(SceneReader& reader, size_t entryIndex) {
         reader.Damaged("mesh '" + mesh->name + "' names a section that does not exist");
         return nullptr;
     }
-    if (!reader.ReadSectionWords(*geometry, mesh->keptGeometry))
-        return nullptr;
-
-    // A four-byte mapping record belongs to format 2; without one, the untextured flag of the
-    // format 2 geometry record tells.
-    if (mapping != nullptr) {
-        mesh->geometryType = mapping->size == mapping_record::kFormat2Size ? 2 : 1;
-    } else {
-        ByteCursor flag(BytesOf(mesh->keptGeometry));
-        uint32_t untextured = flag.U32At(geometry2::kUntexturedFlag);
-        if (!flag.Ok()) {
-            reader.Damaged("the geometry record of mesh '" + mesh->name + "' is too short");
-            return nullptr;
-        }
-        mesh->geometryType = untextured == 1 ? 2 : 1;
-    }
-
-    bool decoded =
-        mesh->geometryType == 1 ? DecodeGeometry1(reader, *mesh) : DecodeGeometry2(reader, *mesh);
-    if (!decoded)
-        return nullptr;
-    if (mapping != nullptr) {
-        if (!reader.ReadSectionWords(*mapping, mesh->keptMapping))
-            return nullptr;
-        if (mesh->geometryType == 1 && !DecodeMapping1(reader, *mesh))
-            return nullptr;
-        const DirectoryEntry* materials =
-            mesh->keptMapping.empty() ? nullptr
-                                      : reader.EntryOf(LoadU32(BytesOf(mesh->keptMapping).data() +
-                                                               mapping_record::kMaterialReference));
-        if (materials == nullptr) {
-            reader.Damaged("the mapping record of mesh '" + mesh->name +
-                           "' names no material record");
-            return nullptr;
-        }
-        if (!ReadMaterials(reader, *mesh, *materials))
-            return nullptr;
-    }
-    WordsFromLittleEndian(mesh->keptGeometry);
-    WordsFromLittleEndian(mesh->keptMapping);
-    return mesh;
+    bool read = parts == MeshParts::Everything
+                    ? ReadGeometryAndMaterials(reader, *mesh, *geometry, mapping)
+                    : ReadMaterialsOnly(reader, *mesh, mapping);
+    return read ? std::move(mesh) : nullptr;
 }
 
 } // namespace ardunel

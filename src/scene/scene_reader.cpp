@@ -6,6 +6,7 @@
 #include "platform/szdd_expander.h"
 #include "scene/container_layout.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ardunel {
@@ -55,12 +56,13 @@ void NoteDropped(LoadLosses& losses, std::string name) {
 bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
                    const std::vector<Mesh*>& meshByEntry,
                    std::vector<std::unique_ptr<Value>>& roots, Scene& scene, LoadLosses& losses) {
-    std::vector<uint8_t> bytes;
-    if (!reader.ReadUpTo(table.offset, 4, bytes) || bytes.size() < 4)
+    auto head = reader.BytesUpTo(table.offset, 4);
+    if (!head || head->size() < 4)
         return reader.Damaged("the instance table runs past the end of the file");
-    uint32_t count = LoadU32(bytes.data());
+    uint32_t count = LoadU32(head->data());
     uint64_t wanted = 4 + uint64_t{count} * container::kInstanceRecordSize;
-    if (!reader.ReadUpTo(table.offset, wanted, bytes) || bytes.size() != wanted)
+    auto bytes = reader.BytesUpTo(table.offset, wanted);
+    if (!bytes || bytes->size() != wanted)
         return reader.Damaged("the instance count is more than the file holds");
 
     // When two roots carry one table index, the later one is meant.
@@ -71,7 +73,7 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
     for (size_t i = 0; i < roots.size(); ++i)
         rootValues[i] = roots[i].get();
 
-    ByteCursor cursor(bytes);
+    ByteCursor cursor(*bytes);
     cursor.Skip(4);
     scene.instances.reserve(count);
     std::string name;
@@ -85,15 +87,15 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
         auto groupIndex = static_cast<int32_t>(record.U32());
         bool hasGroup = record.U32() != 0;
 
+        const std::string* instanceName = reader.FindNameText(nameId);
         if (meshIndex >= meshByEntry.size() || meshByEntry[meshIndex] == nullptr ||
-            !reader.HasName(nameId)) {
-            NoteDropped(losses,
-                        reader.HasName(nameId) ? reader.NameOf(nameId) : "#" + std::to_string(i));
+            instanceName == nullptr) {
+            NoteDropped(losses, instanceName != nullptr ? *instanceName : "#" + std::to_string(i));
             continue;
         }
 
         auto instance = std::make_unique<Instance>();
-        instance->name = reader.NameOf(nameId);
+        instance->name = *instanceName;
         instance->mesh = meshByEntry[meshIndex];
         instance->position = position;
         instance->rotation = rotation;
@@ -110,8 +112,11 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
     return true;
 }
 
-bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, LoadFailure& failure) {
+bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, LoadFailure& failure,
+          MeshParts parts) {
     SceneReader reader(stream, failure);
+    if (parts != MeshParts::Everything)
+        reader.ReadSparsely();
     if (!reader.ReadTables(diagnostics))
         return false;
 
@@ -121,7 +126,7 @@ bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, Load
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].kind != container::kKindMesh)
             continue;
-        auto mesh = ReadMesh(reader, i);
+        auto mesh = ReadMesh(reader, i, parts);
         if (!mesh)
             return false;
         meshByEntry[i] = mesh.get();
@@ -168,6 +173,7 @@ bool SceneReader::ReadTables(const Diagnostics& diagnostics) {
         Fail(failure_, LoadFailureKind::NotASceneFile);
         return false;
     }
+    whole_ = stream_.InMemory();
     ByteCursor cursor(headerBytes);
     Header header;
     header.magic = cursor.U32At(container::kHeaderMagic);
@@ -189,10 +195,10 @@ bool SceneReader::ReadTables(const Diagnostics& diagnostics) {
 bool SceneReader::ReadNameTable(uint32_t offset, uint32_t count) {
     // The table's size field is not trusted; read as much as `count` entries can take at most.
     uint64_t most = uint64_t{count} * (container::kNameEntryFixedSize + container::kMaxNameLength);
-    std::vector<uint8_t> bytes;
-    if (!ReadUpTo(offset, most, bytes))
+    auto bytes = BytesUpTo(offset, most);
+    if (!bytes)
         return Damaged("the name table lies past the end of the file");
-    ByteCursor cursor(bytes);
+    ByteCursor cursor(*bytes);
     if (!cursor.CanRead(count, container::kNameEntryFixedSize))
         return Damaged("the name count is more than the file holds");
     names_.reserve(count);
@@ -208,17 +214,50 @@ bool SceneReader::ReadNameTable(uint32_t offset, uint32_t count) {
         const void* zero = std::memchr(text.data(), 0, text.size());
         size_t textLength =
             zero != nullptr ? static_cast<const uint8_t*>(zero) - text.data() : text.size();
-        names_[id].assign(reinterpret_cast<const char*>(text.data()), textLength);
+        names_.push_back({id, std::string(reinterpret_cast<const char*>(text.data()), textLength)});
     }
+    IndexNames();
     return true;
+}
+
+void SceneReader::IndexNames() {
+    auto byId = [](const Name& a, const Name& b) { return a.id < b.id; };
+    // Of two names with one id the later counts: the stable sort keeps them in file order, and
+    // the last of each run is kept.
+    if (!std::is_sorted(names_.begin(), names_.end(), byId))
+        std::stable_sort(names_.begin(), names_.end(), byId);
+    size_t kept = 0;
+    for (size_t i = 0; i < names_.size(); ++i) {
+        if (i + 1 < names_.size() && names_[i + 1].id == names_[i].id)
+            continue;
+        if (kept != i)
+            names_[kept] = std::move(names_[i]);
+        ++kept;
+    }
+    names_.resize(kept);
+    namesDense_ = names_.empty() || uint64_t{names_.back().id} - names_.front().id + 1 ==
+                                        static_cast<uint64_t>(names_.size());
+}
+
+const SceneReader::Name* SceneReader::FindName(uint32_t id) const {
+    if (names_.empty() || id < names_.front().id)
+        return nullptr;
+    if (namesDense_) {
+        uint64_t index = uint64_t{id} - names_.front().id;
+        return index < names_.size() ? &names_[index] : nullptr;
+    }
+    auto found =
+        std::lower_bound(names_.begin(), names_.end(), id,
+                         [](const Name& name, uint32_t wanted) { return name.id < wanted; });
+    return found != names_.end() && found->id == id ? &*found : nullptr;
 }
 
 bool SceneReader::ReadDirectory(uint32_t count) {
     uint64_t wanted = uint64_t{count} * container::kEntrySize;
-    std::vector<uint8_t> bytes;
-    if (!ReadUpTo(container::kHeaderSize, wanted, bytes) || bytes.size() != wanted)
+    auto bytes = BytesUpTo(container::kHeaderSize, wanted);
+    if (!bytes || bytes->size() != wanted)
         return Damaged("the data directory runs past the end of the file");
-    ByteCursor cursor(bytes);
+    ByteCursor cursor(*bytes);
     entries_.resize(count);
     for (auto& entry : entries_) {
         ByteCursor slot = cursor.Slice(container::kEntrySize);
@@ -236,22 +275,50 @@ const DirectoryEntry* SceneReader::EntryOf(uint32_t reference) const {
 }
 
 bool SceneReader::HasName(uint32_t id) const {
-    return names_.find(id) != names_.end();
+    return FindName(id) != nullptr;
+}
+
+const std::string* SceneReader::FindNameText(uint32_t id) const {
+    const Name* name = FindName(id);
+    return name != nullptr ? &name->text : nullptr;
 }
 
 const std::string& SceneReader::NameOf(uint32_t id) const {
-    auto found = names_.find(id);
-    return found != names_.end() ? found->second : kNoName;
+    const Name* name = FindName(id);
+    return name != nullptr ? name->text : kNoName;
 }
 
-bool SceneReader::ReadUpTo(uint64_t offset, uint64_t size, std::vector<uint8_t>& bytes) {
-    bytes.clear();
+std::optional<std::span<const uint8_t>> SceneReader::BytesUpTo(uint64_t offset, uint64_t size) {
     if (offset > fileSize_)
-        return false;
-    uint64_t available = std::min(size, fileSize_ - offset);
-    bytes.resize(static_cast<size_t>(available));
-    return stream_.Seek(static_cast<int64_t>(offset)) &&
-           (available == 0 || stream_.Read(bytes.data(), bytes.size()));
+        return std::nullopt;
+    return View(offset, std::min(size, fileSize_ - offset));
+}
+
+// `offset + size` lies within the file.
+std::optional<std::span<const uint8_t>> SceneReader::View(uint64_t offset, uint64_t size) {
+    if (!whole_.empty())
+        return offset + size <= whole_.size() ? std::optional(whole_.subspan(offset, size))
+                                              : std::nullopt;
+    auto count = static_cast<size_t>(size);
+    if (size > windowSize_ / 2) {
+        large_.resize(count);
+        if (!stream_.Seek(static_cast<int64_t>(offset)) || !stream_.Read(large_.data(), count))
+            return std::nullopt;
+        return std::span<const uint8_t>(large_);
+    }
+    bool inWindow = offset >= windowStart_ && offset - windowStart_ <= window_.size() &&
+                    size <= window_.size() - (offset - windowStart_);
+    if (!inWindow) {
+        window_.resize(static_cast<size_t>(std::min<uint64_t>(windowSize_, fileSize_ - offset)));
+        windowStart_ = offset;
+        if (!stream_.Seek(static_cast<int64_t>(offset)) ||
+            !stream_.Read(window_.data(), window_.size())) {
+            window_.clear();
+            return std::nullopt;
+        }
+    }
+    return std::span<const uint8_t>(window_).subspan(static_cast<size_t>(offset - windowStart_),
+                                                     count);
 }
 
 bool SceneReader::CountSection(const DirectoryEntry& entry) {
@@ -267,12 +334,25 @@ bool SceneReader::CountSection(const DirectoryEntry& entry) {
     return true;
 }
 
-bool SceneReader::ReadSection(const DirectoryEntry& entry, std::vector<uint8_t>& bytes) {
+std::optional<std::span<const uint8_t>> SceneReader::SectionBytes(const DirectoryEntry& entry) {
     if (!CountSection(entry))
-        return false;
-    if (!ReadUpTo(entry.offset, entry.size, bytes))
-        return Damaged("a section cannot be read");
-    return true;
+        return std::nullopt;
+    auto bytes = View(entry.offset, entry.size);
+    if (!bytes)
+        Damaged("a section cannot be read");
+    return bytes;
+}
+
+std::optional<std::span<const uint8_t>> SceneReader::SectionHead(const DirectoryEntry& entry,
+                                                                 uint64_t size) {
+    if (uint64_t{entry.offset} + entry.size > fileSize_) {
+        Damaged("a section runs past the end of the file");
+        return std::nullopt;
+    }
+    auto bytes = View(entry.offset, std::min<uint64_t>(size, entry.size));
+    if (!bytes)
+        Damaged("a section cannot be read");
+    return bytes;
 }
 
 bool SceneReader::ReadSectionWords(const DirectoryEntry& entry, std::vector<uint32_t>& words) {
@@ -280,9 +360,12 @@ bool SceneReader::ReadSectionWords(const DirectoryEntry& entry, std::vector<uint
         return false;
     if (entry.size % 4 != 0)
         return Damaged("a geometry or mapping section is not a whole number of words");
-    words.resize(entry.size / 4);
-    if (!stream_.Seek(entry.offset) || (entry.size != 0 && !stream_.Read(words.data(), entry.size)))
+    auto bytes = View(entry.offset, entry.size);
+    if (!bytes)
         return Damaged("a section cannot be read");
+    words.resize(entry.size / 4);
+    if (!bytes->empty())
+        std::memcpy(words.data(), bytes->data(), bytes->size());
     return true;
 }
 
@@ -306,13 +389,15 @@ std::string DescribeLoadFailure(const LoadFailure& failure) {
     return "unknown error";
 }
 
-bool LoadScene(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics,
-               LoadFailure* failure) {
+namespace {
+
+bool LoadParts(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics,
+               LoadFailure* failure, MeshParts parts) {
     LoadFailure local;
     LoadFailure& result = failure != nullptr ? *failure : local;
     result = {};
     scene.Clear();
-    if (Load(scene, stream, diagnostics, result))
+    if (Load(scene, stream, diagnostics, result, parts))
         return true;
     // Without an instance or value table the meshes read so far stay; a file that is not a
     // scene file or is damaged leaves nothing half-read behind.
@@ -322,8 +407,8 @@ bool LoadScene(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics,
     return false;
 }
 
-bool LoadScene(Scene& scene, const std::string& path, const Diagnostics& diagnostics,
-               LoadFailure* failure) {
+bool LoadPartsFromPath(Scene& scene, const std::string& path, const Diagnostics& diagnostics,
+                       LoadFailure* failure, MeshParts parts) {
     scene.Clear();
     diagnostics.Print("Loading: '%s'\n", path.c_str());
     ExpandingFileReader reader;
@@ -335,7 +420,24 @@ bool LoadScene(Scene& scene, const std::string& path, const Diagnostics& diagnos
         }
         return false;
     }
-    return LoadScene(scene, reader, diagnostics, failure);
+    return LoadParts(scene, reader, diagnostics, failure, parts);
+}
+
+} // namespace
+
+bool LoadScene(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics,
+               LoadFailure* failure) {
+    return LoadParts(scene, stream, diagnostics, failure, MeshParts::Everything);
+}
+
+bool LoadScene(Scene& scene, const std::string& path, const Diagnostics& diagnostics,
+               LoadFailure* failure) {
+    return LoadPartsFromPath(scene, path, diagnostics, failure, MeshParts::Everything);
+}
+
+bool LoadSceneMaterials(Scene& scene, const std::string& path, const Diagnostics& diagnostics,
+                        LoadFailure* failure) {
+    return LoadPartsFromPath(scene, path, diagnostics, failure, MeshParts::NameAndMaterials);
 }
 
 bool LoadSceneFromBytes(Scene& scene, std::span<const uint8_t> bytes,

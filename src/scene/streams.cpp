@@ -181,6 +181,10 @@ int64_t ExpandingFileReader::Size() {
     return plain_.IsOpen() ? plainSize_ : -1;
 }
 
+std::span<const uint8_t> ExpandingFileReader::InMemory() const {
+    return expandedOpen_ ? std::span<const uint8_t>(expanded_) : std::span<const uint8_t>();
+}
+
 int64_t ExpandingFileReader::Tell() {
     return expandedOpen_ ? position_ : plain_.Tell();
 }

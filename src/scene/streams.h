@@ -26,6 +26,8 @@ public:
     virtual int64_t Size() = 0;
     // The current position, or -1 when the stream cannot tell.
     virtual int64_t Tell() = 0;
+    // Every byte of the stream, when it holds them in memory; empty otherwise.
+    virtual std::span<const uint8_t> InMemory() const { return {}; }
 };
 
 // A stream that can also be written.
@@ -77,6 +79,7 @@ public:
     bool Skip(int64_t delta) override;
     int64_t Size() override { return static_cast<int64_t>(data_.size()); }
     int64_t Tell() override { return position_; }
+    std::span<const uint8_t> InMemory() const override { return data_; }
     bool Write(const void* buffer, size_t count) override;
 
 private:
@@ -112,6 +115,7 @@ public:
     bool Skip(int64_t delta) override;
     int64_t Size() override;
     int64_t Tell() override;
+    std::span<const uint8_t> InMemory() const override;
 
 private:
     FileStream plain_;

@@ -68,10 +68,10 @@ bool TreesAreSound(const MemberLists& members, const std::vector<bool>& isRoot) 
 
 std::optional<std::vector<std::unique_ptr<Value>>> ReadValueTable(SceneReader& reader,
                                                                   const DirectoryEntry& entry) {
-    std::vector<uint8_t> bytes;
-    if (!reader.ReadSection(entry, bytes))
+    auto bytes = reader.SectionBytes(entry);
+    if (!bytes)
         return std::nullopt;
-    ByteCursor cursor(bytes);
+    ByteCursor cursor(*bytes);
 
     cursor.Skip(value_table::kNameGap);
     uint32_t nameCount = cursor.U32();

@@ -50,6 +50,24 @@ std::vector<Mesh*> MeshesByName(const Scene& scene) {
     return meshes;
 }
 
+enum class GeometryParts { Materials, Everything };
+
+// Loads the level's geometry file, or says why it cannot.
+bool LoadLevelGeometry(AppContext& ctx, const LevelFiles& level, Scene& scene,
+                       GeometryParts parts) {
+    LoadFailure failure;
+    bool loaded = parts == GeometryParts::Materials
+                      ? LoadSceneMaterials(scene, level.grfPath, ctx.diagnostics, &failure)
+                      : LoadScene(scene, level.grfPath, ctx.diagnostics, &failure);
+    if (loaded)
+        return true;
+    // Without the level's meshes the scan would find nothing to add and call the level complete.
+    ctx.report.Problem(Severity::Error,
+                       "ERROR: Could not load \"%s\": %s. No textures were added.\n",
+                       level.grfPath.c_str(), DescribeLoadFailure(failure).c_str());
+    return false;
+}
+
 bool ConfirmUpdate(AppContext& ctx) {
     ctx.LogMessage("\nThere were NOTEs, WARNINGs, or ERRORs.\nPlease review the above messages and "
                    "then select an option from the message box.\n");
@@ -81,16 +99,11 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
         return UpdateSwpOutcome::Busy;
     ctx.LogMessage("Loading level...\n");
     ctx.LogMessage("File: \"%s\"\n", level.scnPath.c_str());
+    // The scan needs only the meshes' names, materials and values; the geometry, most of the
+    // file, is read only once there is something to add.
     Scene scene;
-    LoadFailure failure;
-    if (!LoadScene(scene, level.grfPath, ctx.diagnostics, &failure)) {
-        // Without the level's meshes the scan would find nothing to add and call the level
-        // complete.
-        ctx.report.Problem(Severity::Error,
-                           "ERROR: Could not load \"%s\": %s. No textures were added.\n",
-                           level.grfPath.c_str(), DescribeLoadFailure(failure).c_str());
+    if (!LoadLevelGeometry(ctx, level, scene, GeometryParts::Materials))
         return UpdateSwpOutcome::LevelUnreadable;
-    }
     ctx.report.ForgetProblems();
 
     PendingTextures textures;
@@ -105,6 +118,9 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
         ctx.LogMessage("\nNo new textures to add to level.\n");
         return UpdateSwpOutcome::NothingToAdd;
     }
+    // A level whose geometry cannot be read whole is not given textures.
+    if (Scene whole; !LoadLevelGeometry(ctx, level, whole, GeometryParts::Everything))
+        return UpdateSwpOutcome::LevelUnreadable;
 
     // The textures are placed before the question, so that the summary can say where they go.
     LevelChange change;

@@ -1,5 +1,7 @@
+#include "platform/file_system.h"
 #include "scene/container.h"
 #include "scene_fixtures.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,20 @@ Scene MeshWithoutFaces() {
     return scene;
 }
 
+// A file of several megabytes: larger than the block the reader fetches at once and than what the
+// writer holds before handing bytes to the file, so that sections are read across blocks and the
+// header, directory and instance table are written after the bytes behind them went out.
+Scene ManyMeshes() {
+    Scene scene;
+    for (int i = 0; i < 600; ++i) {
+        scene.meshes.push_back(test::MakeMesh("M" + std::to_string(i), 1 + i % 2, 200, 2));
+        scene.meshes.back()->values = MakeValue(ValueType::Group, scene.meshes.back()->name);
+        scene.meshes.back()->values->children.push_back(test::MakeIntValue("Height", i));
+        test::AddInstance(scene, "I" + std::to_string(i), scene.meshes.back().get());
+    }
+    return scene;
+}
+
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RoundTrip, LoadOfWriteGivesTheSceneAndWriteOfLoadGivesTheBytes) {
@@ -100,12 +116,41 @@ TEST_P(RoundTrip, LoadOfWriteGivesTheSceneAndWriteOfLoadGivesTheBytes) {
     EXPECT_EQ(second, BuildGrf(SceneView(loaded), kQuiet));
 }
 
+TEST_P(RoundTrip, TheFileOnDiskHasTheBytesInMemoryAndReadsBackTheSame) {
+    Scene original = GetParam().make();
+    test::TempDir dir;
+    std::string path = dir.File("level.grf");
+    ASSERT_TRUE(WriteGrf(original, path, kQuiet));
+    auto written = ReadWholeFile(path);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, BuildGrf(SceneView(original), kQuiet));
+
+    Scene loaded;
+    ASSERT_TRUE(LoadScene(loaded, path, kQuiet));
+    ExpectSameScene(original, loaded);
+
+    // The reader for the texture scan gets everything but the geometry.
+    Scene named;
+    ASSERT_TRUE(LoadSceneMaterials(named, path, kQuiet));
+    ASSERT_EQ(named.meshes.size(), original.meshes.size());
+    for (size_t i = 0; i < original.meshes.size(); ++i) {
+        EXPECT_EQ(named.meshes[i]->name, original.meshes[i]->name);
+        EXPECT_EQ(named.meshes[i]->materials, original.meshes[i]->materials);
+        EXPECT_TRUE(named.meshes[i]->faces.empty());
+        ExpectSameValues(original.meshes[i]->values.get(), named.meshes[i]->values.get());
+    }
+    ASSERT_EQ(named.instances.size(), original.instances.size());
+    for (size_t i = 0; i < original.instances.size(); ++i)
+        EXPECT_EQ(named.instances[i]->mesh->name, original.instances[i]->mesh->name);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, RoundTrip,
                          ::testing::Values(RoundTripCase{"empty", EmptyScene},
                                            RoundTripCase{"level", Level},
                                            RoundTripCase{"formatOne", FormatOneOnly},
                                            RoundTripCase{"untextured", UntexturedFormatTwo},
-                                           RoundTripCase{"noFaces", MeshWithoutFaces}),
+                                           RoundTripCase{"noFaces", MeshWithoutFaces},
+                                           RoundTripCase{"manyMeshes", ManyMeshes}),
                          [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 } // namespace
