@@ -62,7 +62,7 @@ bool AddTexture(PidUpdate& update, TextureId id, const std::vector<uint8_t>& pix
 }
 
 void BM_PageUpdate(benchmark::State& state) {
-    const int textures = static_cast<int>(state.range(0));
+    const int textureCount = static_cast<int>(state.range(0));
     std::vector<uint8_t> pixels(kTextureSide * kTextureSide, 0x5A);
     for (auto _ : state) {
         state.PauseTiming();
@@ -75,7 +75,7 @@ void BM_PageUpdate(benchmark::State& state) {
             state.SkipWithError("begin failed");
             return;
         }
-        for (int t = 0; t < textures; ++t) {
+        for (int t = 0; t < textureCount; ++t) {
             if (!AddTexture(update, static_cast<TextureId>(t + 1), pixels)) {
                 state.SkipWithError("out of texture space");
                 return;
@@ -103,7 +103,7 @@ void BM_PageUpdate(benchmark::State& state) {
         { BenchDir drop = std::move(dir); }
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * textures * static_cast<int64_t>(ChainBytes()));
+    state.SetBytesProcessed(state.iterations() * textureCount * static_cast<int64_t>(ChainBytes()));
 }
 BENCHMARK(BM_PageUpdate)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
