@@ -18,9 +18,15 @@ namespace {
 
 constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 
-constexpr unsigned kPostProcessing = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                                     aiProcess_SortByPType | aiProcess_SplitLargeMeshes |
-                                     aiProcess_ValidateDataStructure;
+constexpr unsigned kPostProcessing = aiProcess_Triangulate | aiProcess_SortByPType |
+                                     aiProcess_SplitLargeMeshes | aiProcess_ValidateDataStructure;
+
+// glTF stores indexed points, which the level keeps as they are; the other formats' readers give
+// each corner of each face a point of its own, which the level would hold many times over.
+unsigned PostProcessingFor(const std::string& path) {
+    const bool indexed = EndsWithIgnoringCase(path, ".gltf") || EndsWithIgnoringCase(path, ".glb");
+    return kPostProcessing | (indexed ? 0u : unsigned{aiProcess_JoinIdenticalVertices});
+}
 
 // The model file's name without its ending: the start of the names of the images stored inside.
 std::string ModelStem(const std::string& path) {
@@ -41,7 +47,7 @@ int LoadInChild(const std::string& path, bool declaresAxes, int outputFd) {
                                 static_cast<int>(kThreeDsMaxListSize));
     importer.SetPropertyInteger(AI_CONFIG_PP_SLM_TRIANGLE_LIMIT,
                                 static_cast<int>(kThreeDsMaxListSize));
-    const aiScene* scene = importer.ReadFile(path, kPostProcessing);
+    const aiScene* scene = importer.ReadFile(path, PostProcessingFor(path));
     if (scene == nullptr)
         return writer.Begin(ThreeDsWireStatus::NotLoadable) ? 0 : 1;
     writer.Begin(ThreeDsWireStatus::Loaded);
