@@ -85,7 +85,87 @@ std::vector<int> Group(const std::vector<Histogram>& colours, size_t groups) {
     return groupOf;
 }
 
+// At most this many pixels of a texture are looked at to estimate its error.
+constexpr size_t kSamplePixels = 4096;
+
+// Evenly spread pixels of the image, as one row.
+RgbaImage SampleOf(const RgbaImage& image) {
+    const size_t pixels = image.rgba.size() / 4;
+    const size_t step = std::max<size_t>(1, (pixels + kSamplePixels - 1) / kSamplePixels);
+    RgbaImage sample;
+    for (size_t i = 0; i < pixels; i += step)
+        sample.rgba.insert(sample.rgba.end(), image.rgba.begin() + long(i * 4),
+                           image.rgba.begin() + long(i * 4 + 4));
+    sample.width = int(sample.rgba.size() / 4);
+    sample.height = 1;
+    return sample;
+}
+
+// The estimated error of each texture when the textures share `groups` palettes; nothing when
+// the quantiser fails.
+std::optional<std::vector<double>> SharedErrors(const std::vector<Histogram>& colours,
+                                                const std::vector<RgbaImage>& samples,
+                                                size_t groups) {
+    const std::vector<int> groupOf = Group(colours, groups);
+    std::vector<double> errors(samples.size(), 0.0);
+    for (size_t group = 0; group < groups; ++group) {
+        std::vector<size_t> members;
+        std::vector<const RgbaImage*> images;
+        for (size_t i = 0; i < samples.size(); ++i)
+            if (groupOf[i] == int(group)) {
+                members.push_back(i);
+                images.push_back(&samples[i]);
+            }
+        if (members.empty())
+            continue;
+        auto made = QuantiseTogether(images);
+        if (!made)
+            return std::nullopt;
+        for (size_t m = 0; m < members.size(); ++m)
+            errors[members[m]] = (*made)[m].colourError;
+    }
+    return errors;
+}
+
 } // namespace
+
+int FewestSharedPalettes(std::span<const ConvertedTexture* const> textures, int most) {
+    most = std::clamp(most, 1, std::max<int>(1, int(textures.size())));
+    std::vector<Histogram> colours;
+    std::vector<RgbaImage> samples;
+    for (const ConvertedTexture* texture : textures) {
+        colours.push_back(ColoursOf(texture->source));
+        samples.push_back(SampleOf(texture->source));
+    }
+    std::vector<double> allowed;
+    for (const RgbaImage& sample : samples) {
+        std::optional<ConvertedTexture> own = QuantiseImage(sample);
+        if (!own)
+            return most;
+        allowed.push_back(own->colourError + kSharedErrorAllowance);
+    }
+    auto keepsErrorsLow = [&](int groups) {
+        std::optional<std::vector<double>> errors = SharedErrors(colours, samples, size_t(groups));
+        if (!errors)
+            return false;
+        for (size_t i = 0; i < errors->size(); ++i)
+            if ((*errors)[i] > allowed[i])
+                return false;
+        return true;
+    };
+    // More palettes keep errors lower, nearly always: a search halving the range finds the
+    // fewest in a few groupings.
+    int low = 1;
+    int high = most;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (keepsErrorsLow(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
 
 std::optional<SharedPalettes> SharePalettes(std::span<const ConvertedTexture* const> textures,
                                             int palettes) {

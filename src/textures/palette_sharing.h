@@ -21,4 +21,15 @@ struct SharedPalettes {
 std::optional<SharedPalettes> SharePalettes(std::span<const ConvertedTexture* const> textures,
                                             int palettes);
 
+// How much a texture's colour error may grow when it shares a palette, on the scale of
+// ConvertedTexture::colourError (mean squared error per channel): a root-mean-square step of
+// under three levels in each channel.
+inline constexpr double kSharedErrorAllowance = 8.0;
+
+// The fewest palettes, at most `most`, that the textures can share with every texture's colour
+// error at most kSharedErrorAllowance above what it has with a palette of its own, or `most`
+// when none that few do. The errors are estimated on a sample of each texture's pixels, grouped
+// as SharePalettes groups them.
+int FewestSharedPalettes(std::span<const ConvertedTexture* const> textures, int most);
+
 } // namespace ardunel

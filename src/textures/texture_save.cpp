@@ -265,7 +265,9 @@ std::optional<PendingTextures> WithinPaletteRoom(Reporter& out, const PidDirecto
     const int room = std::max(0, pid::kPalettePairCount - used - eightBit);
     if (static_cast<int>(textures.size()) <= room)
         return pending;
-    auto shared = SharePalettes(textures, std::max(room, 1));
+    // Of the room there is, the fewest palettes that keep the colours, leaving the rest to
+    // later imports.
+    auto shared = SharePalettes(textures, FewestSharedPalettes(textures, std::max(room, 1)));
     if (!shared)
         return std::nullopt;
     if (room == 0)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <stb_image_write.h>
 
 namespace ardunel {
@@ -287,6 +288,46 @@ TEST(SharePalettes, LikeColoursShareAPalette) {
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_TRUE(shared->textures[i].transparent);
         EXPECT_LT(shared->textures[i].colourError, 40.0) << i;
+    }
+}
+
+// 256 colours of one family: the same random colours in every image of the family, none shared
+// with another family. One palette holds one family exactly and is far from enough for two.
+RgbaImage FamilyImage(unsigned family, unsigned member) {
+    std::minstd_rand colours(family + 1);
+    std::vector<std::array<uint8_t, 3>> palette(256);
+    for (auto& colour : palette)
+        for (uint8_t& channel : colour)
+            channel = static_cast<uint8_t>(colours() % 256);
+    RgbaImage image{32, 32, std::vector<uint8_t>(32 * 32 * 4, 255)};
+    for (size_t i = 0; i < 32 * 32; ++i) {
+        const auto& colour = palette[(i * 7 + member) % 256];
+        std::copy(colour.begin(), colour.end(), image.rgba.begin() + long(i * 4));
+    }
+    return image;
+}
+
+// The fewest palettes that keep each texture's colours: as many as the families of colours
+// when there is room, all the room there is when there is not, one when one palette holds all.
+TEST(SharePalettes, FewestPalettesThatKeepTheColours) {
+    struct Case {
+        const char* name;
+        unsigned families;
+        int most;
+        int expected;
+    };
+    const Case cases[] = {
+        {"room for more", 4, 10, 4}, {"room for fewer", 4, 3, 3}, {"one family", 1, 10, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ConvertedTexture> own;
+        for (unsigned member = 0; member < 3; ++member)
+            for (unsigned family = 0; family < c.families; ++family)
+                own.push_back(*QuantiseImage(FamilyImage(family, member)));
+        std::vector<const ConvertedTexture*> textures;
+        for (const ConvertedTexture& texture : own)
+            textures.push_back(&texture);
+        EXPECT_EQ(FewestSharedPalettes(textures, c.most), c.expected);
     }
 }
 
