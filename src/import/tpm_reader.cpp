@@ -289,7 +289,7 @@ Mesh* TpmReader::CreateMeshFromFaces(const std::vector<ScanValue>& fields) {
     }
     auto count = static_cast<size_t>(last - first + 1);
     if (count > maxMeshFaces_ - meshFaces_) {
-        report_.Problem(Severity::Error, "      ERROR: too many faces in line %d. (skipping)\n",
+        report_.Problem({ProblemCode::ImportTooManyFaces, ObjectKind::File, path_}, "      ERROR: too many faces in line %d. (skipping)\n",
                         lineNumber_);
         return nullptr;
     }
