@@ -2,7 +2,7 @@
 
 #include "base/paths.h"
 #include "cli/exit_codes.h"
-#include "cli/json_report.h"
+#include "app/run_report.h"
 #include "platform/file_system.h"
 
 #include <algorithm>

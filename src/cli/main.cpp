@@ -96,12 +96,13 @@ int main(int argc, char** argv) {
                             "Also write the JSON report (docs/report.schema.json) to this file");
         command->add_option("--max-problems", common.report.maxProblems,
                             "List at most N problems in the log and the report; the rest are "
-                            "still counted");
+                            "still counted")
+            ->check(CLI::NonNegativeNumber);
         command
             ->add_option("--ignore", common.report.ignore,
                          "Neither list nor count the problems of this code (repeat it, or give "
                          "several separated by commas); their log lines stay")
-            ->expected(1)
+            ->allow_extra_args(false)
             ->delimiter(',')
             ->check(kProblemCodeValidator);
     };

@@ -1,4 +1,4 @@
-#include "cli/json_report.h"
+#include "app/run_report.h"
 
 #include "base/version.h"
 
