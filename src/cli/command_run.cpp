@@ -109,7 +109,7 @@ int CommandRun::Finish(int exitCode, const std::string& outcome,
         report.problems = &ctx_.problems;
         report.exitCode = exitCode;
         report.outcome = outcome;
-        std::string text = ReportJson(report).dump(2) + "\n";
+        std::string text = ReportJson(report);
         if (!flags.reportPath.empty() &&
             !WriteFileAtomically(flags.reportPath,
                                  {reinterpret_cast<const uint8_t*>(text.data()), text.size()})) {

@@ -117,7 +117,8 @@ struct VerifyLevelTest : testing::Test {
         summary = VerifyLevel(files, ctx.supportLists, ctx.report, ctx.diagnostics);
         std::string logged = ui.WindowTextPlain().substr(before);
         RunReport report{"verify", &files, summary.figures, &ctx.problems, 0, "nothing changed"};
-        for (const std::string& mismatch : test::ReportMismatches(ReportJson(report), logged))
+        auto json = nlohmann::json::parse(ReportJson(report), nullptr, false);
+        for (const std::string& mismatch : test::ReportMismatches(json, logged))
             ADD_FAILURE() << mismatch << "\n" << logged;
         return logged;
     }
