@@ -300,8 +300,8 @@ void BM_VerifyCommandJson(benchmark::State& bench) {
         run.ctx.problems.Clear();
         VerificationSummary summary =
             VerifyLevel(level.Files(), run.ctx.supportLists, run.ctx.report, run.ctx.diagnostics);
-        RunReport report{"verify", &level.Files(), summary.figures, &run.ctx.problems, 0,
-                         "nothing changed"};
+        RunReport report{"verify", &level.Files(),   summary.figures, &run.ctx.problems,
+                         0,        "nothing changed"};
         std::string text = ReportJson(report);
         std::fwrite(text.data(), 1, text.size(), run.out);
     }

@@ -12,14 +12,17 @@ bool ReportRecovery(AppContext& ctx, const RecoveryResult& recovery) {
     case RecoveryResult::Status::NothingToDo:
         return true;
     case RecoveryResult::Status::Finished:
-        ctx.report.Problem(ProblemCode::LevelRecoveryFinished, "NOTE: A save of this level that was interrupted has been finished.\n");
+        ctx.report.Problem(ProblemCode::LevelRecoveryFinished,
+                           "NOTE: A save of this level that was interrupted has been finished.\n");
         return true;
     case RecoveryResult::Status::Discarded:
-        ctx.report.Problem(ProblemCode::LevelRecoveryDiscarded, "NOTE: Files left by an interrupted save of this level were removed; "
+        ctx.report.Problem(ProblemCode::LevelRecoveryDiscarded,
+                           "NOTE: Files left by an interrupted save of this level were removed; "
                            "the level is as it was before that save.\n");
         return true;
     case RecoveryResult::Status::Failed:
-        ctx.report.Problem(ProblemCode::LevelRecoveryFailed, "ERROR: An interrupted save of this level could not be finished: %s. "
+        ctx.report.Problem(ProblemCode::LevelRecoveryFailed,
+                           "ERROR: An interrupted save of this level could not be finished: %s. "
                            "Nothing was done; a backup can be put back with \"ardunel-cli "
                            "restore\".\n",
                            recovery.problem.c_str());
@@ -35,11 +38,13 @@ bool CheckForDryRun(AppContext& ctx, const LevelFiles& level) {
     case InterruptedSave::None:
         return true;
     case InterruptedSave::Uncommitted:
-        ctx.report.Problem(ProblemCode::LevelRecoveryPending, "NOTE: Files left by an interrupted save of this level were left "
+        ctx.report.Problem(ProblemCode::LevelRecoveryPending,
+                           "NOTE: Files left by an interrupted save of this level were left "
                            "alone by the dry run; the next save removes them.\n");
         return true;
     case InterruptedSave::Unsettled:
-        ctx.report.Problem(ProblemCode::LevelRecoveryBlocksDryRun, "ERROR: An interrupted save of this level is yet to be finished, and "
+        ctx.report.Problem(ProblemCode::LevelRecoveryBlocksDryRun,
+                           "ERROR: An interrupted save of this level is yet to be finished, and "
                            "a dry run writes nothing; run once without --dry-run to finish it. "
                            "Nothing was done.\n");
         return false;
@@ -51,7 +56,8 @@ bool CheckForDryRun(AppContext& ctx, const LevelFiles& level) {
 LevelLock::Outcome TakeLock(AppContext& ctx, const LevelFiles& level, LevelLock& lock) {
     LevelLock::Outcome outcome = lock.Lock(level);
     if (outcome == LevelLock::Outcome::Busy)
-        ctx.report.Problem({ProblemCode::LevelBusy, ObjectKind::File, level.scnPath}, "ERROR: The level \"%s\" is being saved by another run of the program; "
+        ctx.report.Problem({ProblemCode::LevelBusy, ObjectKind::File, level.scnPath},
+                           "ERROR: The level \"%s\" is being saved by another run of the program; "
                            "nothing was done. Try again once it has finished.\n",
                            level.scnPath.c_str());
     return outcome;
@@ -90,7 +96,8 @@ bool LockForRestore(AppContext& ctx, const LevelFiles& level, LevelLock& lock,
     if (recovery.status != RecoveryResult::Status::Failed)
         return ReportRecovery(ctx, recovery);
     unfinishedSave = true;
-    ctx.report.Problem(ProblemCode::LevelRecoveryLeft, "WARNING: An interrupted save of this level could not be finished: %s. "
+    ctx.report.Problem(ProblemCode::LevelRecoveryLeft,
+                       "WARNING: An interrupted save of this level could not be finished: %s. "
                        "Restoring the backup removes what that save left.\n",
                        recovery.problem.c_str());
     return true;

@@ -90,8 +90,8 @@ std::string DescribeProblemCounts(const ProblemRecords& problems) {
     if (problems.IgnoredCount() > 0)
         aside = std::to_string(problems.IgnoredCount()) + " ignored";
     if (problems.UnlistedCount() > 0)
-        aside += (aside.empty() ? "" : ", ") + std::to_string(problems.UnlistedCount()) +
-                 " not listed";
+        aside +=
+            (aside.empty() ? "" : ", ") + std::to_string(problems.UnlistedCount()) + " not listed";
     if (!aside.empty())
         text += " (" + aside + ")";
     return text;

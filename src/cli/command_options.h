@@ -19,10 +19,10 @@ struct SaveFlags {
 
 // How the problems of a run are reported, as a validator offers it.
 struct ReportFlags {
-    bool json = false;                  // verify --json: the JSON report instead of the log
-    std::string reportPath;             // --report FILE.json: the JSON report into a file too
-    std::optional<size_t> maxProblems;  // --max-problems N: list at most N problems
-    std::vector<std::string> ignore;    // --ignore CODE: neither list nor count these
+    bool json = false;                 // verify --json: the JSON report instead of the log
+    std::string reportPath;            // --report FILE.json: the JSON report into a file too
+    std::optional<size_t> maxProblems; // --max-problems N: list at most N problems
+    std::vector<std::string> ignore;   // --ignore CODE: neither list nor count these
 };
 
 struct CommonOptions {

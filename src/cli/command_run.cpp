@@ -1,8 +1,8 @@
 #include "cli/command_run.h"
 
+#include "app/run_report.h"
 #include "base/paths.h"
 #include "cli/exit_codes.h"
-#include "app/run_report.h"
 #include "platform/file_system.h"
 
 #include <algorithm>
@@ -121,8 +121,7 @@ int CommandRun::Finish(int exitCode, const std::string& outcome,
         if (flags.json)
             std::fwrite(text.data(), 1, text.size(), stdout);
     }
-    std::fprintf(stderr, "%s, %s\n", DescribeProblemCounts(ctx_.problems).c_str(),
-                 outcome.c_str());
+    std::fprintf(stderr, "%s, %s\n", DescribeProblemCounts(ctx_.problems).c_str(), outcome.c_str());
     return exitCode;
 }
 

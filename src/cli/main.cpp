@@ -94,9 +94,10 @@ int main(int argc, char** argv) {
     auto addReportFlags = [&common](CLI::App* command) {
         command->add_option("--report", common.report.reportPath,
                             "Also write the JSON report (docs/report.schema.json) to this file");
-        command->add_option("--max-problems", common.report.maxProblems,
-                            "List at most N problems in the log and the report; the rest are "
-                            "still counted")
+        command
+            ->add_option("--max-problems", common.report.maxProblems,
+                         "List at most N problems in the log and the report; the rest are "
+                         "still counted")
             ->check(CLI::NonNegativeNumber);
         command
             ->add_option("--ignore", common.report.ignore,

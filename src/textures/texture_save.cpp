@@ -112,7 +112,8 @@ const char* PackerName(PackerRole role) {
 TextureSaveResult RanOutOfSpace(const TextureAddEnvironment& env, PidUpdate& update,
                                 PackerRole role) {
     update.Abandon();
-    env.report.Problem(ProblemCode::TextureOutOfSpace, "ERROR: Ran out of texture space (%s); the texture directory and pages were "
+    env.report.Problem(ProblemCode::TextureOutOfSpace,
+                       "ERROR: Ran out of texture space (%s); the texture directory and pages were "
                        "left as they were.\n",
                        PackerName(role));
     std::string text = std::string("Ran out of texture space (") + PackerName(role) +
@@ -268,7 +269,8 @@ std::optional<PendingTextures> WithinPaletteRoom(Reporter& out, const PidDirecto
     if (!shared)
         return std::nullopt;
     if (room == 0)
-        out.Problem(ProblemCode::TextureNoPaletteRoom, "WARNING: The texture directory has no room for another palette (%d of %d "
+        out.Problem(ProblemCode::TextureNoPaletteRoom,
+                    "WARNING: The texture directory has no room for another palette (%d of %d "
                     "used); the converted textures share one more, whose tag repeats an earlier "
                     "palette's.\n",
                     used + eightBit, pid::kPalettePairCount);
@@ -289,11 +291,13 @@ std::optional<PendingTextures> WithinPaletteRoom(Reporter& out, const PidDirecto
 
 void ReportDamagedTextureFiles(Reporter& out, const PidUpdateResult& result) {
     if (result.status == PidUpdateStatus::SwpTooShort)
-        out.Problem(ProblemCode::TexturePagesDamaged, "ERROR: The level's texture pages are damaged: %s. Nothing was saved; verify "
+        out.Problem(ProblemCode::TexturePagesDamaged,
+                    "ERROR: The level's texture pages are damaged: %s. Nothing was saved; verify "
                     "the level and restore its texture files.\n",
                     result.detail.c_str());
     else
-        out.Problem(ProblemCode::TextureDirectoryDamaged, "ERROR: The level's texture directory is damaged: %s. Nothing was saved; "
+        out.Problem(ProblemCode::TextureDirectoryDamaged,
+                    "ERROR: The level's texture directory is damaged: %s. Nothing was saved; "
                     "verify the level and restore its texture files.\n",
                     result.detail.c_str());
 }
@@ -323,7 +327,8 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
         return prepared;
     }
     if (!begun.Ok()) {
-        out.Problem(ProblemCode::TextureStoreNotOpened, "FATAL ERROR: could not open pid & swp for writing (BeginPidUpdate): %s.\n",
+        out.Problem(ProblemCode::TextureStoreNotOpened,
+                    "FATAL ERROR: could not open pid & swp for writing (BeginPidUpdate): %s.\n",
                     begun.detail.c_str());
         prepared.result = TextureSaveResult::Failed;
         return prepared;
@@ -333,7 +338,8 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
     std::optional<PendingTextures> within = WithinPaletteRoom(out, update.Directory(), pending);
     if (!within) {
         update.Abandon();
-        out.Problem(ProblemCode::TexturePalettesNotShared, "ERROR: The converted textures could not be given shared palettes.\n");
+        out.Problem(ProblemCode::TexturePalettesNotShared,
+                    "ERROR: The converted textures could not be given shared palettes.\n");
         prepared.result = TextureSaveResult::Failed;
         return prepared;
     }
@@ -352,8 +358,8 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
             if (!texture.replaced)
                 prepared.notAdded.insert(id);
             if (out.Detailed())
-                out.Problem({ProblemCode::TextureAddFailed, ObjectKind::File, texture.path}, "      ERROR: failed to add texture: %s\n",
-                            texture.path.c_str());
+                out.Problem({ProblemCode::TextureAddFailed, ObjectKind::File, texture.path},
+                            "      ERROR: failed to add texture: %s\n", texture.path.c_str());
             continue;
         }
         if (out.Detailed())
@@ -364,7 +370,8 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
     TextureFilesChange textures;
     PidUpdateResult ended = EndPidUpdate(update, !level.spzPath.empty(), textures);
     if (!ended.Ok()) {
-        out.Problem(ProblemCode::TextureStoreNotWritten, "FATAL ERROR: could not write pid & swp (EndPidUpdate): %s.\n",
+        out.Problem(ProblemCode::TextureStoreNotWritten,
+                    "FATAL ERROR: could not write pid & swp (EndPidUpdate): %s.\n",
                     ended.detail.c_str());
         prepared.savedLines.clear();
         prepared.changes = TextureChanges{};

@@ -98,7 +98,8 @@ private:
 // now, so that one the save could not take is dropped before the user is asked to save.
 TextureScan::Verdict TextureScan::Check(Material& material, const std::string& path, bool exists) {
     if (std::string reason = NotAFileReason(path); !reason.empty()) {
-        report_.Problem({ProblemCode::TextureNotAFile, ObjectKind::File, path}, "      ERROR: \"%s\" %s", path.c_str(), reason.c_str());
+        report_.Problem({ProblemCode::TextureNotAFile, ObjectKind::File, path},
+                        "      ERROR: \"%s\" %s", path.c_str(), reason.c_str());
         DropUnusable(material, exists);
         return Verdict::Unusable;
     }
@@ -107,12 +108,14 @@ TextureScan::Verdict TextureScan::Check(Material& material, const std::string& p
             // Known false alarms are no problem of the user's models: the note is a finding and
             // leaves the save question as it is.
             if (!ignoredNoteShown_)
-                report_.Finding(ProblemCode::TextureIgnored, "NOTE: Some textures known to cause verification problems were "
-                            "ignored. (see file \"Ardunel.ignoretextures.txt\")\n");
+                report_.Finding(ProblemCode::TextureIgnored,
+                                "NOTE: Some textures known to cause verification problems were "
+                                "ignored. (see file \"Ardunel.ignoretextures.txt\")\n");
             ignoredNoteShown_ = true;
             return Verdict::Unusable;
         }
-        report_.Problem({ProblemCode::TextureNotFound, ObjectKind::Texture, material.texture}, "      WARNING: could not find \"%s\" in texture path \"%s\"",
+        report_.Problem({ProblemCode::TextureNotFound, ObjectKind::Texture, material.texture},
+                        "      WARNING: could not find \"%s\" in texture path \"%s\"",
                         material.texture.c_str(), textureDirectory_.c_str());
         DropUnusable(material, exists);
         return Verdict::Unusable;
@@ -122,7 +125,8 @@ TextureScan::Verdict TextureScan::Check(Material& material, const std::string& p
     if (!bitmap && IsConvertibleImageName(path) && !DeclaresEightBitBmp(path))
         return Verdict::ToConvert;
     if (!bitmap) {
-        report_.Problem({ProblemCode::TextureNot8Bit, ObjectKind::Texture, material.texture, path}, "      ERROR: \"%s\" is not a valid 8bit palette BMP file",
+        report_.Problem({ProblemCode::TextureNot8Bit, ObjectKind::Texture, material.texture, path},
+                        "      ERROR: \"%s\" is not a valid 8bit palette BMP file",
                         material.texture.c_str());
         DropUnusable(material, exists);
         return Verdict::Unusable;
@@ -130,7 +134,8 @@ TextureScan::Verdict TextureScan::Check(Material& material, const std::string& p
     // An image larger than a page fits no packer; refusing it now keeps the save from running
     // out of space over it.
     if (bitmap->width > kPageSize || bitmap->height > kPageSize) {
-        report_.Problem({ProblemCode::TextureTooLarge, ObjectKind::Texture, material.texture, path}, "      ERROR: \"%s\" is %dx%d pixels, larger than a texture page "
+        report_.Problem({ProblemCode::TextureTooLarge, ObjectKind::Texture, material.texture, path},
+                        "      ERROR: \"%s\" is %dx%d pixels, larger than a texture page "
                         "(%dx%d)",
                         material.texture.c_str(), bitmap->width, bitmap->height, kPageSize,
                         kPageSize);
@@ -148,25 +153,30 @@ void TextureScan::ReportConversionProblem(const Material& material,
     case ConversionProblem::None:
         return;
     case ConversionProblem::NotAnImage:
-        report_.Problem({ProblemCode::TextureNotAnImage, ObjectKind::Texture, name}, "      ERROR: \"%s\" is neither an 8bit palette BMP file nor a PNG, TGA, "
+        report_.Problem({ProblemCode::TextureNotAnImage, ObjectKind::Texture, name},
+                        "      ERROR: \"%s\" is neither an 8bit palette BMP file nor a PNG, TGA, "
                         "JPEG or BMP image that can be read whole",
                         name);
         return;
     case ConversionProblem::DecoderFailed:
-        report_.Problem({ProblemCode::TextureDamaged, ObjectKind::Texture, name}, "      ERROR: \"%s\" is damaged: the image decoder failed on it", name);
+        report_.Problem({ProblemCode::TextureDamaged, ObjectKind::Texture, name},
+                        "      ERROR: \"%s\" is damaged: the image decoder failed on it", name);
         return;
     case ConversionProblem::CouldNotStart:
-        report_.Problem({ProblemCode::TextureDecoderNotStarted, ObjectKind::Texture, name}, "      ERROR: \"%s\" could not be decoded: no process could be started",
+        report_.Problem({ProblemCode::TextureDecoderNotStarted, ObjectKind::Texture, name},
+                        "      ERROR: \"%s\" could not be decoded: no process could be started",
                         name);
         return;
     case ConversionProblem::NotTextureSize:
-        report_.Problem({ProblemCode::TextureBadSize, ObjectKind::Texture, name}, "      ERROR: \"%s\" is %dx%d pixels; a converted texture must be a "
+        report_.Problem({ProblemCode::TextureBadSize, ObjectKind::Texture, name},
+                        "      ERROR: \"%s\" is %dx%d pixels; a converted texture must be a "
                         "power of two wide and high, at most %dx%d (resize it, or let the "
                         "import resize it: --resize-textures or the Import Options)",
                         name, conversion.width, conversion.height, kPageSize, kPageSize);
         return;
     case ConversionProblem::NoPalette:
-        report_.Problem({ProblemCode::TextureNoPalette, ObjectKind::Texture, name}, "      ERROR: \"%s\" could not be reduced to a palette of 256 colours",
+        report_.Problem({ProblemCode::TextureNoPalette, ObjectKind::Texture, name},
+                        "      ERROR: \"%s\" could not be reduced to a palette of 256 colours",
                         name);
         return;
     }
@@ -211,12 +221,13 @@ void TextureScan::ConvertImages() {
 // entry 0 still the transparent colour; the user hears of it before the save question.
 void TextureScan::CheckOpacityMap(const std::string& path) {
     if (std::string reason = NotAFileReason(path); !reason.empty()) {
-        report_.Problem({ProblemCode::TextureOpacityUnreadable, ObjectKind::File, path}, "      WARNING: opacity map \"%s\" %s.\n", path.c_str(),
-                        reason.c_str());
+        report_.Problem({ProblemCode::TextureOpacityUnreadable, ObjectKind::File, path},
+                        "      WARNING: opacity map \"%s\" %s.\n", path.c_str(), reason.c_str());
         return;
     }
     if (CanOpen(path, "r") && !LoadBitmap8(path, env_.diagnostics))
-        report_.Problem({ProblemCode::TextureOpacityUnreadable, ObjectKind::File, path}, "      WARNING: opacity map \"%s\" is not a valid 8bit palette BMP "
+        report_.Problem({ProblemCode::TextureOpacityUnreadable, ObjectKind::File, path},
+                        "      WARNING: opacity map \"%s\" is not a valid 8bit palette BMP "
                         "file.\n",
                         path.c_str());
 }

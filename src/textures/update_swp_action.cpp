@@ -70,9 +70,11 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
                            const std::string& textureDirectory, UpdateSwpSave save) {
     if (!IsDirectory(textureDirectory)) {
         // Every texture would be missing, and the update would end as if none were.
-        ctx.report.Problem({ProblemCode::TextureDirectoryMissing, ObjectKind::File, textureDirectory}, "ERROR: The texture directory \"%s\" does not exist; no textures "
-                           "were added.\n",
-                           textureDirectory.c_str());
+        ctx.report.Problem(
+            {ProblemCode::TextureDirectoryMissing, ObjectKind::File, textureDirectory},
+            "ERROR: The texture directory \"%s\" does not exist; no textures "
+            "were added.\n",
+            textureDirectory.c_str());
         return UpdateSwpOutcome::TextureDirectoryMissing;
     }
     LevelLock lock;
@@ -85,7 +87,8 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
     if (!LoadScene(scene, level.grfPath, ctx.diagnostics, &failure)) {
         // Without the level's meshes the scan would find nothing to add and call the level
         // complete.
-        ctx.report.Problem({ProblemCode::LevelGrfUnreadable, ObjectKind::File, level.grfPath}, "ERROR: Could not load \"%s\": %s. No textures were added.\n",
+        ctx.report.Problem({ProblemCode::LevelGrfUnreadable, ObjectKind::File, level.grfPath},
+                           "ERROR: Could not load \"%s\": %s. No textures were added.\n",
                            level.grfPath.c_str(), DescribeLoadFailure(failure).c_str());
         return UpdateSwpOutcome::LevelUnreadable;
     }

@@ -32,8 +32,9 @@ LevelFigures::Textures TexturesOf(const PidDirectory& pid) {
     textures.spaceUsed = pid.primaryUsed;
     textures.spaceFree = pid.primarySize > pid.primaryUsed ? pid.primarySize - pid.primaryUsed : 0;
     textures.palettesUsed = pid.palettes.size();
-    textures.palettesFree =
-        pid.palettes.size() < static_cast<size_t>(kPidPaletteRoom) ? static_cast<size_t>(kPidPaletteRoom) - pid.palettes.size() : 0;
+    textures.palettesFree = pid.palettes.size() < static_cast<size_t>(kPidPaletteRoom)
+                                ? static_cast<size_t>(kPidPaletteRoom) - pid.palettes.size()
+                                : 0;
     return textures;
 }
 

@@ -19,7 +19,7 @@ struct LevelFigures {
         uint64_t faces = 0;
     };
     struct Textures {
-        uint64_t textures = 0; // distinct textures of the directory, their mip levels not counted
+        uint64_t textures = 0;  // distinct textures of the directory, their mip levels not counted
         uint64_t spaceUsed = 0; // bytes of primary texture space
         uint64_t spaceFree = 0;
         uint64_t palettesUsed = 0;

@@ -51,18 +51,23 @@ bool Missing(const std::string& path) {
 bool CheckFiles(VerificationState& state, const LevelFiles& files, bool loaded,
                 const LoadFailure& failure) {
     if (Missing(files.scnPath))
-        state.Report({ProblemCode::VerifyFileMissing, ObjectKind::File, files.scnPath}, "ERROR: SCN not found at \"%s\"\n", files.scnPath.c_str());
+        state.Report({ProblemCode::VerifyFileMissing, ObjectKind::File, files.scnPath},
+                     "ERROR: SCN not found at \"%s\"\n", files.scnPath.c_str());
     if (Missing(files.grfPath)) {
-        state.Report({ProblemCode::VerifyFileMissing, ObjectKind::File, files.grfPath}, "ERROR: GRF not found at \"%s\"\n", files.grfPath.c_str());
+        state.Report({ProblemCode::VerifyFileMissing, ObjectKind::File, files.grfPath},
+                     "ERROR: GRF not found at \"%s\"\n", files.grfPath.c_str());
         return false;
     }
     if (!loaded)
-        state.Report({ProblemCode::LevelGrfUnreadable, ObjectKind::File, files.grfPath}, "ERROR: Could not load GRF \"%s\": %s\n", files.grfPath.c_str(),
+        state.Report({ProblemCode::LevelGrfUnreadable, ObjectKind::File, files.grfPath},
+                     "ERROR: Could not load GRF \"%s\": %s\n", files.grfPath.c_str(),
                      DescribeLoadFailure(failure).c_str());
     if (Missing(files.pidPath))
-        state.Report({ProblemCode::VerifyFileMissing, ObjectKind::File, files.pidPath}, "ERROR: PID not found at \"%s\"\n", files.pidPath.c_str());
+        state.Report({ProblemCode::VerifyFileMissing, ObjectKind::File, files.pidPath},
+                     "ERROR: PID not found at \"%s\"\n", files.pidPath.c_str());
     if (Missing(files.swpPath))
-        state.Report({ProblemCode::VerifyFileMissing, ObjectKind::File, files.swpPath}, "ERROR: SWP not found at \"%s\"\n", files.swpPath.c_str());
+        state.Report({ProblemCode::VerifyFileMissing, ObjectKind::File, files.swpPath},
+                     "ERROR: SWP not found at \"%s\"\n", files.swpPath.c_str());
     return true;
 }
 
@@ -72,7 +77,8 @@ void CheckNames(VerificationState& state, const LevelFiles& files) {
                   (!swpName.empty() && swpName != files.name) ||
                   LevelNameOf(files.pidPath) != files.name;
     if (differ)
-        state.Report(ProblemCode::VerifyNamesDiffer, "ERROR: GRF, PID and SWP names don't match.\n");
+        state.Report(ProblemCode::VerifyNamesDiffer,
+                     "ERROR: GRF, PID and SWP names don't match.\n");
 }
 
 // Reads the texture directory for the checks that need it.
@@ -133,18 +139,21 @@ VerificationSummary VerifyLevel(const LevelFiles& files, const SupportLists& lis
     if (state.Pid() != nullptr)
         CheckPid(state, pid);
     else if (!Missing(files.pidPath))
-        state.Report({ProblemCode::VerifyPidUnreadable, ObjectKind::File, files.pidPath}, "ERROR: PID \"%s\" cannot be read as a texture directory; the level's "
+        state.Report({ProblemCode::VerifyPidUnreadable, ObjectKind::File, files.pidPath},
+                     "ERROR: PID \"%s\" cannot be read as a texture directory; the level's "
                      "textures were not checked.\n",
                      files.pidPath.c_str());
     if (!files.swpPath.empty())
         CheckTexturePages(state, files, state.Pid());
     else if (!files.spzPath.empty())
-        state.Report(ProblemCode::VerifySwpNotGiven, "ERROR: The level's texture pages (SWP) are in the game's installation "
+        state.Report(ProblemCode::VerifySwpNotGiven,
+                     "ERROR: The level's texture pages (SWP) are in the game's installation "
                      "directory, which was not given: use --installed-dir on the command line, or "
                      "set \"Installed Directory\" in section [Game] of Ardunel.ini; the texture "
                      "pages were not checked.\n");
     else
-        state.Report(ProblemCode::VerifyFileMissing, "ERROR: SWP not found beside \"%s\"; the texture pages were not checked.\n",
+        state.Report(ProblemCode::VerifyFileMissing,
+                     "ERROR: SWP not found beside \"%s\"; the texture pages were not checked.\n",
                      files.pidPath.c_str());
 
     state.Log("Finished verification.\n");

@@ -25,8 +25,8 @@ std::unique_ptr<Value> Str(const char* name, const char* text) {
 }
 
 struct LevelFlaws {
-    bool noSky = false;         // ERROR VERIFY-NO-SKY
-    bool unknownValue = false;  // WARNING VERIFY-UNKNOWN-VALUE
+    bool noSky = false;          // ERROR VERIFY-NO-SKY
+    bool unknownValue = false;   // WARNING VERIFY-UNKNOWN-VALUE
     bool missingTexture = false; // WARNING VERIFY-MESH-TEXTURE-MISSING; update-swp cannot find it
 };
 

@@ -39,7 +39,9 @@ struct RecordingSink {
             rejected.push_back(instance->name);
             return nullptr;
         };
-        sink.report = [this](const ProblemInfo&, const std::string& line) { lines.push_back(line); };
+        sink.report = [this](const ProblemInfo&, const std::string& line) {
+            lines.push_back(line);
+        };
         return sink;
     }
 

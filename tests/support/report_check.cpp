@@ -83,8 +83,8 @@ std::vector<std::string> SchemaViolations(const json& value, const json& schema,
         CheckObject(value, schema, where, out);
     if (value.is_array() && schema.contains("items")) {
         for (size_t i = 0; i < value.size(); ++i) {
-            auto more = SchemaViolations(value[i], schema["items"],
-                                         where + "[" + std::to_string(i) + "]");
+            auto more =
+                SchemaViolations(value[i], schema["items"], where + "[" + std::to_string(i) + "]");
             out.insert(out.end(), more.begin(), more.end());
         }
     }
@@ -117,7 +117,8 @@ std::vector<std::string> ReportMismatches(const json& report, const std::string&
         const json& problem = problems[i];
         std::string severity(SeverityName(lines[i].first));
         // A logged line may go on after the problem's own text (", texture set to empty.").
-        if (problem["severity"] != severity || !lines[i].second.starts_with(problem["text"].get<std::string>()))
+        if (problem["severity"] != severity ||
+            !lines[i].second.starts_with(problem["text"].get<std::string>()))
             out.push_back("problem " + std::to_string(i) + ": " + problem.dump() +
                           " against the log's \"" + lines[i].second + "\"");
     }
