@@ -1,6 +1,7 @@
 // Verification of a synthetic level against one ten times its size: the time must grow in
 // proportion to the level. See bench/README.md for how to run it and what the figures mean.
 #include "app/context.h"
+#include "app/run_report.h"
 #include "level/level_files.h"
 #include "platform/file_system.h"
 #include "platform/scripted_user_interface.h"
@@ -265,6 +266,48 @@ void BM_VerifyLevel(benchmark::State& bench) {
             VerifyLevel(level.Files(), ctx.supportLists, ctx.report, ctx.diagnostics).errorLines);
 }
 
+// What `ardunel-cli verify` does with a level that has a problem on every other mesh (its
+// "Owner" and "Height" values are not known): the log to standard output, or with --json the
+// report instead. Standard output is /dev/null here.
+struct CommandRun {
+    ScriptedUserInterface ui;
+    AppContext ctx{ui};
+    std::FILE* out = std::fopen("/dev/null", "w");
+
+    CommandRun() {
+        ctx.supportLists = KnownValues();
+        ctx.supportLists.knownValues.erase("Owner");
+        ctx.supportLists.knownValues.erase("Height");
+    }
+    ~CommandRun() { std::fclose(out); }
+};
+
+void BM_VerifyCommandLog(benchmark::State& bench) {
+    Fixture& level = LevelOf(static_cast<int>(bench.range(0)));
+    CommandRun run;
+    run.ctx.log.AttachStream(run.out);
+    for (auto _ : bench) {
+        run.ctx.problems.Clear();
+        VerifyLevel(level.Files(), run.ctx.supportLists, run.ctx.report, run.ctx.diagnostics);
+    }
+    bench.counters["problems"] = run.ctx.problems.Count(Severity::Warning);
+}
+
+void BM_VerifyCommandJson(benchmark::State& bench) {
+    Fixture& level = LevelOf(static_cast<int>(bench.range(0)));
+    CommandRun run;
+    for (auto _ : bench) {
+        run.ctx.problems.Clear();
+        VerificationSummary summary =
+            VerifyLevel(level.Files(), run.ctx.supportLists, run.ctx.report, run.ctx.diagnostics);
+        RunReport report{"verify", &level.Files(),   summary.figures, &run.ctx.problems,
+                         0,        "nothing changed"};
+        std::string text = ReportJson(report);
+        std::fwrite(text.data(), 1, text.size(), run.out);
+    }
+    bench.counters["problems"] = run.ctx.problems.Count(Severity::Warning);
+}
+
 // The other programs on the machine only ever add time: the fastest repetition is the figure.
 double Fastest(const std::vector<double>& times) {
     return *std::min_element(times.begin(), times.end());
@@ -282,6 +325,14 @@ BENCHMARK(BM_WalkScene)
     ->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_VerifyLevel)
     ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_VerifyCommandLog)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_VerifyCommandJson)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Fastest);

@@ -61,6 +61,8 @@ bool ActionReadsOnly(int actionId) {
 }
 
 bool StartUp(AppContext& ctx, const StartupOptions& options) {
+    // The log of the run before is what a user reporting a failure needs most.
+    KeepPreviousLog(options.logFilePath);
     ctx.log.OpenFile(options.logFilePath);
     ctx.LogMessage("Ardunel debug log\n=================\n");
     if (ctx.ui.ShowMessageBox(BoxOwner::None, "Ardunel Technology Preview", kStartupWarning,
@@ -97,6 +99,7 @@ CycleEnd RunActionCycle(AppContext& ctx, const ActionTable& actions, int actionI
     ctx.LogMessage("Welcome to Ardunel.\nPlease select level and file or directory to import.\n\n");
 
     CycleEnd end = CycleEnd::Continue;
+    ctx.problems.Clear();
     LevelFiles files;
     if (!LocateLevel(ctx.ui, ctx.settings, files, !ActionReadsOnly(actionId))) {
         ctx.LogMessage("Load aborted.\n");

@@ -35,9 +35,9 @@ struct StartupOptions {
     bool openSettingsFile = true;
 };
 
-// Opens the log file, shows the start-up warning, fixes the start directory and the settings
-// path, takes the backup policy from the settings and loads the support lists. False when the
-// user did not confirm the warning.
+// Keeps the log file of the run before (KeepPreviousLog), opens a new one, shows the start-up
+// warning, fixes the start directory and the settings path, takes the backup policy from the
+// settings and loads the support lists. False when the user did not confirm the warning.
 bool StartUp(AppContext& ctx, const StartupOptions& options);
 
 // The program's exit code after saving textures ran out of texture space.

@@ -59,9 +59,13 @@ struct AppContext {
     // line's --resize-textures; the desktop keeps it with the import options).
     bool resizeTextures = false;
 
-    // Lines and problems of the subsystems go to the log; a problem sets problemsLogged and is
-    // remembered by its severity.
-    LogReporter report{log, problemsLogged, detailedLog};
+    // Every NOTE, WARNING and ERROR of the current action, with its code and what it concerns.
+    // Each action cycle starts with none; a subcommand runs one action.
+    ProblemRecords problems;
+
+    // Lines and problems of the subsystems go to the log; a problem is recorded, sets
+    // problemsLogged and is remembered by its severity.
+    LogReporter report{log, problems, problemsLogged, detailedLog};
 
     // Shorthand for log.LogMessage.
     __attribute__((format(printf, 2, 3))) void LogMessage(const char* format, ...);

@@ -12,16 +12,16 @@ bool ReportRecovery(AppContext& ctx, const RecoveryResult& recovery) {
     case RecoveryResult::Status::NothingToDo:
         return true;
     case RecoveryResult::Status::Finished:
-        ctx.report.Problem(Severity::Note,
+        ctx.report.Problem(ProblemCode::LevelRecoveryFinished,
                            "NOTE: A save of this level that was interrupted has been finished.\n");
         return true;
     case RecoveryResult::Status::Discarded:
-        ctx.report.Problem(Severity::Note,
+        ctx.report.Problem(ProblemCode::LevelRecoveryDiscarded,
                            "NOTE: Files left by an interrupted save of this level were removed; "
                            "the level is as it was before that save.\n");
         return true;
     case RecoveryResult::Status::Failed:
-        ctx.report.Problem(Severity::Error,
+        ctx.report.Problem(ProblemCode::LevelRecoveryFailed,
                            "ERROR: An interrupted save of this level could not be finished: %s. "
                            "Nothing was done; a backup can be put back with \"ardunel-cli "
                            "restore\".\n",
@@ -38,12 +38,12 @@ bool CheckForDryRun(AppContext& ctx, const LevelFiles& level) {
     case InterruptedSave::None:
         return true;
     case InterruptedSave::Uncommitted:
-        ctx.report.Problem(Severity::Note,
+        ctx.report.Problem(ProblemCode::LevelRecoveryPending,
                            "NOTE: Files left by an interrupted save of this level were left "
                            "alone by the dry run; the next save removes them.\n");
         return true;
     case InterruptedSave::Unsettled:
-        ctx.report.Problem(Severity::Error,
+        ctx.report.Problem(ProblemCode::LevelRecoveryBlocksDryRun,
                            "ERROR: An interrupted save of this level is yet to be finished, and "
                            "a dry run writes nothing; run once without --dry-run to finish it. "
                            "Nothing was done.\n");
@@ -56,7 +56,7 @@ bool CheckForDryRun(AppContext& ctx, const LevelFiles& level) {
 LevelLock::Outcome TakeLock(AppContext& ctx, const LevelFiles& level, LevelLock& lock) {
     LevelLock::Outcome outcome = lock.Lock(level);
     if (outcome == LevelLock::Outcome::Busy)
-        ctx.report.Problem(Severity::Error,
+        ctx.report.Problem({ProblemCode::LevelBusy, ObjectKind::File, level.scnPath},
                            "ERROR: The level \"%s\" is being saved by another run of the program; "
                            "nothing was done. Try again once it has finished.\n",
                            level.scnPath.c_str());
@@ -96,7 +96,7 @@ bool LockForRestore(AppContext& ctx, const LevelFiles& level, LevelLock& lock,
     if (recovery.status != RecoveryResult::Status::Failed)
         return ReportRecovery(ctx, recovery);
     unfinishedSave = true;
-    ctx.report.Problem(Severity::Warning,
+    ctx.report.Problem(ProblemCode::LevelRecoveryLeft,
                        "WARNING: An interrupted save of this level could not be finished: %s. "
                        "Restoring the backup removes what that save left.\n",
                        recovery.problem.c_str());

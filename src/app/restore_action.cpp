@@ -29,12 +29,12 @@ void LogPlan(AppContext& ctx, const LevelFiles& level, const std::string& backup
     for (const std::string& path : plan.restored)
         ctx.LogMessage("  %s\n", path.c_str());
     for (const std::string& path : plan.notInBackup)
-        ctx.report.Problem(Severity::Note,
+        ctx.report.Problem({ProblemCode::RestoreFileAbsent, ObjectKind::File, path},
                            "NOTE: The backup holds no \"%s\"; the level's \"%s\" is left as it "
                            "is.\n",
                            FileName(path).c_str(), path.c_str());
     for (const std::string& file : plan.unmatched)
-        ctx.report.Problem(Severity::Warning,
+        ctx.report.Problem({ProblemCode::RestoreForeignFile, ObjectKind::File, file},
                            "WARNING: The backup's file \"%s\" is none of the level's files; it is "
                            "not restored.\n",
                            file.c_str());
@@ -86,7 +86,7 @@ size_t LogBackups(AppContext& ctx, const LevelFiles& level) {
 RestoreOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std::string& backup) {
     std::optional<std::string> directory = FindBackup(level, ctx.saveSetup.backup, backup);
     if (!directory) {
-        ctx.report.Problem(Severity::Error,
+        ctx.report.Problem({ProblemCode::RestoreNoSuchBackup, ObjectKind::File, backup},
                            "ERROR: \"%s\" is no backup of the level \"%s\" (its backups are in "
                            "\"%s\"). Nothing was restored.\n",
                            backup.c_str(), level.scnPath.c_str(),

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace ardunel {
 
@@ -28,6 +29,12 @@ public:
     // instead of a file of its own.
     void AttachStream(std::FILE* stream);
     bool HasFile() const { return file_ != nullptr; }
+    // Also writes every line to a file of its own (the command line's --log), which is created or
+    // emptied. False when it cannot be opened.
+    bool CopyToFile(const std::string& path);
+    // Lets only problem lines through to an attached stream (the command line's -q); the window,
+    // the log file and its copy still get every line.
+    void SetStreamShowsProblemsOnly(bool problemsOnly) { streamProblemsOnly_ = problemsOnly; }
 
     // Whether a message window exists to receive the lines.
     void SetWindowOpen(bool open) { windowOpen_ = open; }
@@ -38,17 +45,38 @@ public:
 
     __attribute__((format(printf, 2, 3))) void LogMessage(const char* format, ...);
     void LogMessageV(const char* format, va_list args);
+    // Logs the text of a problem, or, when `shown` is false, leaves it out together with the
+    // rest of its line that plain messages after it complete.
+    void LogProblem(const std::string& text, bool shown);
 
     // Writes to the log file alone, without the window and without processing events.
     __attribute__((format(printf, 2, 3))) void WriteFileOnly(const char* format, ...);
 
 private:
+    enum class LineKind { Plain, Problem };
+    // A problem's line that plain messages after it are still completing, shown or left out.
+    enum class OpenLine { None, Shown, Hidden };
+    void Write(LineKind kind, std::string_view text);
+    // What of a message goes to the attached stream.
+    std::string_view StreamPart(LineKind kind, std::string_view text) const;
+    static void WriteTo(std::FILE* file, std::string_view text);
+
     UserInterface& ui_;
     std::FILE* file_ = nullptr;
     bool ownsFile_ = false;
+    std::FILE* copy_ = nullptr;
+    bool streamProblemsOnly_ = false;
+    OpenLine openLine_ = OpenLine::None;
     bool windowOpen_ = false;
     bool* quitRequested_ = nullptr;
 };
+
+// Where the log that was at `path` is kept when a new one starts: "Ardunel_log.txt" keeps it as
+// "Ardunel_log.1.txt".
+std::string PreviousLogPath(const std::string& path);
+// Renames the log file at `path`, if there is one, to PreviousLogPath, replacing the log kept
+// there before. Run before the new log is opened.
+void KeepPreviousLog(const std::string& path);
 
 // Formats like the C library's printf into at most MessageLog::kMaxLineBytes bytes.
 std::string FormatCut(const char* format, va_list args);

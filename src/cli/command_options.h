@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ardunel {
 
@@ -12,12 +14,23 @@ struct SaveFlags {
     std::string backupDir; // --backup-dir: where backups go instead of beside the level
     bool noBackup = false; // --no-backup
     bool dryRun = false;   // --dry-run: everything up to the save, then the summary only
-    bool strict = false;   // --strict: no save after any WARNING or ERROR
+    bool strict = false;   // --strict: no save after any WARNING or ERROR (verify: they fail)
+};
+
+// How the problems of a run are reported, as a validator offers it.
+struct ReportFlags {
+    bool json = false;                 // verify --json: the JSON report instead of the log
+    std::string reportPath;            // --report FILE.json: the JSON report into a file too
+    std::optional<size_t> maxProblems; // --max-problems N: list at most N problems
+    std::vector<std::string> ignore;   // --ignore CODE: neither list nor count these
 };
 
 struct CommonOptions {
-    bool verbose = false;
+    bool verbose = false; // -v: the readers' progress lines on standard error
+    bool quiet = false;   // -q: only problem lines on standard output
+    std::string logPath;  // --log FILE: the message log into a file too
     SaveFlags save;
+    ReportFlags report;
     // The game's installation directory, where the texture pages of a level with an SPZ lie.
     std::string installedDirectory;
 };

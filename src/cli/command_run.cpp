@@ -1,5 +1,6 @@
 #include "cli/command_run.h"
 
+#include "app/run_report.h"
 #include "base/paths.h"
 #include "cli/exit_codes.h"
 #include "platform/file_system.h"
@@ -19,8 +20,27 @@ std::string ExecutableDirectory() {
     return SplitPath(buffer).first;
 }
 
-CommandRun::CommandRun(const CommonOptions& common) {
-    ctx_.log.AttachStream(stdout);
+CommandRun::CommandRun(const CommonOptions& common, std::string action)
+    : common_(common), action_(std::move(action)) {
+    if (!common.report.json) {
+        ctx_.log.AttachStream(stdout);
+        ctx_.log.SetStreamShowsProblemsOnly(common.quiet);
+    }
+    if (!common.logPath.empty()) {
+        KeepPreviousLog(common.logPath);
+        bool opened = common.report.json ? ctx_.log.OpenFile(common.logPath)
+                                         : ctx_.log.CopyToFile(common.logPath);
+        if (!opened)
+            std::fprintf(stderr, "ardunel-cli: cannot write the log file \"%s\"\n",
+                         common.logPath.c_str());
+    }
+    std::vector<ProblemCode> ignored;
+    for (const std::string& id : common.report.ignore) {
+        if (std::optional<ProblemCode> code = ProblemCodeNamed(id))
+            ignored.push_back(*code);
+    }
+    ctx_.problems.SetIgnored(std::move(ignored));
+    ctx_.problems.SetMaxListed(common.report.maxProblems);
     if (common.verbose)
         ctx_.diagnostics.SetSink(stderr);
     ctx_.startDirectory = CurrentDirectory();
@@ -69,6 +89,40 @@ int CommandRun::ReportUnanswered(
     std::fprintf(stderr, "ardunel-cli: the question \"%s\" (%s) needs an answer: use %s\n",
                  text.c_str(), question.title.c_str(), flagFor(question).c_str());
     return kExitRefused;
+}
+
+bool CommandRun::ProblemsFail() const {
+    const ProblemRecords& problems = ctx_.problems;
+    return problems.Count(Severity::Error) > 0 ||
+           (common_.save.strict && problems.Count(Severity::Warning) > 0);
+}
+
+int CommandRun::Finish(int exitCode, const std::string& outcome,
+                       const std::optional<LevelFigures>& figures) {
+    const ReportFlags& flags = common_.report;
+    if (flags.json || !flags.reportPath.empty()) {
+        RunReport report;
+        report.action = action_;
+        report.level = level_ ? &*level_ : nullptr;
+        if (level_)
+            report.figures = figures ? *figures : ReadLevelFigures(*level_, ctx_.diagnostics);
+        report.problems = &ctx_.problems;
+        report.exitCode = exitCode;
+        report.outcome = outcome;
+        std::string text = ReportJson(report);
+        if (!flags.reportPath.empty() &&
+            !WriteFileAtomically(flags.reportPath,
+                                 {reinterpret_cast<const uint8_t*>(text.data()), text.size()})) {
+            std::fprintf(stderr, "ardunel-cli: cannot write the report \"%s\"\n",
+                         flags.reportPath.c_str());
+            if (exitCode == kExitOk)
+                exitCode = kExitFailed;
+        }
+        if (flags.json)
+            std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    std::fprintf(stderr, "%s, %s\n", DescribeProblemCounts(ctx_.problems).c_str(), outcome.c_str());
+    return exitCode;
 }
 
 } // namespace ardunel

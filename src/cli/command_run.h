@@ -3,19 +3,23 @@
 #include "app/context.h"
 #include "cli/command_options.h"
 #include "platform/scripted_user_interface.h"
+#include "verify/level_figures.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ardunel {
 
 // The program-wide state of one subcommand run: the questions are answered from flags by a
-// scripted user interface, the message log goes to standard output exactly as to a log file,
-// notices and the readers' progress lines go to standard error, and the user's settings file is
-// left alone (everything a subcommand needs comes from its arguments).
+// scripted user interface, the message log goes to standard output exactly as to a log file
+// (unless the JSON report goes there instead), notices, the readers' progress lines and the
+// summary go to standard error, and the user's settings file is left alone (everything a
+// subcommand needs comes from its arguments).
 class CommandRun {
 public:
-    explicit CommandRun(const CommonOptions& common);
+    // `action` names the subcommand in its report.
+    CommandRun(const CommonOptions& common, std::string action);
     CommandRun(const CommandRun&) = delete;
     CommandRun& operator=(const CommandRun&) = delete;
 
@@ -31,9 +35,25 @@ public:
     int ReportUnanswered(
         const std::function<std::string(const ScriptedUserInterface::Question&)>& flagFor) const;
 
+    // The level the run works on, for its report.
+    void SetLevel(const LevelFiles& level) { level_ = level; }
+
+    // Whether the counted problems fail the run: an ERROR, or with --strict a WARNING too.
+    bool ProblemsFail() const;
+
+    // Ends the run: writes the JSON report where it was asked for, with the level's figures
+    // (`figures`, or read from the level's files as they are now), then the one-line summary
+    // ("2 errors, 1 warning, level saved") on standard error. Returns the exit code, which is
+    // kExitFailed instead of 0 when the report file could not be written.
+    int Finish(int exitCode, const std::string& outcome,
+               const std::optional<LevelFigures>& figures = std::nullopt);
+
 private:
+    const CommonOptions& common_;
+    std::string action_;
     ScriptedUserInterface ui_;
     AppContext ctx_{ui_};
+    std::optional<LevelFiles> level_;
 };
 
 // The directory of the running executable, with its separator.

@@ -69,7 +69,7 @@ struct LevelPaletteChoice {
 std::optional<std::vector<PidPalette>> LevelPalettes(const CommonOptions& common,
                                                      const std::string& scenePath, std::FILE* err,
                                                      int& exitCode) {
-    CommandRun run(common);
+    CommandRun run(common, "convert-texture");
     LevelFiles files;
     if (!LocateLevelAt(run.Ui(), run.Context().settings, scenePath, files,
                        /*forWriting=*/false)) {

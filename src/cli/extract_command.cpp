@@ -11,8 +11,14 @@
 
 namespace ardunel {
 
+namespace {
+
+constexpr const char* kNothingWritten = "nothing written";
+
+} // namespace
+
 int RunExtractCommand(const CommonOptions& common, const ExtractOptions& options) {
-    CommandRun run(common);
+    CommandRun run(common, "extract");
     // The extraction's message boxes only report; their answer is not used.
     run.Ui().OnUnscripted([](const ScriptedUserInterface::Question& question) {
         std::fprintf(stderr, "%s: %s\n", question.title.c_str(), question.text.c_str());
@@ -20,7 +26,8 @@ int RunExtractCommand(const CommonOptions& common, const ExtractOptions& options
     AppContext& ctx = run.Context();
     LevelFiles files;
     if (!LocateLevelAt(ctx.ui, ctx.settings, options.scenePath, files, /*forWriting=*/false))
-        return kExitRefused;
+        return run.Finish(kExitRefused, kNothingWritten);
+    run.SetLevel(files);
     RecoverBeforeReading(ctx, files);
     std::string path = options.outputPath.empty()
                            ? DefaultExtractPath(ctx.startDirectory, options.modelName)
@@ -28,16 +35,17 @@ int RunExtractCommand(const CommonOptions& common, const ExtractOptions& options
     ExistingOutput existing = options.force ? ExistingOutput::Replace : ExistingOutput::Keep;
     switch (ExtractModel(ExtractEnvironmentOf(ctx), files, options.modelName, path, existing)) {
     case ExtractOutcome::Written:
-        return kExitOk;
+        return run.Finish(kExitOk, common.save.dryRun ? "dry run, nothing written"
+                                                      : "model written to \"" + path + "\"");
     case ExtractOutcome::NotReplaced:
         std::fprintf(stderr,
                      "ardunel-cli extract: \"%s\" exists already: use --force to replace it\n",
                      path.c_str());
-        return kExitRefused;
+        return run.Finish(kExitRefused, kNothingWritten);
     case ExtractOutcome::Failed:
         break;
     }
-    return kExitFailed;
+    return run.Finish(kExitFailed, kNothingWritten);
 }
 
 } // namespace ardunel

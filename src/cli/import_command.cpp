@@ -65,6 +65,18 @@ ReplaceMode ReplaceModeFromFlag(const std::optional<bool>& replaceTextures) {
     return *replaceTextures ? ReplaceMode::Always : ReplaceMode::Never;
 }
 
+// The summary's last part: what became of the level.
+const char* OutcomeText(ImportOutcome outcome) {
+    switch (outcome) {
+    case ImportOutcome::Saved:
+        return "level saved";
+    case ImportOutcome::DryRun:
+        return "dry run, nothing saved";
+    default:
+        return "nothing saved";
+    }
+}
+
 int ExitCodeFor(ImportOutcome outcome, const AppContext& ctx) {
     switch (outcome) {
     case ImportOutcome::Saved:
@@ -110,12 +122,13 @@ int RunImportCommand(const CommonOptions& common, const ImportCommandOptions& fl
     std::optional<ImportOptions> options = OptionsFromFlags(flags);
     if (!options)
         return kExitUsage;
-    CommandRun run(common);
+    CommandRun run(common, "import");
     run.LoadSupportLists();
     AppContext& ctx = run.Context();
     LevelFiles files;
     if (!LocateLevelAt(ctx.ui, ctx.settings, flags.scenePath, files, /*forWriting=*/true))
-        return kExitRefused;
+        return run.Finish(kExitRefused, OutcomeText(ImportOutcome::SaveDeclined));
+    run.SetLevel(files);
 
     // A question left unanswered must not be followed by a save.
     run.Ui().RefuseAfterUnscripted();
@@ -127,14 +140,14 @@ int RunImportCommand(const CommonOptions& common, const ImportCommandOptions& fl
                           ReplaceModeFromFlag(flags.replaceTextures), *options};
     ImportOutcome outcome = RunImport(ctx, files, request);
     if (outcome == ImportOutcome::OutOfTextureSpace)
-        return kExitOutOfTextureSpace;
+        return run.Finish(kExitOutOfTextureSpace, OutcomeText(outcome));
     int unanswered = run.ReportUnanswered([](const ScriptedUserInterface::Question& question) {
         return std::string(question.title == kSaveQuestionTitle ? "--yes or --no"
                                                                 : "--replace-textures yes|no");
     });
     if (unanswered != kExitOk)
-        return unanswered;
-    return ExitCodeFor(outcome, ctx);
+        return run.Finish(unanswered, OutcomeText(outcome));
+    return run.Finish(ExitCodeFor(outcome, ctx), OutcomeText(outcome));
 }
 
 } // namespace ardunel

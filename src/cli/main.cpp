@@ -1,6 +1,8 @@
 #include "app/action_loop.h"
 #include "app/context.h"
 #include "base/paths.h"
+#include "base/problem_codes.h"
+#include "base/version.h"
 #include "cli/command_options.h"
 #include "cli/command_run.h"
 #include "cli/console_user_interface.h"
@@ -20,6 +22,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -43,16 +46,69 @@ std::optional<bool> ParseYesNo(const std::string& text) {
     return std::nullopt;
 }
 
+// --version anywhere before "--" answers at once, whatever else the command line holds: a
+// subcommand's missing arguments must not hide the version.
+bool AsksForVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        if (std::strcmp(argv[i], "--version") == 0)
+            return true;
+    }
+    return false;
+}
+
+// Accepts the codes of docs/problems.md.
+const CLI::Validator kProblemCodeValidator(
+    [](const std::string& id) {
+        return ProblemCodeNamed(id) ? std::string()
+                                    : "\"" + id + "\" is no problem code (see docs/problems.md)";
+    },
+    "CODE");
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForVersion(argc, argv)) {
+        std::printf("Ardunel %s\n", kArdunelVersion);
+        return kExitOk;
+    }
     CLI::App app{"Ardunel: import models into Kestrune levels, add their textures, verify levels "
                  "and extract models.\nWithout a subcommand it runs the interactive text console.",
                  "ardunel-cli"};
     app.require_subcommand(0, 1);
+    // The options of the whole program are taken after the subcommand too.
+    app.fallthrough();
+    app.set_version_flag("--version", std::string("Ardunel ") + kArdunelVersion,
+                         "Print the program's version and exit");
     CommonOptions common;
-    app.add_flag("-v,--verbose", common.verbose,
-                 "Print the file readers' progress lines on standard error");
+    auto* verboseFlag = app.add_flag("-v,--verbose", common.verbose,
+                                     "Print the file readers' progress lines on standard error");
+    app.add_flag("-q,--quiet", common.quiet,
+                 "Print only the problem lines of the message log on standard output (the "
+                 "summary still goes to standard error)")
+        ->excludes(verboseFlag);
+    app.add_option("--log", common.logPath,
+                   "Also write the message log to FILE, keeping the one there before as "
+                   "FILE's name with .1 before its ending");
+
+    // The subcommands that report problems take a validator's flags for them.
+    auto addReportFlags = [&common](CLI::App* command) {
+        command->add_option("--report", common.report.reportPath,
+                            "Also write the JSON report (docs/report.schema.json) to this file");
+        command
+            ->add_option("--max-problems", common.report.maxProblems,
+                         "List at most N problems in the log and the report; the rest are "
+                         "still counted")
+            ->check(CLI::NonNegativeNumber);
+        command
+            ->add_option("--ignore", common.report.ignore,
+                         "Neither list nor count the problems of this code (repeat it, or give "
+                         "several separated by commas); their log lines stay")
+            ->allow_extra_args(false)
+            ->delimiter(',')
+            ->check(kProblemCodeValidator);
+    };
 
     // Every subcommand that opens a level may be told where the game is installed.
     auto addInstalledDirectory = [&common](CLI::App* command) {
@@ -79,6 +135,10 @@ int main(int argc, char** argv) {
     VerifyOptions verify;
     auto* verifyCommand = app.add_subcommand("verify", "Verify a level and print the report");
     verifyCommand->add_option("LEVEL.scn", verify.scenePath, "The level's scene file")->required();
+    verifyCommand->add_flag("--json", common.report.json,
+                            "Print the JSON report on standard output instead of the log");
+    verifyCommand->add_flag("--strict", common.save.strict,
+                            "Fail (exit code 1) on WARNING lines too, not only on ERROR lines");
 
     ImportCommandOptions import;
     std::string replaceTextures;
@@ -219,6 +279,8 @@ int main(int argc, char** argv) {
         addInstalledDirectory(command);
     for (CLI::App* command : {importCommand, updateSwpCommand})
         addSaveFlags(command, /*dryRun=*/true);
+    for (CLI::App* command : {verifyCommand, importCommand, updateSwpCommand, extractCommand})
+        addReportFlags(command);
     extractCommand->add_flag("--dry-run", common.save.dryRun,
                              "Do everything up to writing the file, say what would be written, "
                              "write nothing");

@@ -15,7 +15,7 @@ bool IsModelDumpFile(const std::string& path) {
 }
 
 int RunModelDump(const CommonOptions& common, const DumpOptions& options) {
-    CommandRun run(common);
+    CommandRun run(common, "dump");
     AppContext& ctx = run.Context();
     // The loaders' messages are collected from the message window instead of standard output,
     // so that they can be shown apart from the model (and inside the JSON).

@@ -317,7 +317,7 @@ void PrintFill(const TexturePagesLayout& layout) {
 } // namespace
 
 int RunPagesCommand(const CommonOptions& common, const PagesOptions& options) {
-    CommandRun run(common);
+    CommandRun run(common, "pages");
     AppContext& ctx = run.Context();
     LevelFiles files;
     if (!LocateLevelAt(ctx.ui, ctx.settings, options.scenePath, files, /*forWriting=*/false))

@@ -12,6 +12,8 @@ namespace ardunel {
 
 namespace {
 
+constexpr const char* kNothingRestored = "nothing restored";
+
 int ExitCodeFor(RestoreOutcome outcome) {
     switch (outcome) {
     case RestoreOutcome::Restored:
@@ -33,15 +35,15 @@ int RunRestoreCommand(const CommonOptions& common, const RestoreOptions& options
         std::fprintf(stderr, "ardunel-cli restore: give either --list or the BACKUP to restore\n");
         return kExitUsage;
     }
-    CommandRun run(common);
+    CommandRun run(common, "restore");
     AppContext& ctx = run.Context();
     LevelFiles files;
     if (!LocateLevelAt(ctx.ui, ctx.settings, options.scenePath, files,
                        /*forWriting=*/!options.list))
-        return kExitRefused;
+        return run.Finish(kExitRefused, kNothingRestored);
     if (options.list) {
         LogBackups(ctx, files);
-        return kExitOk;
+        return run.Finish(kExitOk, "backups listed");
     }
 
     run.Ui().RefuseAfterUnscripted();
@@ -52,8 +54,9 @@ int RunRestoreCommand(const CommonOptions& common, const RestoreOptions& options
     int unanswered = run.ReportUnanswered(
         [](const ScriptedUserInterface::Question&) { return std::string("--yes or --no"); });
     if (unanswered != kExitOk)
-        return unanswered;
-    return ExitCodeFor(outcome);
+        return run.Finish(unanswered, kNothingRestored);
+    return run.Finish(ExitCodeFor(outcome),
+                      outcome == RestoreOutcome::Restored ? "level restored" : kNothingRestored);
 }
 
 } // namespace ardunel

@@ -115,7 +115,7 @@ void PrintStats(const std::string& scenePath, const LevelStats& stats) {
 } // namespace
 
 int RunStatsCommand(const CommonOptions& common, const StatsOptions& options) {
-    CommandRun run(common);
+    CommandRun run(common, "stats");
     AppContext& ctx = run.Context();
     LevelFiles files;
     if (!LocateLevelAt(ctx.ui, ctx.settings, options.scenePath, files, /*forWriting=*/false))

@@ -8,34 +8,24 @@
 
 namespace ardunel {
 
-int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& options) {
-    CommandRun run(common);
-    run.LoadSupportLists();
-    LevelFiles files;
-    if (!LocateLevelAt(run.Context().ui, run.Context().settings, options.scenePath, files,
-                       /*forWriting=*/true))
-        return kExitRefused;
-    // The only question is whether to go on after problems were logged; --no also stops an
-    // update that has no question to ask.
-    if (options.save)
-        run.Ui().AnswerBoxesTitled("Confirm Save Level",
-                                   *options.save ? BoxAnswer::Yes : BoxAnswer::No);
-    UpdateSwpSave save =
-        options.save && !*options.save ? UpdateSwpSave::Never : UpdateSwpSave::AskOnProblems;
+namespace {
 
-    run.Context().resizeTextures = options.resizeTextures;
-    std::string textureDirectory = MakePath(options.textureDirectory, "", "");
-    UpdateSwpOutcome outcome = UpdateSwp(run.Context(), files, textureDirectory, save);
-    if (outcome == UpdateSwpOutcome::OutOfTextureSpace)
-        return kExitOutOfTextureSpace;
-    int unanswered = run.ReportUnanswered(
-        [](const ScriptedUserInterface::Question&) { return std::string("--yes or --no"); });
-    if (unanswered != kExitOk)
-        return unanswered;
+// The summary's last part: what became of the level.
+const char* OutcomeText(UpdateSwpOutcome outcome) {
     switch (outcome) {
     case UpdateSwpOutcome::Saved:
-        return run.Context().report.WorstProblem() == Severity::Error ? kExitSavedWithErrors
-                                                                      : kExitOk;
+        return "level saved";
+    case UpdateSwpOutcome::DryRun:
+        return "dry run, nothing saved";
+    default:
+        return "nothing saved";
+    }
+}
+
+int ExitCodeFor(UpdateSwpOutcome outcome, const AppContext& ctx) {
+    switch (outcome) {
+    case UpdateSwpOutcome::Saved:
+        return ctx.report.WorstProblem() == Severity::Error ? kExitSavedWithErrors : kExitOk;
     case UpdateSwpOutcome::NothingToAdd:
     case UpdateSwpOutcome::DryRun:
         return kExitOk;
@@ -52,6 +42,36 @@ int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& opt
         break;
     }
     return kExitFailed;
+}
+
+} // namespace
+
+int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& options) {
+    CommandRun run(common, "update-swp");
+    run.LoadSupportLists();
+    LevelFiles files;
+    if (!LocateLevelAt(run.Context().ui, run.Context().settings, options.scenePath, files,
+                       /*forWriting=*/true))
+        return run.Finish(kExitRefused, OutcomeText(UpdateSwpOutcome::Cancelled));
+    run.SetLevel(files);
+    // The only question is whether to go on after problems were logged; --no also stops an
+    // update that has no question to ask.
+    if (options.save)
+        run.Ui().AnswerBoxesTitled("Confirm Save Level",
+                                   *options.save ? BoxAnswer::Yes : BoxAnswer::No);
+    UpdateSwpSave save =
+        options.save && !*options.save ? UpdateSwpSave::Never : UpdateSwpSave::AskOnProblems;
+
+    run.Context().resizeTextures = options.resizeTextures;
+    std::string textureDirectory = MakePath(options.textureDirectory, "", "");
+    UpdateSwpOutcome outcome = UpdateSwp(run.Context(), files, textureDirectory, save);
+    if (outcome == UpdateSwpOutcome::OutOfTextureSpace)
+        return run.Finish(kExitOutOfTextureSpace, OutcomeText(outcome));
+    int unanswered = run.ReportUnanswered(
+        [](const ScriptedUserInterface::Question&) { return std::string("--yes or --no"); });
+    if (unanswered != kExitOk)
+        return run.Finish(unanswered, OutcomeText(outcome));
+    return run.Finish(ExitCodeFor(outcome, run.Context()), OutcomeText(outcome));
 }
 
 } // namespace ardunel

@@ -8,16 +8,26 @@
 
 namespace ardunel {
 
+namespace {
+
+constexpr const char* kNothingChanged = "nothing changed";
+
+} // namespace
+
 int RunVerifyCommand(const CommonOptions& common, const VerifyOptions& options) {
-    CommandRun run(common);
+    CommandRun run(common, "verify");
     run.LoadSupportLists();
     AppContext& ctx = run.Context();
     LevelFiles files;
     if (!LocateLevelAt(ctx.ui, ctx.settings, options.scenePath, files, /*forWriting=*/false))
-        return kExitRefused;
+        return run.Finish(kExitRefused, kNothingChanged);
+    run.SetLevel(files);
     RecoverBeforeReading(ctx, files);
     VerificationSummary summary = VerifyLevel(files, ctx.supportLists, ctx.report, ctx.diagnostics);
-    return summary.errorLines > 0 ? kExitVerifyErrors : kExitOk;
+    // The problems decide, not the verification's own count: the codes the user ignores do not
+    // fail the run, and --strict makes warnings fail it.
+    return run.Finish(run.ProblemsFail() ? kExitVerifyErrors : kExitOk, kNothingChanged,
+                      summary.figures);
 }
 
 } // namespace ardunel

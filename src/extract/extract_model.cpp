@@ -133,7 +133,7 @@ bool MayReplace(const ExtractEnvironment& env, const std::string& path, Existing
 std::optional<ExtractOutcome> RefuseOutput(const ExtractEnvironment& env, const LevelFiles& level,
                                            const std::string& path, ExistingOutput existing) {
     if (IsLevelFile(level, path)) {
-        env.report.Problem(Severity::Error,
+        env.report.Problem({ProblemCode::ExtractOverLevelFile, ObjectKind::File, path},
                            "ERROR: \"%s\" is one of the level's files; the model is not written "
                            "over it.\n",
                            path.c_str());
@@ -157,7 +157,8 @@ void LogDryRun(Reporter& report, const std::string& path, size_t bytes) {
 }
 
 ExtractOutcome WriteFailed(const ExtractEnvironment& env, const std::string& path) {
-    env.report.Problem(Severity::Error, "ERROR: Could not write \"%s\".\n", path.c_str());
+    env.report.Problem({ProblemCode::ExtractWriteFailed, ObjectKind::File, path},
+                       "ERROR: Could not write \"%s\".\n", path.c_str());
     env.report.Log("failed.\n");
     return ExtractOutcome::Failed;
 }
@@ -209,7 +210,7 @@ ExtractOutcome WriteModelOutput(const ExtractEnvironment& env, const LevelFiles&
     ModelFiles model = BuildModelFiles(output.meshes, output.instances, format, path,
                                        [&textures](TextureId id) { return textures.Find(id); });
     for (const std::string& texture : model.missingTextures)
-        report.Problem(Severity::Warning,
+        report.Problem({ProblemCode::ExtractNoTexture, ObjectKind::Texture, texture},
                        "WARNING: the level has no texture \"%s\"; its material keeps the "
                        "name.\n",
                        texture.c_str());
@@ -283,7 +284,8 @@ ExtractOutcome ExtractModel(const ExtractEnvironment& env, const LevelFiles& lev
     Scene scene;
     LoadFailure failure;
     if (!LoadScene(scene, level.grfPath, env.diagnostics, &failure)) {
-        report.Problem(Severity::Error, "ERROR: Could not load \"%s\": %s\n", level.grfPath.c_str(),
+        report.Problem({ProblemCode::LevelGrfUnreadable, ObjectKind::File, level.grfPath},
+                       "ERROR: Could not load \"%s\": %s\n", level.grfPath.c_str(),
                        DescribeLoadFailure(failure).c_str());
         report.Log("failed.\n");
         return ExtractOutcome::Failed;

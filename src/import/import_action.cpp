@@ -49,7 +49,7 @@ void GatherOne(Reporter& report, const ImportSet& set, const std::string& path, 
     ++gathered.loaded;
     const size_t after = set.meshesByName.size() + set.instances.size();
     if (after == before)
-        report.Problem(Severity::Warning,
+        report.Problem({ProblemCode::ImportModelEmpty, ObjectKind::File, path},
                        "WARNING: \"%s\" holds no objects; nothing was imported from it.\n",
                        path.c_str());
     gathered.objects += after - before;
@@ -123,14 +123,14 @@ std::optional<ImportSource> FindImportSource(Reporter& report, const ImportReque
                                : MakePath(DirectoryOf(source.modelPath), "", "");
         const char* directory = source.directory.c_str();
         if (!IsDirectory(source.directory)) {
-            report.Problem(Severity::Error,
+            report.Problem({ProblemCode::ImportDirectoryMissing, ObjectKind::File, directory},
                            "ERROR: The directory \"%s\" does not exist; nothing was imported.\n",
                            directory);
             return std::nullopt;
         }
         if (!HoldsModelFiles(source.directory)) {
             report.Problem(
-                Severity::Error,
+                {ProblemCode::ImportDirectoryEmpty, ObjectKind::File, directory},
                 "ERROR: The directory \"%s\" holds no model files (.grf, .3ds, .tpm, .gltf, "
                 ".glb, .obj, .fbx, .dae); "
                 "nothing was imported.\n",
@@ -140,14 +140,14 @@ std::optional<ImportSource> FindImportSource(Reporter& report, const ImportReque
         return source;
     }
     if (IsDirectory(source.modelPath)) {
-        report.Problem(Severity::Error,
+        report.Problem({ProblemCode::ImportModelIsDirectory, ObjectKind::File, path},
                        "ERROR: \"%s\" is a directory, not a model file: name a model file in "
                        "it, or import every model file in it (--dir). Nothing was imported.\n",
                        path);
         return std::nullopt;
     }
     if (!PathExists(source.modelPath)) {
-        report.Problem(Severity::Error,
+        report.Problem({ProblemCode::ImportModelMissing, ObjectKind::File, path},
                        "ERROR: The model file \"%s\" does not exist; nothing was imported.\n",
                        path);
         return std::nullopt;
@@ -180,11 +180,11 @@ constexpr size_t kMaxCheckLines = 20;
 
 void ReportCheckProblems(AppContext& ctx, const std::vector<std::string>& problems) {
     for (size_t i = 0; i < problems.size() && i < kMaxCheckLines; ++i)
-        ctx.report.Problem(Severity::Error, "ERROR: %s.\n", problems[i].c_str());
+        ctx.report.Problem(ProblemCode::ImportLevelCheck, "ERROR: %s.\n", problems[i].c_str());
     if (problems.size() > kMaxCheckLines)
-        ctx.report.Problem(Severity::Error, "ERROR: ... and %zu more problems.\n",
+        ctx.report.Problem(ProblemCode::ImportLevelCheck, "ERROR: ... and %zu more problems.\n",
                            problems.size() - kMaxCheckLines);
-    ctx.report.Problem(Severity::Error, "ERROR: Nothing was saved.\n");
+    ctx.report.Problem(ProblemCode::ImportLevelCheck, "ERROR: Nothing was saved.\n");
 }
 
 void AddWholeFile(LevelChange& change, const std::string& path, std::vector<uint8_t>&& bytes) {
@@ -211,13 +211,13 @@ void WarnLoadLosses(AppContext& ctx, const std::string& grfPath, const LoadLosse
             names += (names.empty() ? "" : ", ") + name;
         if (losses.droppedInstances > losses.firstDropped.size())
             names += ", ...";
-        ctx.report.Problem(Severity::Warning,
+        ctx.report.Problem({ProblemCode::ImportLevelDroppedInstances, ObjectKind::File, grfPath},
                            "WARNING: %u instances of \"%s\" could not be read (%s): they name a "
                            "mesh or a name the file lacks, and saving the level drops them.\n",
                            losses.droppedInstances, grfPath.c_str(), names.c_str());
     }
     if (losses.unattachedValues > 0)
-        ctx.report.Problem(Severity::Warning,
+        ctx.report.Problem({ProblemCode::ImportLevelDroppedValues, ObjectKind::File, grfPath},
                            "WARNING: %u value groups of \"%s\" belong to no mesh (no instance "
                            "gives them to one, or another mesh has them already), and saving the "
                            "level drops them.\n",
@@ -232,7 +232,7 @@ void WarnUnplacedMeshes(AppContext& ctx, const Scene& scene, const std::vector<M
         placed.insert(instance->mesh);
     for (const Mesh* mesh : merged) {
         if (!placed.contains(mesh))
-            ctx.report.Problem(Severity::Warning,
+            ctx.report.Problem({ProblemCode::ImportMeshUnplaced, ObjectKind::Mesh, mesh->name},
                                "WARNING: Mesh \"%s\" is placed by no instance: the game will not "
                                "show it.\n",
                                mesh->name.c_str());
@@ -245,10 +245,11 @@ void WarnValuesOutsideGroups(AppContext& ctx, const Scene& scene) {
     for (const auto& mesh : scene.meshes) {
         if (!mesh->values || mesh->values->IsGroup())
             continue;
-        ctx.report.Problem(Severity::Warning,
-                           "WARNING: Mesh \"%s\": its value \"%s\" is not in a group, and the "
-                           "geometry file keeps only value groups: saving the level drops it.\n",
-                           mesh->name.c_str(), mesh->values->name.c_str());
+        ctx.report.Problem(
+            {ProblemCode::ImportValueOutsideGroup, ObjectKind::Value, mesh->values->name},
+            "WARNING: Mesh \"%s\": its value \"%s\" is not in a group, and the "
+            "geometry file keeps only value groups: saving the level drops it.\n",
+            mesh->name.c_str(), mesh->values->name.c_str());
     }
 }
 
@@ -262,10 +263,11 @@ void EmptyTexturesNotAdded(AppContext& ctx, const std::vector<Mesh*>& meshes,
         for (Material& material : mesh->materials) {
             if (material.texture.empty() || !notAdded.contains(MaterialTextureId(*mesh, material)))
                 continue;
-            ctx.report.Problem(Severity::Warning,
-                               "WARNING: Mesh \"%s\": texture \"%s\" could not be added, "
-                               "texture set to empty.\n",
-                               mesh->name.c_str(), material.texture.c_str());
+            ctx.report.Problem(
+                {ProblemCode::ImportTextureNotAdded, ObjectKind::Texture, material.texture},
+                "WARNING: Mesh \"%s\": texture \"%s\" could not be added, "
+                "texture set to empty.\n",
+                mesh->name.c_str(), material.texture.c_str());
             material = Material{};
         }
     }
@@ -280,7 +282,7 @@ PreparedSave PrepareSave(AppContext& ctx, const LevelFiles& level, Scene& scene,
         save.failure = ImportOutcome::OutOfTextureSpace;
         return save;
     case TextureSaveResult::Failed:
-        ctx.report.Problem(Severity::Error,
+        ctx.report.Problem(ProblemCode::ImportTexturesNotPrepared,
                            "ERROR: The textures could not be prepared; nothing was saved.\n");
         save.failure = ImportOutcome::SaveFailed;
         return save;
@@ -355,7 +357,7 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     LoadFailure failure;
     if (!LoadScene(scene, level.grfPath, ctx.diagnostics, &failure)) {
         // Saving would replace the level's geometry with whatever part of it could be read.
-        ctx.report.Problem(Severity::Error,
+        ctx.report.Problem({ProblemCode::LevelGrfUnreadable, ObjectKind::File, level.grfPath},
                            "ERROR: Could not load \"%s\": %s. Nothing was imported or saved.\n",
                            level.grfPath.c_str(), DescribeLoadFailure(failure).c_str());
         return ImportOutcome::LevelUnreadable;
@@ -368,12 +370,12 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
                                   ? GatherDirectory(ctx.report, sources, set, source->directory)
                                   : GatherFile(ctx.report, sources, set, source->modelPath);
     if (gathered.loaded == 0) {
-        ctx.report.Problem(Severity::Error,
+        ctx.report.Problem(ProblemCode::ImportNothingLoaded,
                            "ERROR: No model file could be loaded; nothing was imported.\n");
         return ImportOutcome::NothingToImport;
     }
     if (gathered.objects == 0) {
-        ctx.report.Problem(Severity::Error,
+        ctx.report.Problem(ProblemCode::ImportNoObjects,
                            "ERROR: The model files held no objects; nothing was imported.\n");
         return ImportOutcome::NothingToImport;
     }

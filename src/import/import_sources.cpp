@@ -25,7 +25,7 @@ void ImportSources::AddImportedMesh(std::unique_ptr<Mesh> mesh, const std::strin
     if (std::string mapped = MapName(mapping_, mesh->name); !mapped.empty())
         mesh->name = mapped;
     if (set_.meshesByName.contains(mesh->name)) {
-        report_.Problem(Severity::Error,
+        report_.Problem({ProblemCode::ImportDuplicateMesh, ObjectKind::Mesh, mesh->name, path},
                         "      ERROR: mesh %s in file \"%s\" has already been imported from "
                         "another file. (skipping)\n",
                         mesh->name.c_str(), path.c_str());
@@ -53,7 +53,7 @@ Mesh* ImportSources::AddImportedInstance(std::unique_ptr<Instance> instance,
         wanted = meshName;
     auto mesh = set_.meshesByName.find(wanted);
     if (mesh == set_.meshesByName.end()) {
-        report_.Problem(Severity::Error,
+        report_.Problem({ProblemCode::ImportMissingMesh, ObjectKind::Mesh, wanted, path},
                         "      ERROR: missing mesh %s used by instance %s in file \"%s\". "
                         "(skipping)\n",
                         wanted.c_str(), instance->name.c_str(), path.c_str());
@@ -63,10 +63,11 @@ Mesh* ImportSources::AddImportedInstance(std::unique_ptr<Instance> instance,
     // other model files are seen too.
     for (const auto& existing : set_.instances) {
         if (existing->name == instance->name) {
-            report_.Problem(Severity::Error,
-                            "      ERROR: instance %s in file \"%s\" has already been imported "
-                            "from another file. (skipping)\n",
-                            instance->name.c_str(), path.c_str());
+            report_.Problem(
+                {ProblemCode::ImportDuplicateInstance, ObjectKind::Instance, instance->name, path},
+                "      ERROR: instance %s in file \"%s\" has already been imported "
+                "from another file. (skipping)\n",
+                instance->name.c_str(), path.c_str());
             return nullptr;
         }
     }
@@ -84,7 +85,7 @@ void ImportSources::AttachValueFile(const std::string& path) {
         if (table.Find(name) == nullptr)
             continue;
         if (mesh->values) {
-            report_.Problem(Severity::Note,
+            report_.Problem({ProblemCode::ImportValueCopies, ObjectKind::Mesh, name},
                             "  NOTE: found multiple copies of values for mesh \"%s\".\n",
                             name.c_str());
             continue;
@@ -92,8 +93,8 @@ void ImportSources::AttachValueFile(const std::string& path) {
         mesh->values = table.Remove(name);
     }
     for (const auto& [name, value] : table) {
-        report_.Problem(Severity::Warning, "      WARNING: value \"%s\" was not used.\n",
-                        name.c_str());
+        report_.Problem({ProblemCode::ImportValueUnused, ObjectKind::Value, name},
+                        "      WARNING: value \"%s\" was not used.\n", name.c_str());
     }
 }
 
@@ -110,9 +111,9 @@ bool ImportSources::ImportConvertedFile(
                               const std::string& file) {
         return AddImportedInstance(std::move(instance), meshName, file);
     };
-    sink.report = [this, &path](Severity severity, const std::string& line) {
+    sink.report = [this, &path](const ProblemInfo& info, const std::string& line) {
         LogFileOnce(path);
-        report_.Problem(severity, "%s", line.c_str());
+        report_.Problem(info, "%s", line.c_str());
     };
     sink.addEmbeddedImage = [this](ThreeDsEmbeddedImage&& image, const std::string& file) {
         set_.embeddedImages[image.name] = {file, std::move(image.bytes)};
@@ -140,7 +141,8 @@ bool ImportSources::ImportTpmFile(const std::string& path) {
     std::unique_ptr<Scene> scene = ReadTpmFile(report_, path);
     if (!scene) {
         if (std::string reason = NotAFileReason(path); !reason.empty())
-            report_.Problem(Severity::Error, kModelNotAFileFormat, path.c_str(), reason.c_str());
+            report_.Problem({ProblemCode::ImportModelNotAFile, ObjectKind::File, path},
+                            kModelNotAFileFormat, path.c_str(), reason.c_str());
         return false;
     }
     GatherScene(report_, set_, std::move(*scene));
@@ -154,18 +156,18 @@ bool ImportSources::ImportGrfFile(const std::string& path) {
     report_.Log("File: \"%s\"\n", path.c_str());
     if (!loaded) {
         // Part of a damaged file would enter the level without the rest of it; skip it whole.
-        report_.Problem(Severity::Error,
+        report_.Problem({ProblemCode::ImportModelUnreadable, ObjectKind::File, path},
                         "      ERROR: could not load geometry file \"%s\": %s. (skipping)\n",
                         path.c_str(), DescribeLoadFailure(failure).c_str());
         return false;
     }
     if (failure.losses.droppedInstances > 0)
-        report_.Problem(Severity::Warning,
+        report_.Problem({ProblemCode::ImportModelDroppedInstances, ObjectKind::File, path},
                         "      WARNING: %u instances of \"%s\" name a mesh or a name the file "
                         "lacks and were not imported.\n",
                         failure.losses.droppedInstances, path.c_str());
     if (failure.losses.unattachedValues > 0)
-        report_.Problem(Severity::Warning,
+        report_.Problem({ProblemCode::ImportModelDroppedValues, ObjectKind::File, path},
                         "      WARNING: %u value groups of \"%s\" belong to no mesh and were not "
                         "imported.\n",
                         failure.losses.unattachedValues, path.c_str());

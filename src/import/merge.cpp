@@ -71,7 +71,7 @@ void SetGeometryType(Reporter& report, Mesh& mesh) {
         mesh.geometryType = type;
         return;
     }
-    report.Problem(Severity::Note,
+    report.Problem({ProblemCode::ImportGeometryType, ObjectKind::Mesh, mesh.name},
                    "  NOTE: Invalid ext_GeometryType value \"%d\" in mesh %s (must be 1 or 2).\n",
                    type, mesh.name.c_str());
 }
@@ -150,10 +150,11 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
         }
         Mesh* mesh = instance->mesh;
         if (mesh == nullptr || !levelMeshSet.contains(mesh)) {
-            report.Problem(Severity::Error,
-                           "      ERROR: instance %s places a mesh that is not in the level. "
-                           "(skipping)\n",
-                           instance->name.c_str());
+            report.Problem(
+                {ProblemCode::ImportInstanceNoMesh, ObjectKind::Instance, instance->name},
+                "      ERROR: instance %s places a mesh that is not in the level. "
+                "(skipping)\n",
+                instance->name.c_str());
             continue;
         }
         bool storedScale = HasValue(mesh->values.get(), kImportScaleValue, ValueType::Float);

@@ -50,8 +50,8 @@ void ReadNameMapping(Reporter& report, NameMapping& mapping, const std::string& 
     if (!text) {
         // The names file is optional; one that is there but is not a file is a mistake to show.
         if (std::string reason = NotAFileReason(path); !reason.empty())
-            report.Problem(Severity::Warning, "      WARNING: names file \"%s\" %s.\n",
-                           path.c_str(), reason.c_str());
+            report.Problem({ProblemCode::ImportNamesFileUnreadable, ObjectKind::File, path},
+                           "      WARNING: names file \"%s\" %s.\n", path.c_str(), reason.c_str());
         return;
     }
     if (report.Detailed())

@@ -28,9 +28,9 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
     return text;
 }
 
-void Report(const ThreeDsSink& sink, Severity severity, const std::string& line) {
+void Report(const ThreeDsSink& sink, const ProblemInfo& info, const std::string& line) {
     if (sink.report)
-        sink.report(severity, line);
+        sink.report(info, line);
 }
 
 // Placement numbers come from the file and from a mesh that may stem from another file of the
@@ -106,7 +106,7 @@ void PlaceInstance(Instance& instance, const Mesh& mesh, const ThreeDsNode& node
 void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const ThreeDsSink& sink) {
     for (ThreeDsLoadedMesh& loaded : model.meshes) {
         if (loaded.skippedFaces != 0)
-            Report(sink, Severity::Warning,
+            Report(sink, {ProblemCode::ImportBadFaces, ObjectKind::Mesh, loaded.mesh->name, path},
                    Format(kThreeDsBadFacesFormat, loaded.mesh->name.c_str(), path.c_str(),
                           loaded.skippedFaces));
         sink.addMesh(std::move(loaded.mesh), path);
@@ -116,7 +116,7 @@ void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const Th
         for (ThreeDsEmbeddedImage& image : model.embeddedImages)
             sink.addEmbeddedImage(std::move(image), path);
     for (const std::string& material : model.embeddedTextureMaterials)
-        Report(sink, Severity::Warning,
+        Report(sink, {ProblemCode::ImportEmbeddedTexture, ObjectKind::File, path},
                Format(kEmbeddedTextureFormat, material.c_str(), path.c_str()));
 
     for (const ThreeDsNode& node : model.nodes) {
@@ -132,7 +132,9 @@ bool ConvertLoadedModel(std::optional<ThreeDsModel>&& model, const std::string& 
                         const ThreeDsSink& sink, const char* notLoadedFormat) {
     if (!model) {
         std::string reason = NotAFileReason(path);
-        Report(sink, Severity::Error,
+        ProblemCode code =
+            reason.empty() ? ProblemCode::ImportModelUnreadable : ProblemCode::ImportModelNotAFile;
+        Report(sink, {code, ObjectKind::File, path},
                reason.empty() ? Format(notLoadedFormat, path.c_str())
                               : Format(kModelNotAFileFormat, path.c_str(), reason.c_str()));
         return false;

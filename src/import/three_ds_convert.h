@@ -24,9 +24,9 @@ struct ThreeDsSink {
                         const std::string& path)>
         addInstance;
     // One complete WARNING or ERROR line about the file (indented, ending in a line break), to
-    // be logged as it stands, with its severity. The import set logs its "File:" line first when
+    // be logged as it stands, with its code. The import set logs its "File:" line first when
     // its callbacks would, and notes that a problem was logged.
-    std::function<void(Severity severity, const std::string& line)> report;
+    std::function<void(const ProblemInfo& info, const std::string& line)> report;
     // Takes an image stored inside the model file, with the file's path; may be left empty.
     std::function<void(ThreeDsEmbeddedImage&& image, const std::string& path)> addEmbeddedImage;
 };

@@ -289,8 +289,8 @@ Mesh* TpmReader::CreateMeshFromFaces(const std::vector<ScanValue>& fields) {
     }
     auto count = static_cast<size_t>(last - first + 1);
     if (count > maxMeshFaces_ - meshFaces_) {
-        report_.Problem(Severity::Error, "      ERROR: too many faces in line %d. (skipping)\n",
-                        lineNumber_);
+        report_.Problem({ProblemCode::ImportTooManyFaces, ObjectKind::File, path_},
+                        "      ERROR: too many faces in line %d. (skipping)\n", lineNumber_);
         return nullptr;
     }
     meshFaces_ += count;

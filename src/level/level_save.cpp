@@ -321,18 +321,18 @@ void ReportSaveFailure(Reporter& report, const LevelSaveResult& result) {
     case Status::Saved:
         return;
     case Status::Refused:
-        report.Problem(Severity::Error,
+        report.Problem(ProblemCode::LevelSaveRefused,
                        "ERROR: The level cannot be saved: %s. Nothing was saved.\n",
                        result.problem.c_str());
         return;
     case Status::Failed:
-        report.Problem(Severity::Error,
+        report.Problem(ProblemCode::LevelSaveFailed,
                        "ERROR: The level was not saved: %s. Every file of the level is as it "
                        "was.\n",
                        result.problem.c_str());
         return;
     case Status::Unfinished:
-        report.Problem(Severity::Error,
+        report.Problem(ProblemCode::LevelSaveUnfinished,
                        "ERROR: The save was committed but %s. The next run of the program on this "
                        "level finishes it.\n",
                        result.problem.c_str());

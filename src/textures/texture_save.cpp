@@ -112,7 +112,7 @@ const char* PackerName(PackerRole role) {
 TextureSaveResult RanOutOfSpace(const TextureAddEnvironment& env, PidUpdate& update,
                                 PackerRole role) {
     update.Abandon();
-    env.report.Problem(Severity::Error,
+    env.report.Problem(ProblemCode::TextureOutOfSpace,
                        "ERROR: Ran out of texture space (%s); the texture directory and pages were "
                        "left as they were.\n",
                        PackerName(role));
@@ -271,7 +271,7 @@ std::optional<PendingTextures> WithinPaletteRoom(Reporter& out, const PidDirecto
     if (!shared)
         return std::nullopt;
     if (room == 0)
-        out.Problem(Severity::Warning,
+        out.Problem(ProblemCode::TextureNoPaletteRoom,
                     "WARNING: The texture directory has no room for another palette (%d of %d "
                     "used); the converted textures share one more, whose tag repeats an earlier "
                     "palette's.\n",
@@ -293,12 +293,12 @@ std::optional<PendingTextures> WithinPaletteRoom(Reporter& out, const PidDirecto
 
 void ReportDamagedTextureFiles(Reporter& out, const PidUpdateResult& result) {
     if (result.status == PidUpdateStatus::SwpTooShort)
-        out.Problem(Severity::Error,
+        out.Problem(ProblemCode::TexturePagesDamaged,
                     "ERROR: The level's texture pages are damaged: %s. Nothing was saved; verify "
                     "the level and restore its texture files.\n",
                     result.detail.c_str());
     else
-        out.Problem(Severity::Error,
+        out.Problem(ProblemCode::TextureDirectoryDamaged,
                     "ERROR: The level's texture directory is damaged: %s. Nothing was saved; "
                     "verify the level and restore its texture files.\n",
                     result.detail.c_str());
@@ -329,7 +329,7 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
         return prepared;
     }
     if (!begun.Ok()) {
-        out.Problem(Severity::Error,
+        out.Problem(ProblemCode::TextureStoreNotOpened,
                     "FATAL ERROR: could not open pid & swp for writing (BeginPidUpdate): %s.\n",
                     begun.detail.c_str());
         prepared.result = TextureSaveResult::Failed;
@@ -340,7 +340,7 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
     std::optional<PendingTextures> within = WithinPaletteRoom(out, update.Directory(), pending);
     if (!within) {
         update.Abandon();
-        out.Problem(Severity::Error,
+        out.Problem(ProblemCode::TexturePalettesNotShared,
                     "ERROR: The converted textures could not be given shared palettes.\n");
         prepared.result = TextureSaveResult::Failed;
         return prepared;
@@ -360,8 +360,8 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
             if (!texture.replaced)
                 prepared.notAdded.insert(id);
             if (out.Detailed())
-                out.Problem(Severity::Error, "      ERROR: failed to add texture: %s\n",
-                            texture.path.c_str());
+                out.Problem({ProblemCode::TextureAddFailed, ObjectKind::File, texture.path},
+                            "      ERROR: failed to add texture: %s\n", texture.path.c_str());
             continue;
         }
         if (out.Detailed())
@@ -372,7 +372,8 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
     TextureFilesChange textures;
     PidUpdateResult ended = EndPidUpdate(update, !level.spzPath.empty(), textures);
     if (!ended.Ok()) {
-        out.Problem(Severity::Error, "FATAL ERROR: could not write pid & swp (EndPidUpdate): %s.\n",
+        out.Problem(ProblemCode::TextureStoreNotWritten,
+                    "FATAL ERROR: could not write pid & swp (EndPidUpdate): %s.\n",
                     ended.detail.c_str());
         prepared.savedLines.clear();
         prepared.changes = TextureChanges{};

@@ -110,21 +110,23 @@ private:
 // now, so that one the save could not take is dropped before the user is asked to save.
 TextureScan::Verdict TextureScan::Check(Material& material, const std::string& path, bool exists) {
     if (std::string reason = NotAFileReason(path); !reason.empty()) {
-        report_.Problem(Severity::Error, "      ERROR: \"%s\" %s", path.c_str(), reason.c_str());
+        report_.Problem({ProblemCode::TextureNotAFile, ObjectKind::File, path},
+                        "      ERROR: \"%s\" %s", path.c_str(), reason.c_str());
         DropUnusable(material, exists);
         return Verdict::Unusable;
     }
     if (!CanOpen(path, "r")) {
         if (env_.ignoreTextures.contains(material.texture)) {
-            // Known false alarms are no problem of the user's models: the note is a plain line
-            // and leaves the save question as it is.
+            // Known false alarms are no problem of the user's models: the note is a finding and
+            // leaves the save question as it is.
             if (!ignoredNoteShown_)
-                report_.Log("NOTE: Some textures known to cause verification problems were "
-                            "ignored. (see file \"Ardunel.ignoretextures.txt\")\n");
+                report_.Finding(ProblemCode::TextureIgnored,
+                                "NOTE: Some textures known to cause verification problems were "
+                                "ignored. (see file \"Ardunel.ignoretextures.txt\")\n");
             ignoredNoteShown_ = true;
             return Verdict::Unusable;
         }
-        report_.Problem(Severity::Warning,
+        report_.Problem({ProblemCode::TextureNotFound, ObjectKind::Texture, material.texture},
                         "      WARNING: could not find \"%s\" in texture path \"%s\"",
                         material.texture.c_str(), textureDirectory_.c_str());
         DropUnusable(material, exists);
@@ -135,7 +137,8 @@ TextureScan::Verdict TextureScan::Check(Material& material, const std::string& p
     if (!bitmap && IsConvertibleImageName(path) && !DeclaresEightBitBmp(path))
         return Verdict::ToConvert;
     if (!bitmap) {
-        report_.Problem(Severity::Error, "      ERROR: \"%s\" is not a valid 8bit palette BMP file",
+        report_.Problem({ProblemCode::TextureNot8Bit, ObjectKind::Texture, material.texture, path},
+                        "      ERROR: \"%s\" is not a valid 8bit palette BMP file",
                         material.texture.c_str());
         DropUnusable(material, exists);
         return Verdict::Unusable;
@@ -143,7 +146,7 @@ TextureScan::Verdict TextureScan::Check(Material& material, const std::string& p
     // An image larger than a page fits no packer; refusing it now keeps the save from running
     // out of space over it.
     if (bitmap->width > kPageSize || bitmap->height > kPageSize) {
-        report_.Problem(Severity::Error,
+        report_.Problem({ProblemCode::TextureTooLarge, ObjectKind::Texture, material.texture, path},
                         "      ERROR: \"%s\" is %dx%d pixels, larger than a texture page "
                         "(%dx%d)",
                         material.texture.c_str(), bitmap->width, bitmap->height, kPageSize,
@@ -162,29 +165,29 @@ void TextureScan::ReportConversionProblem(const Material& material,
     case ConversionProblem::None:
         return;
     case ConversionProblem::NotAnImage:
-        report_.Problem(Severity::Error,
+        report_.Problem({ProblemCode::TextureNotAnImage, ObjectKind::Texture, name},
                         "      ERROR: \"%s\" is neither an 8bit palette BMP file nor a PNG, TGA, "
                         "JPEG or BMP image that can be read whole",
                         name);
         return;
     case ConversionProblem::DecoderFailed:
-        report_.Problem(Severity::Error,
+        report_.Problem({ProblemCode::TextureDamaged, ObjectKind::Texture, name},
                         "      ERROR: \"%s\" is damaged: the image decoder failed on it", name);
         return;
     case ConversionProblem::CouldNotStart:
-        report_.Problem(Severity::Error,
+        report_.Problem({ProblemCode::TextureDecoderNotStarted, ObjectKind::Texture, name},
                         "      ERROR: \"%s\" could not be decoded: no process could be started",
                         name);
         return;
     case ConversionProblem::NotTextureSize:
-        report_.Problem(Severity::Error,
+        report_.Problem({ProblemCode::TextureBadSize, ObjectKind::Texture, name},
                         "      ERROR: \"%s\" is %dx%d pixels; a converted texture must be a "
                         "power of two wide and high, at most %dx%d (resize it, or let the "
                         "import resize it: --resize-textures or the Import Options)",
                         name, conversion.width, conversion.height, kPageSize, kPageSize);
         return;
     case ConversionProblem::NoPalette:
-        report_.Problem(Severity::Error,
+        report_.Problem({ProblemCode::TextureNoPalette, ObjectKind::Texture, name},
                         "      ERROR: \"%s\" could not be reduced to a palette of 256 colours",
                         name);
         return;
@@ -246,12 +249,12 @@ void TextureScan::ReportConverted(const Material& material, const TextureConvers
 // entry 0 still the transparent colour; the user hears of it before the save question.
 void TextureScan::CheckOpacityMap(const std::string& path) {
     if (std::string reason = NotAFileReason(path); !reason.empty()) {
-        report_.Problem(Severity::Warning, "      WARNING: opacity map \"%s\" %s.\n", path.c_str(),
-                        reason.c_str());
+        report_.Problem({ProblemCode::TextureOpacityUnreadable, ObjectKind::File, path},
+                        "      WARNING: opacity map \"%s\" %s.\n", path.c_str(), reason.c_str());
         return;
     }
     if (CanOpen(path, "r") && !LoadBitmap8(path, env_.diagnostics))
-        report_.Problem(Severity::Warning,
+        report_.Problem({ProblemCode::TextureOpacityUnreadable, ObjectKind::File, path},
                         "      WARNING: opacity map \"%s\" is not a valid 8bit palette BMP "
                         "file.\n",
                         path.c_str());

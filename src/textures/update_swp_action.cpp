@@ -62,7 +62,7 @@ bool LoadLevelGeometry(AppContext& ctx, const LevelFiles& level, Scene& scene,
     if (loaded)
         return true;
     // Without the level's meshes the scan would find nothing to add and call the level complete.
-    ctx.report.Problem(Severity::Error,
+    ctx.report.Problem({ProblemCode::LevelGrfUnreadable, ObjectKind::File, level.grfPath},
                        "ERROR: Could not load \"%s\": %s. No textures were added.\n",
                        level.grfPath.c_str(), DescribeLoadFailure(failure).c_str());
     return false;
@@ -88,10 +88,11 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
                            const std::string& textureDirectory, UpdateSwpSave save) {
     if (!IsDirectory(textureDirectory)) {
         // Every texture would be missing, and the update would end as if none were.
-        ctx.report.Problem(Severity::Error,
-                           "ERROR: The texture directory \"%s\" does not exist; no textures "
-                           "were added.\n",
-                           textureDirectory.c_str());
+        ctx.report.Problem(
+            {ProblemCode::TextureDirectoryMissing, ObjectKind::File, textureDirectory},
+            "ERROR: The texture directory \"%s\" does not exist; no textures "
+            "were added.\n",
+            textureDirectory.c_str());
         return UpdateSwpOutcome::TextureDirectoryMissing;
     }
     LevelLock lock;

@@ -35,8 +35,8 @@ size_t StartOfLine(std::string_view text, size_t position) {
 
 void ReportSyntaxError(Reporter& report, std::string_view text, size_t stop,
                        const std::string& path) {
-    report.Problem(Severity::Error, "      ERROR: \"%s\" is not a valid value file. (skipping)\n",
-                   path.c_str());
+    report.Problem({ProblemCode::ImportValueFileInvalid, ObjectKind::File, path},
+                   "      ERROR: \"%s\" is not a valid value file. (skipping)\n", path.c_str());
     LineReader lines(text, kShownLineBytes);
     lines.Seek(StartOfLine(text, stop));
     report.Log("      The problem is in or near the following lines:\n");
@@ -74,7 +74,7 @@ void ReadValueFile(Reporter& report, ValueTable& table, std::string_view text,
                 report.Log("  Value: %s\n", name.c_str());
             continue;
         }
-        report.Problem(Severity::Error,
+        report.Problem({ProblemCode::ImportDuplicateValue, ObjectKind::Value, name, path},
                        "      ERROR: value %s in file \"%s\" has already been imported from "
                        "another file.\n",
                        name.c_str(), path.c_str());
@@ -85,11 +85,11 @@ void LoadValueFile(Reporter& report, ValueTable& table, const std::string& path)
     auto text = ReadTextFile(path);
     if (!text) {
         if (std::string reason = NotAFileReason(path); !reason.empty())
-            report.Problem(Severity::Warning, "      WARNING: Value file \"%s\" %s.\n",
-                           path.c_str(), reason.c_str());
+            report.Problem({ProblemCode::ImportValueFileMissing, ObjectKind::File, path},
+                           "      WARNING: Value file \"%s\" %s.\n", path.c_str(), reason.c_str());
         else
-            report.Problem(Severity::Warning, "      WARNING: Value file \"%s\" not found.\n",
-                           path.c_str());
+            report.Problem({ProblemCode::ImportValueFileMissing, ObjectKind::File, path},
+                           "      WARNING: Value file \"%s\" not found.\n", path.c_str());
         return;
     }
     if (report.Detailed())

@@ -24,24 +24,30 @@ void ReportCount(VerificationState& state, const Value& group, std::string_view 
         if (count == rule.minCount)
             return;
         if (rule.minCount == 1)
-            state.Report("ERROR: Value '%s' must occur at exactly once in %s \"%s\".\n",
+            state.Report({ProblemCode::VerifyValueCount, ObjectKind::Value, name},
+                         "ERROR: Value '%s' must occur at exactly once in %s \"%s\".\n",
                          name.c_str(), cls.c_str(), groupName);
         else
-            state.Report("ERROR: Value '%s' must occur at exactly %d times in %s \"%s\".\n",
+            state.Report({ProblemCode::VerifyValueCount, ObjectKind::Value, name},
+                         "ERROR: Value '%s' must occur at exactly %d times in %s \"%s\".\n",
                          name.c_str(), rule.minCount, cls.c_str(), groupName);
     } else if (count < rule.minCount) {
         if (rule.minCount == 1)
-            state.Report("ERROR: Value '%s' must occur at least once in %s \"%s\".\n", name.c_str(),
+            state.Report({ProblemCode::VerifyValueTooFew, ObjectKind::Value, name},
+                         "ERROR: Value '%s' must occur at least once in %s \"%s\".\n", name.c_str(),
                          cls.c_str(), groupName);
         else
-            state.Report("ERROR: Value '%s' must occur at least %d times in %s \"%s\".\n",
+            state.Report({ProblemCode::VerifyValueTooFew, ObjectKind::Value, name},
+                         "ERROR: Value '%s' must occur at least %d times in %s \"%s\".\n",
                          name.c_str(), rule.minCount, cls.c_str(), groupName);
     } else if (count > rule.maxCount) {
         if (rule.maxCount == 1)
-            state.Report("WARNING: Value '%s' can occur at most once in %s \"%s\".\n", name.c_str(),
+            state.Report({ProblemCode::VerifyValueTooMany, ObjectKind::Value, name},
+                         "WARNING: Value '%s' can occur at most once in %s \"%s\".\n", name.c_str(),
                          cls.c_str(), groupName);
         else
-            state.Report("WARNING: Value '%s' can occur at most %d times in %s \"%s\".\n",
+            state.Report({ProblemCode::VerifyValueTooMany, ObjectKind::Value, name},
+                         "WARNING: Value '%s' can occur at most %d times in %s \"%s\".\n",
                          name.c_str(), rule.maxCount, cls.c_str(), groupName);
     }
 }
@@ -62,7 +68,8 @@ void CheckUnknownValues(VerificationState& state, const Value& group) {
     // Members of nested groups belong to other objects' scripts and are not looked at.
     for (const auto& member : group.children) {
         if (!member->IsGroup() && !IsKnownValueName(state, member->name))
-            state.Report("WARNING: Unknown value '%s' found in \"%s\".\n", member->name.c_str(),
+            state.Report({ProblemCode::VerifyUnknownValue, ObjectKind::Value, member->name},
+                         "WARNING: Unknown value '%s' found in \"%s\".\n", member->name.c_str(),
                          group.name.c_str());
     }
 }
@@ -88,7 +95,8 @@ void CheckClassRules(VerificationState& state, const Value& group) {
             ApplyRuleList(state, group, className, kPlayerRules);
         } else if (className == "CTerrainObj") {
             if (!HasValue(&group, "Height", ValueType::Int))
-                state.Report("WARNING: CTerrainObj \"%s\" must contain a \"int Height\" value or "
+                state.Report({ProblemCode::VerifyTerrainNoHeight, ObjectKind::Mesh, group.name},
+                             "WARNING: CTerrainObj \"%s\" must contain a \"int Height\" value or "
                              "it will may not be rendered.\n",
                              group.name.c_str());
         }
@@ -116,7 +124,8 @@ void CheckRuleValue(VerificationState& state, const Value& group, const Value& m
     const char* memberName = member.name.c_str();
     const char* groupName = group.name.c_str();
     if (member.type != ValueType::String) {
-        state.Report("ERROR: Unexpected type for value '%s' in %s \"%s\"\n", memberName,
+        state.Report({ProblemCode::VerifyValueType, ObjectKind::Value, memberName},
+                     "ERROR: Unexpected type for value '%s' in %s \"%s\"\n", memberName,
                      cls.c_str(), groupName);
         return;
     }
@@ -124,12 +133,14 @@ void CheckRuleValue(VerificationState& state, const Value& group, const Value& m
     switch (rule.refKind) {
     case RefKind::MeshName:
         if (!state.HasMesh(member.text))
-            state.Report("ERROR: Missing mesh \"%s\", used in %s \"%s\", value %s\n", text,
+            state.Report({ProblemCode::VerifyMissingMesh, ObjectKind::Mesh, text},
+                         "ERROR: Missing mesh \"%s\", used in %s \"%s\", value %s\n", text,
                          cls.c_str(), groupName, memberName);
         break;
     case RefKind::InstanceName:
         if (!state.HasInstance(member.text))
-            state.Report("WARNING: Missing instance \"%s\", used in %s \"%s\", value %s\n", text,
+            state.Report({ProblemCode::VerifyMissingInstance, ObjectKind::Instance, text},
+                         "WARNING: Missing instance \"%s\", used in %s \"%s\", value %s\n", text,
                          cls.c_str(), groupName, memberName);
         break;
     case RefKind::PlainText:
@@ -139,10 +150,12 @@ void CheckRuleValue(VerificationState& state, const Value& group, const Value& m
             // Animation frames lie in the level's own map directory.
             std::string path = "Map\\" + state.levelName + "\\" + member.text;
             if (!state.PidHasTexture(MakeTextureId(GetDiffuse(&group), path, "")))
-                state.Report("ERROR: PID is missing texture \"%s\", used in %s \"%s\", value %s\n",
+                state.Report({ProblemCode::VerifyMissingTexture, ObjectKind::Texture, path},
+                             "ERROR: PID is missing texture \"%s\", used in %s \"%s\", value %s\n",
                              path.c_str(), cls.c_str(), groupName, memberName);
         } else {
-            state.Report("NOTE: No PID, couldn't check if texture \"%s\" exists, used in %s "
+            state.Report({ProblemCode::VerifyTextureUnchecked, ObjectKind::Texture, text},
+                         "NOTE: No PID, couldn't check if texture \"%s\" exists, used in %s "
                          "\"%s\", value %s\n",
                          text, cls.c_str(), groupName, memberName);
         }
@@ -152,17 +165,19 @@ void CheckRuleValue(VerificationState& state, const Value& group, const Value& m
 
 void ReportClassCounts(VerificationState& state) {
     if (state.cskyCount == 0)
-        state.Report("ERROR: No class CSky found\n");
+        state.Report(ProblemCode::VerifyNoSky, "ERROR: No class CSky found\n");
     else if (state.cskyCount > 1)
-        state.Report("NOTE: Multiple classes CSky found\n");
+        state.Report(ProblemCode::VerifyManySkies, "NOTE: Multiple classes CSky found\n");
     if (state.terrainPlacementCount == 0)
-        state.Report("ERROR: No class TerrainPlacement found\n");
+        state.Report(ProblemCode::VerifyNoTerrainPlacement,
+                     "ERROR: No class TerrainPlacement found\n");
     else if (state.terrainPlacementCount > 1)
-        state.Report("WARNING: Multiple classes TerrainPlacement found\n");
+        state.Report(ProblemCode::VerifyManyTerrainPlacements,
+                     "WARNING: Multiple classes TerrainPlacement found\n");
     if (state.playerCount == 0)
-        state.Report("ERROR: No class Player found\n");
+        state.Report(ProblemCode::VerifyNoPlayer, "ERROR: No class Player found\n");
     else if (state.playerCount > 1)
-        state.Report("WARNING: Multiple classes Player found\n");
+        state.Report(ProblemCode::VerifyManyPlayers, "WARNING: Multiple classes Player found\n");
 }
 
 } // namespace ardunel

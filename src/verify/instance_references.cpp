@@ -82,7 +82,8 @@ void CheckStringMember(VerificationState& state, const Value& group, const Value
         if (state.HasInstance(piece))
             return;
         std::string name(piece);
-        state.Report("WARNING: Missing instance \"%s\", used in \"%s\", value %s\n", name.c_str(),
+        state.Report({ProblemCode::VerifyMissingInstance, ObjectKind::Instance, name},
+                     "WARNING: Missing instance \"%s\", used in \"%s\", value %s\n", name.c_str(),
                      path.c_str(), member.name.c_str());
     });
 }

@@ -35,7 +35,8 @@ void CheckType1Visibility(VerificationState& state, const Mesh& mesh,
     if (HasBool(values, value_names::kVisible, false) || HasValue(values, value_names::kMesh) ||
         IsOccluder(mesh))
         return;
-    state.Report("ERROR: Type1 geometry \"%s\" can't be visible (make it a '$' object or set "
+    state.Report({ProblemCode::VerifyType1Visible, ObjectKind::Mesh, mesh.name},
+                 "ERROR: Type1 geometry \"%s\" can't be visible (make it a '$' object or set "
                  "\"bool Visible = false\")\n",
                  mesh.name.c_str());
 }
@@ -48,7 +49,8 @@ void CheckTerrainTextures(VerificationState& state, const Mesh& mesh,
     for (const Material& material : mesh.materials)
         missing = missing || material.texture.empty();
     if (missing)
-        state.Report("WARNING: CTerrainObj \"%s\" is missing some textures\n", mesh.name.c_str());
+        state.Report({ProblemCode::VerifyTerrainMissingTextures, ObjectKind::Mesh, mesh.name},
+                     "WARNING: CTerrainObj \"%s\" is missing some textures\n", mesh.name.c_str());
 }
 
 } // namespace
@@ -68,7 +70,7 @@ std::string_view InstanceBaseName(std::string_view instanceName) {
 }
 
 void CheckInstances(VerificationState& state, UsedMeshes& used) {
-    state.Report("  Verifying instances...\n");
+    state.Log("  Verifying instances...\n");
     // How often each mesh appears in the mesh list, counted once instead of per instance.
     std::pmr::monotonic_buffer_resource memory;
     std::pmr::unordered_map<const Mesh*, int> copies(&memory);
@@ -79,35 +81,37 @@ void CheckInstances(VerificationState& state, UsedMeshes& used) {
     for (const auto& instance : state.scene.instances) {
         const char* name = instance->name.c_str();
         if (instance->name.empty())
-            state.Report("ERROR: Instance has no name\n");
+            state.Report(ProblemCode::VerifyInstanceNoName, "ERROR: Instance has no name\n");
         const Mesh* mesh = instance->mesh;
         if (mesh == nullptr) {
-            state.Report("Instance %s has no mesh\n", name);
+            state.Log("Instance %s has no mesh\n", name);
             continue;
         }
         if (!mesh->name.starts_with(InstanceBaseName(instance->name)))
-            state.Report("Instance name %s does not match its mesh name %s\n", name,
-                         mesh->name.c_str());
+            state.Log("Instance name %s does not match its mesh name %s\n", name,
+                      mesh->name.c_str());
         used.Add(mesh);
         auto found = copies.find(mesh);
         int count = found == copies.end() ? 0 : found->second;
         if (count == 0)
-            state.Report("Mesh of instance %s is not in meshes\n", name);
+            state.Log("Mesh of instance %s is not in meshes\n", name);
         else if (count > 1)
-            state.Report("Mesh %s has multiple copies in meshes\n", mesh->name.c_str());
+            state.Log("Mesh %s has multiple copies in meshes\n", mesh->name.c_str());
     }
 }
 
 void CheckMeshes(VerificationState& state, const UsedMeshes& used) {
-    state.Report("  Verifying meshes...\n");
+    state.Log("  Verifying meshes...\n");
     for (const auto& mesh : state.scene.meshes) {
         const char* name = mesh->name.c_str();
         if (!used.Contains(mesh.get()))
-            state.Report("NOTE: Mesh %s is not used\n", name);
+            state.Report({ProblemCode::VerifyMeshUnused, ObjectKind::Mesh, mesh->name},
+                         "NOTE: Mesh %s is not used\n", name);
         if (mesh->name.empty())
-            state.Report("ERROR: Mesh has no name\n");
+            state.Report(ProblemCode::VerifyMeshNoName, "ERROR: Mesh has no name\n");
         if (mesh->values && mesh->values->name != mesh->name)
-            state.Report("NOTE: By convention, mesh name \"%s\" should match it's value name "
+            state.Report({ProblemCode::VerifyMeshValueName, ObjectKind::Mesh, mesh->name},
+                         "NOTE: By convention, mesh name \"%s\" should match it's value name "
                          "\"%s\"\n",
                          name, mesh->values->name.c_str());
         std::string className = GetClass(mesh->values.get());
@@ -123,9 +127,11 @@ void CheckMeshGeometry(VerificationState& state, const Mesh& mesh) {
     size_t faceCount = mesh.faces.size();
     // No faces or too many gives the same message as the vertices, with the face count.
     if (vertexCount == 0 || vertexCount > kMaxMeshElements)
-        state.Report("WARNING: %d vertices in %s\n", static_cast<int>(vertexCount), label.c_str());
+        state.Report({ProblemCode::VerifyMeshSize, ObjectKind::Mesh, mesh.name},
+                     "WARNING: %d vertices in %s\n", static_cast<int>(vertexCount), label.c_str());
     if (faceCount == 0 || faceCount > kMaxMeshElements)
-        state.Report("WARNING: %d vertices in %s\n", static_cast<int>(faceCount), label.c_str());
+        state.Report({ProblemCode::VerifyMeshSize, ObjectKind::Mesh, mesh.name},
+                     "WARNING: %d vertices in %s\n", static_cast<int>(faceCount), label.c_str());
 
     // Indices are read as unsigned: a negative index is a huge one, invalid either way.
     size_t materialCount = mesh.materials.size();
@@ -142,11 +148,14 @@ void CheckMeshGeometry(VerificationState& state, const Mesh& mesh) {
             ++badMaterials;
     }
     if (badVertices > 0)
-        state.Report("ERROR: %d invalid vertex indices in %s\n", badVertices, label.c_str());
+        state.Report({ProblemCode::VerifyBadVertexIndex, ObjectKind::Mesh, mesh.name},
+                     "ERROR: %d invalid vertex indices in %s\n", badVertices, label.c_str());
     if (degenerate > 0)
-        state.Report("ERROR: %d degenerate triangles in %s\n", degenerate, label.c_str());
+        state.Report({ProblemCode::VerifyDegenerateTriangle, ObjectKind::Mesh, mesh.name},
+                     "ERROR: %d degenerate triangles in %s\n", degenerate, label.c_str());
     if (badMaterials > 0)
-        state.Report("ERROR: %d invalid material indices in %s\n", badMaterials, label.c_str());
+        state.Report({ProblemCode::VerifyBadMaterialIndex, ObjectKind::Mesh, mesh.name},
+                     "ERROR: %d invalid material indices in %s\n", badMaterials, label.c_str());
 }
 
 } // namespace ardunel

@@ -26,17 +26,21 @@ void CheckMaterialTextures(VerificationState& state) {
                 continue;
             if (state.ignoreTextures.contains(material.texture)) {
                 if (!state.ignoreNoteLogged)
-                    state.Report("NOTE: Some textures known to cause verification problems were "
+                    state.Report(ProblemCode::VerifyTexturesIgnored,
+                                 "NOTE: Some textures known to cause verification problems were "
                                  "ignored. (see file \"Ardunel.ignoretextures.txt\")\n");
                 state.ignoreNoteLogged = true;
             } else if (material.bumpmap.empty()) {
-                state.Report("WARNING: PID might be missing texture \"%s\" in mesh %s\n",
-                             material.texture.c_str(), mesh->name.c_str());
+                state.Report(
+                    {ProblemCode::VerifyMeshTextureMissing, ObjectKind::Texture, material.texture},
+                    "WARNING: PID might be missing texture \"%s\" in mesh %s\n",
+                    material.texture.c_str(), mesh->name.c_str());
             } else {
-                state.Report("WARNING: PID might be missing texture \"%s\" (bumpmap \"%s\") in "
-                             "mesh %s\n",
-                             material.texture.c_str(), material.bumpmap.c_str(),
-                             mesh->name.c_str());
+                state.Report(
+                    {ProblemCode::VerifyMeshTextureMissing, ObjectKind::Texture, material.texture},
+                    "WARNING: PID might be missing texture \"%s\" (bumpmap \"%s\") in "
+                    "mesh %s\n",
+                    material.texture.c_str(), material.bumpmap.c_str(), mesh->name.c_str());
             }
         }
     }
@@ -45,15 +49,16 @@ void CheckMaterialTextures(VerificationState& state) {
 } // namespace
 
 void CheckPid(VerificationState& state, const PidDirectory& pid) {
-    state.Report("  Verifying PID...\n");
-    state.Report("    Used %.1fMB of %.1fMB available primary texture space\n",
-                 pid.primaryUsed * kBytesToMegabytes, pid.primarySize * kBytesToMegabytes);
-    state.Report("    Used %d of %d available palettes\n", static_cast<int>(pid.palettes.size()),
-                 kPidPaletteRoom);
+    state.Log("  Verifying PID...\n");
+    state.Log("    Used %.1fMB of %.1fMB available primary texture space\n",
+              pid.primaryUsed * kBytesToMegabytes, pid.primarySize * kBytesToMegabytes);
+    state.Log("    Used %d of %d available palettes\n", static_cast<int>(pid.palettes.size()),
+              kPidPaletteRoom);
     for (size_t i = 0; i < pid.entries.size(); ++i) {
         uint32_t occlusion = pid.entries[i].occlusion;
         if (occlusion != 0 && occlusion != kOccluding)
-            state.Report("WARNING: Unexpected PID occlusion value in entry %d.\n",
+            state.Report(ProblemCode::VerifyPidOcclusion,
+                         "WARNING: Unexpected PID occlusion value in entry %d.\n",
                          static_cast<int>(i));
     }
     CheckMaterialTextures(state);
@@ -73,7 +78,7 @@ bool EntryEndsPast(const PidEntry& entry, uint64_t limit) {
 }
 
 void CheckTexturePages(VerificationState& state, const LevelFiles& files, const PidDirectory* pid) {
-    state.Report("  Verifying SWP and SPZ...\n");
+    state.Log("  Verifying SWP and SPZ...\n");
     bool spzInUse = !files.spzPath.empty() && CanOpen(files.spzPath, "rb");
     std::optional<uint64_t> swpSize;
     if (CanOpen(files.swpPath, "rb"))
@@ -86,11 +91,13 @@ void CheckTexturePages(VerificationState& state, const LevelFiles& files, const 
     if (spzInUse) {
         std::optional<uint32_t> recorded = ReadSpzSwpLength(files.spzPath);
         if (!recorded) {
-            state.Report("WARNING: SPZ file is shorter than 4 bytes and records no SWP size.\n"
+            state.Report({ProblemCode::VerifySpzNoSwpSize, ObjectKind::File, files.spzPath},
+                         "WARNING: SPZ file is shorter than 4 bytes and records no SWP size.\n"
                          "         (PID entries are checked against the size of the SWP file)\n");
         } else {
             if (*recorded != *swpSize)
-                state.Report("WARNING: SWP file will be overwritten.\n"
+                state.Report({ProblemCode::VerifySwpSizeMismatch, ObjectKind::File, files.spzPath},
+                             "WARNING: SWP file will be overwritten.\n"
                              "         (Size at beginning of SPZ does not match size of SWP "
                              "file)\n");
             limit = *recorded;
@@ -105,7 +112,8 @@ void CheckTexturePages(VerificationState& state, const LevelFiles& files, const 
             ++pastEnd;
     }
     if (pastEnd > 0)
-        state.Report("ERROR: %d PID entries extended past end of %s\n", pastEnd,
+        state.Report(ProblemCode::VerifyPidPastEnd,
+                     "ERROR: %d PID entries extended past end of %s\n", pastEnd,
                      limitFromSpz ? "SPZ" : "SWP");
 }
 

@@ -7,16 +7,6 @@
 
 namespace ardunel {
 
-namespace {
-
-// Whether a message is an error, judged by its format so that names in it cannot make it one.
-bool IsErrorFormat(std::string_view format) {
-    size_t first = format.find_first_not_of("\n ");
-    return first != std::string_view::npos && format.substr(first).starts_with("ERROR");
-}
-
-} // namespace
-
 VerificationState::VerificationState(const Scene& verifiedScene, ReportFunction report)
     : scene(verifiedScene), report_(std::move(report)) {
     meshNames_.reserve(scene.meshes.size());
@@ -51,14 +41,25 @@ bool VerificationState::PidHasTexture(TextureId id) const {
     return pid_ != nullptr && pidIds_.contains(id);
 }
 
-void VerificationState::Report(const char* format, ...) {
+void VerificationState::Log(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = FormatCut(format, args);
     va_end(args);
-    if (IsErrorFormat(format))
-        ++errorLines_;
     if (report_)
+        report_(text);
+}
+
+void VerificationState::Report(const ProblemInfo& info, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatCut(format, args);
+    va_end(args);
+    if (SeverityOf(info.code) == Severity::Error)
+        ++errorLines_;
+    if (problem_)
+        problem_(info, text);
+    else if (report_)
         report_(text);
 }
 

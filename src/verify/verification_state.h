@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/problems.h"
 #include "textures/pid_directory.h"
 #include "textures/texture_id.h"
 #include "verify/support_lists.h"
@@ -22,6 +23,8 @@ class VerificationState {
 public:
     // Receives every message of the run, one formatted text at a time.
     using ReportFunction = std::function<void(const std::string& text)>;
+    // Receives the problems instead, when set, with what the program knows about each.
+    using ProblemFunction = std::function<void(const ProblemInfo& info, const std::string& text)>;
 
     VerificationState(const Scene& scene, ReportFunction report);
 
@@ -54,13 +57,19 @@ public:
     bool HasMesh(std::string_view name) const { return meshNames_.contains(name); }
     bool HasInstance(std::string_view name) const { return instanceNames_.contains(name); }
 
-    // Formats a message and hands it to the report function.
-    __attribute__((format(printf, 2, 3))) void Report(const char* format, ...);
+    void SetProblemFunction(ProblemFunction problem) { problem_ = std::move(problem); }
+
+    // Formats a plain line and hands it to the report function.
+    __attribute__((format(printf, 2, 3))) void Log(const char* format, ...);
+    // Formats a problem's message and hands it on; its code gives its severity.
+    __attribute__((format(printf, 3, 4))) void Report(const ProblemInfo& info, const char* format,
+                                                      ...);
     // How many ERROR messages were reported.
     int ErrorLines() const { return errorLines_; }
 
 private:
     ReportFunction report_;
+    ProblemFunction problem_;
     const PidDirectory* pid_ = nullptr;
     // The indexes take their memory in large blocks and give it back at once, instead of one
     // allocation and one free per name of the level.

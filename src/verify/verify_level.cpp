@@ -17,13 +17,29 @@ namespace ardunel {
 namespace {
 
 void ReportPaths(VerificationState& state, const LevelFiles& files) {
-    state.Report("\nVerifying level...\n");
-    state.Report("    Name: \"%s\"\n", files.name.c_str());
-    state.Report("    SCN: \"%s\"\n", files.scnPath.c_str());
-    state.Report("    GRF: \"%s\"\n", files.grfPath.c_str());
-    state.Report("    PID: \"%s\"\n", files.pidPath.c_str());
-    state.Report("    SWP: \"%s\"\n", files.swpPath.c_str());
-    state.Report("    SPZ: \"%s\"\n", files.spzPath.c_str());
+    state.Log("\nVerifying level...\n");
+    state.Log("    Name: \"%s\"\n", files.name.c_str());
+    state.Log("    SCN: \"%s\"\n", files.scnPath.c_str());
+    state.Log("    GRF: \"%s\"\n", files.grfPath.c_str());
+    state.Log("    PID: \"%s\"\n", files.pidPath.c_str());
+    state.Log("    SWP: \"%s\"\n", files.swpPath.c_str());
+    state.Log("    SPZ: \"%s\"\n", files.spzPath.c_str());
+}
+
+// The level file that holds the object a finding is about.
+std::string_view FileOfFinding(const LevelFiles& files, ObjectKind kind) {
+    switch (kind) {
+    case ObjectKind::Mesh:
+    case ObjectKind::Instance:
+    case ObjectKind::Value:
+        return files.grfPath;
+    case ObjectKind::Texture:
+        return files.pidPath;
+    case ObjectKind::None:
+    case ObjectKind::File:
+        break;
+    }
+    return {};
 }
 
 bool Missing(const std::string& path) {
@@ -35,18 +51,23 @@ bool Missing(const std::string& path) {
 bool CheckFiles(VerificationState& state, const LevelFiles& files, bool loaded,
                 const LoadFailure& failure) {
     if (Missing(files.scnPath))
-        state.Report("ERROR: SCN not found at \"%s\"\n", files.scnPath.c_str());
+        state.Report({ProblemCode::VerifyFileMissing, ObjectKind::File, files.scnPath},
+                     "ERROR: SCN not found at \"%s\"\n", files.scnPath.c_str());
     if (Missing(files.grfPath)) {
-        state.Report("ERROR: GRF not found at \"%s\"\n", files.grfPath.c_str());
+        state.Report({ProblemCode::VerifyFileMissing, ObjectKind::File, files.grfPath},
+                     "ERROR: GRF not found at \"%s\"\n", files.grfPath.c_str());
         return false;
     }
     if (!loaded)
-        state.Report("ERROR: Could not load GRF \"%s\": %s\n", files.grfPath.c_str(),
+        state.Report({ProblemCode::LevelGrfUnreadable, ObjectKind::File, files.grfPath},
+                     "ERROR: Could not load GRF \"%s\": %s\n", files.grfPath.c_str(),
                      DescribeLoadFailure(failure).c_str());
     if (Missing(files.pidPath))
-        state.Report("ERROR: PID not found at \"%s\"\n", files.pidPath.c_str());
+        state.Report({ProblemCode::VerifyFileMissing, ObjectKind::File, files.pidPath},
+                     "ERROR: PID not found at \"%s\"\n", files.pidPath.c_str());
     if (Missing(files.swpPath))
-        state.Report("ERROR: SWP not found at \"%s\"\n", files.swpPath.c_str());
+        state.Report({ProblemCode::VerifyFileMissing, ObjectKind::File, files.swpPath},
+                     "ERROR: SWP not found at \"%s\"\n", files.swpPath.c_str());
     return true;
 }
 
@@ -56,7 +77,8 @@ void CheckNames(VerificationState& state, const LevelFiles& files) {
                   (!swpName.empty() && swpName != files.name) ||
                   LevelNameOf(files.pidPath) != files.name;
     if (differ)
-        state.Report("ERROR: GRF, PID and SWP names don't match.\n");
+        state.Report(ProblemCode::VerifyNamesDiffer,
+                     "ERROR: GRF, PID and SWP names don't match.\n");
 }
 
 // Reads the texture directory for the checks that need it.
@@ -68,7 +90,7 @@ void UseTextureDirectory(VerificationState& state, const LevelFiles& files, PidD
 }
 
 void CheckValues(VerificationState& state, const UsedMeshes& used) {
-    state.Report("  Verifying values...\n");
+    state.Log("  Verifying values...\n");
     for (const Mesh* mesh : used.InOrder()) {
         if (mesh->values)
             CheckInstanceReferences(state, *mesh->values, "");
@@ -91,11 +113,17 @@ VerificationSummary VerifyLevel(const LevelFiles& files, const SupportLists& lis
     bool loaded = LoadScene(scene, files.grfPath, diagnostics, &failure);
     VerificationState state(scene,
                             [&report](const std::string& text) { report.Log("%s", text.c_str()); });
+    state.SetProblemFunction([&report, &files](const ProblemInfo& info, const std::string& text) {
+        ProblemInfo located = info;
+        if (located.file.empty())
+            located.file = FileOfFinding(files, info.kind);
+        report.Finding(located, "%s", text.c_str());
+    });
     state.UseSupportLists(lists);
 
     ReportPaths(state, files);
     if (!CheckFiles(state, files, loaded, failure))
-        return {state.ErrorLines()};
+        return {state.ErrorLines(), {}};
     CheckNames(state, files);
 
     PidDirectory pid;
@@ -111,22 +139,25 @@ VerificationSummary VerifyLevel(const LevelFiles& files, const SupportLists& lis
     if (state.Pid() != nullptr)
         CheckPid(state, pid);
     else if (!Missing(files.pidPath))
-        state.Report("ERROR: PID \"%s\" cannot be read as a texture directory; the level's "
+        state.Report({ProblemCode::VerifyPidUnreadable, ObjectKind::File, files.pidPath},
+                     "ERROR: PID \"%s\" cannot be read as a texture directory; the level's "
                      "textures were not checked.\n",
                      files.pidPath.c_str());
     if (!files.swpPath.empty())
         CheckTexturePages(state, files, state.Pid());
     else if (!files.spzPath.empty())
-        state.Report("ERROR: The level's texture pages (SWP) are in the game's installation "
+        state.Report(ProblemCode::VerifySwpNotGiven,
+                     "ERROR: The level's texture pages (SWP) are in the game's installation "
                      "directory, which was not given: use --installed-dir on the command line, or "
                      "set \"Installed Directory\" in section [Game] of Ardunel.ini; the texture "
                      "pages were not checked.\n");
     else
-        state.Report("ERROR: SWP not found beside \"%s\"; the texture pages were not checked.\n",
+        state.Report(ProblemCode::VerifyFileMissing,
+                     "ERROR: SWP not found beside \"%s\"; the texture pages were not checked.\n",
                      files.pidPath.c_str());
 
-    state.Report("Finished verification.\n");
-    return {state.ErrorLines()};
+    state.Log("Finished verification.\n");
+    return {state.ErrorLines(), FiguresOf(loaded ? &scene : nullptr, state.Pid())};
 }
 
 } // namespace ardunel

@@ -13,8 +13,9 @@ CliResult RunCli(const std::string& directory, const std::string& arguments,
                  const std::string& input) {
     TempDir scratch;
     std::string inputPath = scratch.Write("input.txt", input);
+    std::string errorPath = scratch.File("stderr.txt");
     std::string command = "cd '" + directory + "' && '" ARDUNEL_CLI_PATH "' " + arguments + " <'" +
-                          inputPath + "' 2>&1";
+                          inputPath + "' 2>'" + errorPath + "'";
     CliResult result;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -22,8 +23,10 @@ CliResult RunCli(const std::string& directory, const std::string& arguments,
     char buffer[4096];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
+        result.out.append(buffer, n);
     int status = pclose(pipe);
+    result.err = ReadFileText(errorPath);
+    result.output = result.out + result.err;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

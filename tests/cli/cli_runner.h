@@ -7,10 +7,12 @@ namespace ardunel::test {
 struct CliResult {
     int exitCode = -1;
     std::string output; // standard output and standard error together
+    std::string out;    // standard output alone (RunCli only)
+    std::string err;    // standard error alone (RunCli only)
 };
 
 // Runs ardunel-cli with `arguments` (already quoted for the shell) in `directory`, feeding it
-// `input` on standard input.
+// `input` on standard input. `output` is standard output followed by standard error.
 CliResult RunCli(const std::string& directory, const std::string& arguments,
                  const std::string& input = "");
 

@@ -17,6 +17,18 @@ TEST(Console, ShowsTheMenuAndEndsWithZeroWhenInputEnds) {
               std::string::npos);
 }
 
+// Each start keeps the log of the run before, which is what a report of a failure needs.
+TEST(Console, KeepsThePreviousLog) {
+    test::TempDir dir;
+    ASSERT_EQ(test::RunCli(dir.Path(), "", "o\n4\n").exitCode, 0);
+    std::string first = test::ReadFileText(dir.File("Ardunel_log.txt"));
+    EXPECT_NE(first.find("Load aborted."), std::string::npos) << first;
+    ASSERT_EQ(test::RunCli(dir.Path(), "", "o\n").exitCode, 0);
+    EXPECT_EQ(test::ReadFileText(dir.File("Ardunel_log.1.txt")), first);
+    EXPECT_EQ(test::ReadFileText(dir.File("Ardunel_log.txt")).find("Load aborted."),
+              std::string::npos);
+}
+
 TEST(Console, EndOfInputAnywhereNeverHangs) {
     test::TempDir dir;
     // Warning confirmed, Verify Level chosen, then the input ends at the path prompt: the choice

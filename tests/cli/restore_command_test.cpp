@@ -109,7 +109,7 @@ TEST_F(RestoreCommandTest, ABackupPutBackGivesEveryFileBack) {
     auto list = Run("restore level.scn --list");
     ASSERT_EQ(list.exitCode, 0) << list.output;
     std::smatch line;
-    ASSERT_TRUE(std::regex_match(list.output, line,
+    ASSERT_TRUE(std::regex_match(list.out, line,
                                  std::regex("(level-(\\d{4})(\\d\\d)(\\d\\d)T(\\d\\d)(\\d\\d)("
                                             "\\d\\d)Z)  (\\S+) (\\S+) UTC  ([^\\n]*)\\n")))
         << list.output;

@@ -72,7 +72,7 @@ TEST(VerifyCommand, ExitCodeTellsWhetherErrorsWereFound) {
     EXPECT_EQ(clean.exitCode, 0) << clean.output;
     EXPECT_NE(clean.output.find("  Verifying values...\n  Verifying PID...\n"), std::string::npos)
         << clean.output;
-    EXPECT_TRUE(clean.output.ends_with("Finished verification.\n")) << clean.output;
+    EXPECT_TRUE(clean.out.ends_with("Finished verification.\n")) << clean.output;
 
     WriteLevel(dir, false);
     auto flawed = test::RunCli(dir.Path(), "verify LEVEL.SCN");

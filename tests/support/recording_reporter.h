@@ -16,18 +16,22 @@ class RecordingReporter final : public Reporter {
 public:
     struct Recorded {
         Severity severity;
+        ProblemCode code;
         std::string text;
     };
 
     explicit RecordingReporter(Reporter& inner) : inner_(inner) {}
 
     void LogV(const char* format, va_list args) override { inner_.LogV(format, args); }
-    void ProblemV(Severity severity, const char* format, va_list args) override {
+    void ProblemV(const ProblemInfo& info, const char* format, va_list args) override {
         va_list copy;
         va_copy(copy, args);
-        problems.push_back({severity, FormatCut(format, copy)});
+        problems.push_back({SeverityOf(info.code), info.code, FormatCut(format, copy)});
         va_end(copy);
-        inner_.ProblemV(severity, format, args);
+        inner_.ProblemV(info, format, args);
+    }
+    void FindingV(const ProblemInfo& info, const char* format, va_list args) override {
+        inner_.FindingV(info, format, args);
     }
     bool Detailed() const override { return inner_.Detailed(); }
 

@@ -40,7 +40,9 @@ struct RecordingSink {
             rejected.push_back(instance->name);
             return nullptr;
         };
-        sink.report = [this](Severity, const std::string& line) { lines.push_back(line); };
+        sink.report = [this](const ProblemInfo&, const std::string& line) {
+            lines.push_back(line);
+        };
         sink.addEmbeddedImage = [this](ThreeDsEmbeddedImage&& image, const std::string&) {
             images.push_back(std::move(image));
         };

@@ -1,7 +1,9 @@
 #include "app/context.h"
+#include "app/run_report.h"
 #include "level/level_files.h"
 #include "platform/scripted_user_interface.h"
 #include "scene/container.h"
+#include "support/report_check.h"
 #include "support/temp_dir.h"
 #include "textures/pid_writer.h"
 #include "textures/texture_id.h"
@@ -107,11 +109,18 @@ struct VerifyLevelTest : testing::Test {
     }
 
     VerificationSummary summary;
-    // What the run logged.
+    // What the run logged. Its JSON report is checked against the log every time, so that each
+    // level of these tests shows that the report lists what the user reads.
     std::string Run() {
         size_t before = ui.WindowTextPlain().size();
+        ctx.problems.Clear();
         summary = VerifyLevel(files, ctx.supportLists, ctx.report, ctx.diagnostics);
-        return ui.WindowTextPlain().substr(before);
+        std::string logged = ui.WindowTextPlain().substr(before);
+        RunReport report{"verify", &files, summary.figures, &ctx.problems, 0, "nothing changed"};
+        auto json = nlohmann::json::parse(ReportJson(report), nullptr, false);
+        for (const std::string& mismatch : test::ReportMismatches(json, logged))
+            ADD_FAILURE() << mismatch << "\n" << logged;
+        return logged;
     }
     std::string Heading() const {
         return "\nLoading level for verification...\nVerifying level...\n    Name: \"level\"\n"
