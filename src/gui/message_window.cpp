@@ -32,6 +32,9 @@ QFont LogFont() {
     return font;
 }
 
+// Far more than any action logs; only a runaway log is cut, at its oldest lines.
+constexpr int kMaxLogLines = 1'000'000;
+
 } // namespace
 
 MessageWindow::MessageWindow(Hooks hooks)
@@ -47,6 +50,7 @@ MessageWindow::MessageWindow(Hooks hooks)
     // memory in a window nobody edits.
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setUndoRedoEnabled(false);
+    text_->setMaximumBlockCount(kMaxLogLines);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -124,12 +124,28 @@ QWidget* QtUserInterface::OwnerFor(BoxOwner owner) const {
     return nullptr;
 }
 
+MessageWindow* QtUserInterface::CurrentMessageWindow() {
+    FlushLog();
+    return messageWindow_.get();
+}
+
+void QtUserInterface::FlushLog() {
+    sinceFlush_.start();
+    if (pendingLog_.isEmpty())
+        return;
+    if (messageWindow_)
+        messageWindow_->Append(pendingLog_);
+    pendingLog_.clear();
+}
+
 BoxAnswer QtUserInterface::ShowMessageBox(BoxOwner owner, std::string_view title,
                                           std::string_view text, BoxButtons buttons) {
+    FlushLog();
     return ShowMessageBoxOver(OwnerFor(owner), title, text, buttons);
 }
 
 int QtUserInterface::ChooseAction() {
+    FlushLog();
     ActionChooser chooser([this](const QWidget& window) {
         SaveWindowPosition(window, settings_, kActionChooserPlace);
     });
@@ -139,6 +155,7 @@ int QtUserInterface::ChooseAction() {
 }
 
 std::string QtUserInterface::ChooseFile(const FileChoice& choice) {
+    FlushLog();
     QFileDialog dialog(OwnerFor(BoxOwner::MessageWindow), TextFromBytes(choice.title),
                        StartDirectory(choice.initialDirectory));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -158,6 +175,7 @@ std::string QtUserInterface::ChooseFile(const FileChoice& choice) {
 }
 
 std::string QtUserInterface::ChooseSaveFile(const SaveFileChoice& choice) {
+    FlushLog();
     QFileDialog dialog(OwnerFor(BoxOwner::MessageWindow), TextFromBytes(choice.title),
                        StartDirectory(choice.initialDirectory));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -190,6 +208,7 @@ std::string QtUserInterface::ChooseSaveFile(const SaveFileChoice& choice) {
 
 bool QtUserInterface::EditImportOptions(ImportOptionsForm& form,
                                         const ImportOptionsAcceptor& accept) {
+    FlushLog();
     ImportOptionsDialog dialog(form, accept, OwnerFor(BoxOwner::MessageWindow));
     DialogScope scope(currentDialog_, &dialog);
     if (dialog.exec() != QDialog::Accepted)
@@ -199,6 +218,7 @@ bool QtUserInterface::EditImportOptions(ImportOptionsForm& form,
 }
 
 std::string QtUserInterface::AskModelName(std::string_view previousName) {
+    FlushLog();
     ModelNameDialog dialog(TextFromBytes(previousName), OwnerFor(BoxOwner::MessageWindow));
     DialogScope scope(currentDialog_, &dialog);
     dialog.exec();
@@ -212,6 +232,7 @@ void QtUserInterface::OpenMessageWindow() {
         SaveWindowPosition(window, settings_, kMessageWindowPlace);
         MarkCloseRequested();
     };
+    pendingLog_.clear();
     messageWindow_ = std::make_unique<MessageWindow>(std::move(hooks));
     RestoreWindowPosition(*messageWindow_, settings_, kMessageWindowPlace);
     messageWindow_->show();
@@ -220,16 +241,21 @@ void QtUserInterface::OpenMessageWindow() {
 }
 
 void QtUserInterface::AppendToMessageWindow(std::string_view text) {
-    if (messageWindow_)
-        messageWindow_->Append(WindowLines(text));
+    if (!messageWindow_)
+        return;
+    pendingLog_ += WindowLines(text);
+    if (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= kLogFlushMs)
+        FlushLog();
 }
 
 void QtUserInterface::EnableMessageWindowClose() {
+    FlushLog();
     if (messageWindow_)
         messageWindow_->EnableClose();
 }
 
 void QtUserInterface::WaitForMessageWindowClose() {
+    FlushLog();
     if (!messageWindow_ || !messageWindow_->isVisible()) {
         // Nothing is left that the user could close; waiting would never end.
         MarkCloseRequested();
@@ -241,11 +267,17 @@ void QtUserInterface::WaitForMessageWindowClose() {
 }
 
 void QtUserInterface::CloseMessageWindow() {
+    pendingLog_.clear();
     messageWindow_.reset();
 }
 
 bool QtUserInterface::PumpMessages() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!sincePump_.isValid() || sincePump_.elapsed() >= kPumpIntervalMs) {
+        if (sinceFlush_.isValid() && sinceFlush_.elapsed() >= kLogFlushMs)
+            FlushLog();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        sincePump_.start();
+    }
     return std::exchange(quitRequested_, false);
 }
 

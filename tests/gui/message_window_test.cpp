@@ -1,7 +1,9 @@
 #include "base/settings.h"
 #include "gui/message_window.h"
 #include "gui/qt_user_interface.h"
+#include "gui_robot.h"
 
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -124,6 +126,34 @@ private slots:
         ui.OpenMessageWindow();
         ui.AppendToMessageWindow(std::string_view(appended.constData(), appended.size()));
         QCOMPARE(ui.CurrentMessageWindow()->TextArea().toPlainText(), shown);
+        ui.CloseMessageWindow();
+    }
+
+    // Lines reach the window in batches; whatever asks the user something shows the window
+    // complete first, so that the question never refers to lines not yet on the screen.
+    void aBurstOfLinesIsWholeWhenAQuestionComes() {
+        constexpr int kBurst = 5000;
+        QtUserInterface ui;
+        ui.OpenMessageWindow();
+        QPlainTextEdit& text = ui.CurrentMessageWindow()->TextArea();
+        for (int line = 0; line < kBurst; ++line)
+            ui.AppendToMessageWindow(QStringLiteral("line %1\r\n").arg(line).toStdString());
+        int linesShown = 0;
+        test::GuiRobot robot;
+        robot.Then("the question", [&] {
+            auto* box = test::ActiveModal<QMessageBox>();
+            if (box == nullptr || !box->isVisible())
+                return false;
+            linesShown = text.document()->blockCount();
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        });
+        robot.Start();
+        ui.ShowMessageBox(BoxOwner::MessageWindow, "Question", "Go on?", BoxButtons::YesNo);
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        // The last line break leaves an empty block after it.
+        QCOMPARE(linesShown, kBurst + 1);
         ui.CloseMessageWindow();
     }
 
