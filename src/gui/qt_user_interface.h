@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <string>
 
 class QObject;
 class QWidget;
@@ -53,6 +54,10 @@ public:
     // The message window of the current action cycle with every line logged so far, or null.
     MessageWindow* CurrentMessageWindow();
 
+    // The level the next action takes, as if picked in the level chooser: the chooser opens
+    // with it selected. A scene file dropped on the action chooser lands here.
+    void SetNextLevel(const std::string& scenePath) { nextLevel_ = scenePath; }
+
     static constexpr qint64 kLogFlushMs = 50;
     static constexpr qint64 kPumpIntervalMs = 15;
 
@@ -62,6 +67,13 @@ private:
     QWidget* OwnerFor(BoxOwner owner) const;
     // Hands the gathered log lines to the window.
     void FlushLog();
+    // "Ardunel v0.04 - Import Model - sample.scn", as far as the cycle has got.
+    QString MessageWindowTitle() const;
+    // Where a file chooser starts: the given directory while it exists and is not the root
+    // (the core's "no directory yet"), else the level's, else the last one chosen.
+    QString StartDirectory(const std::string& directory) const;
+    void NoteChosen(const QString& path, bool isLevel);
+    std::string ChooseTextureDirectory(const FileChoice& choice);
 
     Settings* settings_ = nullptr;
     std::unique_ptr<MessageWindow> messageWindow_;
@@ -69,6 +81,10 @@ private:
     QPointer<QWidget> currentDialog_;
     std::unique_ptr<QuitWatcher> quitWatcher_;
     bool quitRequested_ = false;
+    int currentAction_ = 0;
+    std::string levelPath_;
+    std::string nextLevel_;
+    QString lastDirectory_;
     QString pendingLog_;
     QElapsedTimer sinceFlush_;
     QElapsedTimer sincePump_;

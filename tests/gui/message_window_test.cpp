@@ -1,8 +1,13 @@
 #include "base/settings.h"
+#include "gui/action_chooser.h"
 #include "gui/message_window.h"
+#include "gui/qt_text.h"
 #include "gui/qt_user_interface.h"
 #include "gui_robot.h"
+#include "support/temp_dir.h"
 
+#include <QButtonGroup>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -157,6 +162,39 @@ private slots:
         ui.CloseMessageWindow();
     }
 
+    // The title names the action and, once it is chosen, the level.
+    void titleNamesTheActionAndTheLevel() {
+        test::TempDir dir;
+        const std::string scene = dir.Write("levels/be.scn", "x");
+        QtUserInterface ui;
+        test::GuiRobot robot;
+        robot.Then("the action chooser", [] {
+            auto* chooser = test::ActiveModal<ActionChooser>();
+            if (chooser == nullptr || !chooser->isVisible())
+                return false;
+            chooser->Buttons().button(kActionImportModel)->click();
+            return true;
+        });
+        QString titleBeforeTheLevel;
+        robot.Then("the level chooser", [&] {
+            auto* dialog = test::ActiveModal<QFileDialog>();
+            if (dialog == nullptr || !dialog->isVisible())
+                return false;
+            titleBeforeTheLevel = ui.CurrentMessageWindow()->windowTitle();
+            return test::PickFile(*dialog, PathFromBytes(scene));
+        });
+        robot.Start();
+        ui.ChooseAction();
+        ui.OpenMessageWindow();
+        ui.ChooseFile({"", "", "Select Level", {"Kestrune Scene files (.scn)", "*.scn"}});
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QCOMPARE(titleBeforeTheLevel, QStringLiteral("Ardunel v0.04 - Import Model"));
+        QCOMPARE(ui.CurrentMessageWindow()->windowTitle(),
+                 QStringLiteral("Ardunel v0.04 - Import Model - be.scn"));
+        ui.CloseMessageWindow();
+    }
+
     void looksLikeTheLogWindow() {
         QtUserInterface ui;
         ui.OpenMessageWindow();
@@ -236,7 +274,7 @@ private slots:
         QtUserInterface ui;
         ui.SetSettings(&settings);
         ui.OpenMessageWindow();
-        QCOMPARE(ui.CurrentMessageWindow()->pos(), QPoint(150, 70));
+        QCOMPARE(ui.CurrentMessageWindow()->geometry().topLeft(), QPoint(150, 70));
         ui.CloseMessageWindow();
     }
 };
