@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMimeData>
 #include <QPushButton>
 
@@ -105,6 +106,9 @@ void ActionChooser::ShowNextLevel(const QString& scenePath) {
     nextLevel_->setText(QStringLiteral("Level: ") + name);
     nextLevel_->setToolTip(scenePath);
     nextLevel_->setVisible(!scenePath.isEmpty());
+    // The dialog has a fixed size; it grows to the label's line only when the layout says so.
+    if (layout() != nullptr)
+        layout()->activate();
 }
 
 void ActionChooser::dragEnterEvent(QDragEnterEvent* event) {

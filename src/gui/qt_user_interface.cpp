@@ -100,8 +100,12 @@ bool AsksForTextureDirectory(int action, const FileChoice& choice) {
     return action == kActionUpdateSwp && choice.filter.pattern == "*.bmp";
 }
 
-// The directories of the recent levels, for the level chooser's side bar, before its own places.
-QList<QUrl> SidebarWithRecentLevels(const QList<QUrl>& places, Settings* settings) {
+// The directories of the recent levels that still exist, for the level chooser's side bar, then
+// the computer and the home directory. Built afresh each time: the file dialog keeps its side bar
+// in Qt's own settings, which would otherwise gather every directory ever shown there.
+QList<QUrl> SidebarWithRecentLevels(Settings* settings) {
+    const QList<QUrl> places = {QUrl(QStringLiteral("file:")),
+                                QUrl::fromLocalFile(QDir::homePath())};
     QList<QUrl> urls;
     if (settings != nullptr) {
         for (const std::string& level : ReadRecentLevels(*settings)) {
@@ -265,7 +269,7 @@ std::string QtUserInterface::ChooseFile(const FileChoice& choice) {
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(NameFilter(choice.filter));
     if (isLevel)
-        dialog.setSidebarUrls(SidebarWithRecentLevels(dialog.sidebarUrls(), settings_));
+        dialog.setSidebarUrls(SidebarWithRecentLevels(settings_));
     if (!initialFile.empty())
         dialog.selectFile(PathFromBytes(initialFile));
     DialogScope scope(currentDialog_, &dialog);
