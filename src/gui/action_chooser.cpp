@@ -3,9 +3,14 @@
 #include "platform/user_interface.h"
 
 #include <QButtonGroup>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QMimeData>
 #include <QPushButton>
 
 namespace ardunel {
@@ -34,10 +39,31 @@ constexpr ChooserEntry kEntries[] = {
 
 constexpr int kExplanationWidth = 380;
 
+// The one local scene file a drag carries, or empty.
+QString DraggedScene(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl& url = data->urls().front();
+    if (!url.isLocalFile())
+        return {};
+    const QString path = url.toLocalFile();
+    if (QFileInfo(path).suffix().compare(QLatin1String("scn"), Qt::CaseInsensitive) != 0)
+        return {};
+    return path;
+}
+
 } // namespace
 
-ActionChooser::ActionChooser(std::function<void(const QWidget&)> onEnd)
-    : buttons_(new QButtonGroup(this)), onEnd_(std::move(onEnd)) {
+QString ActionName(int id) {
+    for (const ChooserEntry& entry : kEntries) {
+        if (entry.id == id)
+            return QString::fromLatin1(entry.button).remove(QLatin1Char('&'));
+    }
+    return {};
+}
+
+ActionChooser::ActionChooser(Hooks hooks)
+    : buttons_(new QButtonGroup(this)), nextLevel_(new QLabel(this)), hooks_(std::move(hooks)) {
     setWindowTitle(QStringLiteral("Ardunel - Select Action"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -65,14 +91,44 @@ ActionChooser::ActionChooser(std::function<void(const QWidget&)> onEnd)
     auto* exitButton = new QPushButton(QStringLiteral("E&xit"), this);
     buttons_->addButton(exitButton, kActionExit);
     grid->addWidget(exitButton, row, 0);
+    nextLevel_->setTextFormat(Qt::PlainText);
+    nextLevel_->setFixedWidth(kExplanationWidth);
+    nextLevel_->setVisible(false);
+    grid->addWidget(nextLevel_, row + 1, 0, 1, 2);
+    setAcceptDrops(true);
 
     connect(buttons_, &QButtonGroup::idClicked, this, [this](int id) { done(id); });
     buttons_->button(kActionImportModel)->setFocus();
 }
 
+void ActionChooser::ShowNextLevel(const QString& scenePath) {
+    const QString name = QFileInfo(scenePath).fileName();
+    nextLevel_->setText(QStringLiteral("Level: ") + name);
+    nextLevel_->setToolTip(scenePath);
+    nextLevel_->setVisible(!scenePath.isEmpty());
+    // The dialog has a fixed size; it grows to the label's line only when the layout says so.
+    if (layout() != nullptr)
+        layout()->activate();
+}
+
+void ActionChooser::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DraggedScene(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void ActionChooser::dropEvent(QDropEvent* event) {
+    const QString scene = DraggedScene(event->mimeData());
+    if (scene.isEmpty())
+        return;
+    event->acceptProposedAction();
+    ShowNextLevel(scene);
+    if (hooks_.levelDropped)
+        hooks_.levelDropped(scene);
+}
+
 void ActionChooser::done(int result) {
-    if (onEnd_ && isVisible())
-        onEnd_(*this);
+    if (hooks_.onEnd && isVisible())
+        hooks_.onEnd(*this);
     QDialog::done(result);
 }
 

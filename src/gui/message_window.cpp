@@ -3,9 +3,13 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -32,35 +36,76 @@ QFont LogFont() {
     return font;
 }
 
+QTextCharFormat FormatOf(MessageWindow::Severity severity) {
+    QTextCharFormat format;
+    switch (severity) {
+    case MessageWindow::Severity::Error:
+        format.setForeground(QColor(0xb0, 0x00, 0x20));
+        format.setFontWeight(QFont::Bold);
+        break;
+    case MessageWindow::Severity::Warning:
+        format.setForeground(QColor(0xa0, 0x58, 0x00));
+        break;
+    case MessageWindow::Severity::Note:
+        format.setForeground(QColor(0x1f, 0x5f, 0xa8));
+        break;
+    case MessageWindow::Severity::None:
+        break;
+    }
+    return format;
+}
+
+// Far more than any action logs; only a runaway log is cut, at its oldest lines.
+constexpr int kMaxLogLines = 1'000'000;
+
 } // namespace
 
 MessageWindow::MessageWindow(Hooks hooks)
-    : hooks_(std::move(hooks)), text_(new QPlainTextEdit(this)),
-      close_(new QPushButton(QStringLiteral("Close"), this)) {
+    : hooks_(std::move(hooks)), text_(new QPlainTextEdit(this)), problems_(new QListWidget(this)),
+      counts_(new QLabel(this)), close_(new QPushButton(QStringLiteral("Close"), this)) {
     setWindowTitle(QStringLiteral("Ardunel v0.04"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
 
     text_->setReadOnly(true);
-    // Every byte of a log line is kept: no reflowing, and no undo history that would only cost
-    // memory in a window nobody edits.
-    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (paths, lists of names) wrap at the window's edge rather than run off it; no
+    // undo history, which would only cost memory in a window nobody edits.
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     text_->setUndoRedoEnabled(false);
+    text_->setMaximumBlockCount(kMaxLogLines);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     text_->setFont(LogFont());
+
+    // Hidden until there is a problem to list, so that a clean log has the whole width.
+    problems_->setVisible(false);
+    problems_->setUniformItemSizes(true);
+    problems_->setTextElideMode(Qt::ElideRight);
+    connect(problems_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { ShowLine(item->data(Qt::UserRole).toInt()); });
+    auto* panes = new QSplitter(Qt::Horizontal, this);
+    panes->addWidget(text_);
+    panes->addWidget(problems_);
+    panes->setStretchFactor(0, 3);
+    panes->setStretchFactor(1, 1);
+    panes->setChildrenCollapsible(false);
+    ShowCounts();
 
     close_->setEnabled(false);
     close_->setDefault(true);
     connect(close_, &QPushButton::clicked, this, [this] { TryClose(); });
 
+    auto* status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    status->addWidget(counts_, 1);
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    buttons->addWidget(status, 1);
     buttons->addWidget(close_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(text_, 1);
+    layout->addWidget(panes, 1);
     layout->addLayout(buttons);
 
     // About 90 columns and 30 lines of the log's font.
@@ -82,9 +127,7 @@ void MessageWindow::Append(const QString& text) {
     const bool caretAtEnd = !view.hasSelection() && position == oldEnd;
     const bool follow = view.selectionEnd() == oldEnd && firstLine >= vertical.maximum();
 
-    QTextCursor end(&document);
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
+    InsertColoured(text);
 
     if (follow) {
         QTextCursor caret(&document);
@@ -107,6 +150,87 @@ void MessageWindow::Append(const QString& text) {
         text_->setTextCursor(kept);
     vertical.setValue(firstLine);
     horizontal.setValue(column);
+}
+
+MessageWindow::Severity MessageWindow::SeverityOf(QStringView line) {
+    line = line.trimmed();
+    if (line.startsWith(QLatin1String("ERROR")))
+        return Severity::Error;
+    if (line.startsWith(QLatin1String("WARNING")))
+        return Severity::Warning;
+    if (line.startsWith(QLatin1String("NOTE")))
+        return Severity::Note;
+    return Severity::None;
+}
+
+void MessageWindow::InsertColoured(const QString& text) {
+    QTextCursor end(text_->document());
+    end.movePosition(QTextCursor::End);
+    // Plain lines go in together; each problem line on its own, to note where it stands.
+    qsizetype runStart = 0;
+    Severity runSeverity = openLine_;
+    auto insertRun = [&](qsizetype upTo) {
+        if (upTo > runStart)
+            end.insertText(text.mid(runStart, upTo - runStart), FormatOf(runSeverity));
+        runStart = upTo;
+    };
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'), at);
+        const qsizetype lineEnd = lineBreak < 0 ? text.size() : lineBreak + 1;
+        const QStringView line = QStringView(text).mid(at, lineEnd - at);
+        if (atLineStart_) {
+            const Severity severity = SeverityOf(line);
+            if (severity != runSeverity || severity != Severity::None) {
+                insertRun(at);
+                runSeverity = severity;
+            }
+            openLine_ = severity;
+            if (severity != Severity::None)
+                NoteProblem(severity, end.blockNumber(), line);
+        }
+        atLineStart_ = lineBreak >= 0;
+        at = lineEnd;
+    }
+    insertRun(text.size());
+}
+
+void MessageWindow::NoteProblem(Severity severity, int blockNumber, QStringView line) {
+    auto* item = new QListWidgetItem(line.trimmed().toString());
+    item->setData(Qt::UserRole, blockNumber);
+    item->setForeground(FormatOf(severity).foreground());
+    item->setToolTip(item->text());
+    problems_->addItem(item);
+    problems_->setVisible(true);
+    switch (severity) {
+    case Severity::Error:
+        ++errors_;
+        break;
+    case Severity::Warning:
+        ++warnings_;
+        break;
+    case Severity::Note:
+        ++notes_;
+        break;
+    case Severity::None:
+        break;
+    }
+    ShowCounts();
+}
+
+void MessageWindow::ShowCounts() {
+    counts_->setText(QStringLiteral("%1 error(s), %2 warning(s), %3 note(s)")
+                         .arg(errors_)
+                         .arg(warnings_)
+                         .arg(notes_));
+}
+
+void MessageWindow::ShowLine(int blockNumber) {
+    const QTextBlock block = text_->document()->findBlockByNumber(blockNumber);
+    if (!block.isValid())
+        return;
+    text_->setTextCursor(QTextCursor(block));
+    text_->centerCursor();
 }
 
 void MessageWindow::EnableClose() {

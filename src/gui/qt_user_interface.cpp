@@ -7,6 +7,7 @@
 #include "gui/message_window.h"
 #include "gui/model_name_dialog.h"
 #include "gui/qt_text.h"
+#include "gui/recent_levels.h"
 #include "gui/window_placement.h"
 #include "platform/file_system.h"
 
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QUrl>
 #include <utility>
 
 namespace ardunel {
@@ -78,15 +80,46 @@ QString NameFilter(const FileFilter& filter) {
            patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
-// The directory the file dialog starts in: the given one where it exists (found ignoring letter
-// case, as the core lower-cases directories), else the current directory.
-QString StartDirectory(const std::string& directory) {
-    if (!directory.empty()) {
-        QString resolved = PathFromBytes(ResolvePath(directory));
-        if (QFileInfo(resolved).isDir())
-            return resolved;
+constexpr const char* kBaseTitle = "Ardunel v0.04";
+constexpr std::string_view kLevelChooserTitle = "Select Level";
+
+// The given directory where it exists (found ignoring letter case, as the core lower-cases
+// directories) and is not the root, which the core offers when it knows no directory yet.
+QString UsableDirectory(const std::string& directory) {
+    if (directory.empty())
+        return {};
+    QString resolved = PathFromBytes(ResolvePath(directory));
+    QFileInfo info(resolved);
+    if (!info.isDir() || QDir(resolved).isRoot())
+        return {};
+    return resolved;
+}
+
+// Update SWP asks for "any file" of its texture directory only to learn the directory.
+bool AsksForTextureDirectory(int action, const FileChoice& choice) {
+    return action == kActionUpdateSwp && choice.filter.pattern == "*.bmp";
+}
+
+// The directories of the recent levels that still exist, for the level chooser's side bar, then
+// the computer and the home directory. Built afresh each time: the file dialog keeps its side bar
+// in Qt's own settings, which would otherwise gather every directory ever shown there.
+QList<QUrl> SidebarWithRecentLevels(Settings* settings) {
+    const QList<QUrl> places = {QUrl(QStringLiteral("file:")),
+                                QUrl::fromLocalFile(QDir::homePath())};
+    QList<QUrl> urls;
+    if (settings != nullptr) {
+        for (const std::string& level : ReadRecentLevels(*settings)) {
+            const QFileInfo scene(PathFromBytes(level));
+            const QUrl directory = QUrl::fromLocalFile(scene.absolutePath());
+            if (scene.exists() && !urls.contains(directory))
+                urls << directory;
+        }
     }
-    return QDir::currentPath();
+    for (const QUrl& place : places) {
+        if (!urls.contains(place))
+            urls << place;
+    }
+    return urls;
 }
 
 // The window copy of a log line ends its lines with CR LF; the text area wants plain line feeds.
@@ -124,40 +157,133 @@ QWidget* QtUserInterface::OwnerFor(BoxOwner owner) const {
     return nullptr;
 }
 
+MessageWindow* QtUserInterface::CurrentMessageWindow() {
+    FlushLog();
+    return messageWindow_.get();
+}
+
+void QtUserInterface::FlushLog() {
+    sinceFlush_.start();
+    if (pendingLog_.isEmpty())
+        return;
+    if (messageWindow_)
+        messageWindow_->Append(pendingLog_);
+    pendingLog_.clear();
+}
+
 BoxAnswer QtUserInterface::ShowMessageBox(BoxOwner owner, std::string_view title,
                                           std::string_view text, BoxButtons buttons) {
+    FlushLog();
     return ShowMessageBoxOver(OwnerFor(owner), title, text, buttons);
 }
 
+QString QtUserInterface::MessageWindowTitle() const {
+    QString title = QString::fromLatin1(kBaseTitle);
+    const QString action = ActionName(currentAction_);
+    if (!action.isEmpty())
+        title += QStringLiteral(" - ") + action;
+    if (!levelPath_.empty())
+        title += QStringLiteral(" - ") + QFileInfo(PathFromBytes(levelPath_)).fileName();
+    return title;
+}
+
+QString QtUserInterface::StartDirectory(const std::string& directory) const {
+    if (QString given = UsableDirectory(directory); !given.isEmpty())
+        return given;
+    if (!levelPath_.empty()) {
+        const QFileInfo level(PathFromBytes(levelPath_));
+        if (level.dir().exists())
+            return level.absolutePath();
+    }
+    if (!lastDirectory_.isEmpty() && QFileInfo(lastDirectory_).isDir())
+        return lastDirectory_;
+    return QDir::currentPath();
+}
+
+void QtUserInterface::NoteChosen(const QString& path, bool isLevel) {
+    const QFileInfo chosen(path);
+    lastDirectory_ = chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath();
+    if (!isLevel)
+        return;
+    levelPath_ = PathToBytes(path);
+    if (settings_ != nullptr)
+        RememberRecentLevel(*settings_, levelPath_);
+    if (messageWindow_)
+        messageWindow_->setWindowTitle(MessageWindowTitle());
+}
+
 int QtUserInterface::ChooseAction() {
-    ActionChooser chooser([this](const QWidget& window) {
+    FlushLog();
+    ActionChooser::Hooks hooks;
+    hooks.onEnd = [this](const QWidget& window) {
         SaveWindowPosition(window, settings_, kActionChooserPlace);
-    });
+    };
+    hooks.levelDropped = [this](const QString& scene) { nextLevel_ = PathToBytes(scene); };
+    ActionChooser chooser(std::move(hooks));
+    chooser.ShowNextLevel(PathFromBytes(nextLevel_));
     RestoreWindowPosition(chooser, settings_, kActionChooserPlace);
     DialogScope scope(currentDialog_, &chooser);
-    return chooser.exec();
+    currentAction_ = chooser.exec();
+    levelPath_.clear();
+    return currentAction_;
+}
+
+std::string QtUserInterface::ChooseTextureDirectory(const FileChoice& choice) {
+    QFileDialog dialog(OwnerFor(BoxOwner::MessageWindow), TextFromBytes(choice.title),
+                       StartDirectory(choice.initialDirectory));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    DialogScope scope(currentDialog_, &dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || !QFileInfo(chosen.front()).isDir())
+        return {};
+    NoteChosen(chosen.front(), false);
+    // The core takes the directory of what it is given; a closing separator makes that the
+    // directory itself.
+    QString directory = QDir(chosen.front()).absolutePath();
+    if (!directory.endsWith(QLatin1Char('/')))
+        directory += QLatin1Char('/');
+    return PathToBytes(directory);
 }
 
 std::string QtUserInterface::ChooseFile(const FileChoice& choice) {
+    FlushLog();
+    if (AsksForTextureDirectory(currentAction_, choice))
+        return ChooseTextureDirectory(choice);
+    const bool isLevel = choice.title == kLevelChooserTitle;
+    std::string initialDirectory = choice.initialDirectory;
+    std::string initialFile = choice.initialFile;
+    if (isLevel && !nextLevel_.empty()) {
+        const QFileInfo next(PathFromBytes(std::exchange(nextLevel_, {})));
+        initialDirectory = PathToBytes(next.absolutePath());
+        initialFile = PathToBytes(next.fileName());
+    }
     QFileDialog dialog(OwnerFor(BoxOwner::MessageWindow), TextFromBytes(choice.title),
-                       StartDirectory(choice.initialDirectory));
+                       StartDirectory(initialDirectory));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // The description already names the endings; the case-blind patterns would only clutter it.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(NameFilter(choice.filter));
-    if (!choice.initialFile.empty())
-        dialog.selectFile(PathFromBytes(choice.initialFile));
+    if (isLevel)
+        dialog.setSidebarUrls(SidebarWithRecentLevels(settings_));
+    if (!initialFile.empty())
+        dialog.selectFile(PathFromBytes(initialFile));
     DialogScope scope(currentDialog_, &dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || !QFileInfo(chosen.front()).isFile())
         return {};
+    NoteChosen(chosen.front(), isLevel);
     return PathToBytes(chosen.front());
 }
 
 std::string QtUserInterface::ChooseSaveFile(const SaveFileChoice& choice) {
+    FlushLog();
     QFileDialog dialog(OwnerFor(BoxOwner::MessageWindow), TextFromBytes(choice.title),
                        StartDirectory(choice.initialDirectory));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -178,6 +304,7 @@ std::string QtUserInterface::ChooseSaveFile(const SaveFileChoice& choice) {
     if (chosen.isEmpty())
         return {};
     QString path = chosen.front();
+    NoteChosen(path, false);
     // A name typed without an ending takes the one of the filter shown.
     const qsizetype filter = filters.indexOf(dialog.selectedNameFilter());
     if (QFileInfo(path).suffix().isEmpty() && filter >= 0) {
@@ -190,6 +317,7 @@ std::string QtUserInterface::ChooseSaveFile(const SaveFileChoice& choice) {
 
 bool QtUserInterface::EditImportOptions(ImportOptionsForm& form,
                                         const ImportOptionsAcceptor& accept) {
+    FlushLog();
     ImportOptionsDialog dialog(form, accept, OwnerFor(BoxOwner::MessageWindow));
     DialogScope scope(currentDialog_, &dialog);
     if (dialog.exec() != QDialog::Accepted)
@@ -199,6 +327,7 @@ bool QtUserInterface::EditImportOptions(ImportOptionsForm& form,
 }
 
 std::string QtUserInterface::AskModelName(std::string_view previousName) {
+    FlushLog();
     ModelNameDialog dialog(TextFromBytes(previousName), OwnerFor(BoxOwner::MessageWindow));
     DialogScope scope(currentDialog_, &dialog);
     dialog.exec();
@@ -212,7 +341,9 @@ void QtUserInterface::OpenMessageWindow() {
         SaveWindowPosition(window, settings_, kMessageWindowPlace);
         MarkCloseRequested();
     };
+    pendingLog_.clear();
     messageWindow_ = std::make_unique<MessageWindow>(std::move(hooks));
+    messageWindow_->setWindowTitle(MessageWindowTitle());
     RestoreWindowPosition(*messageWindow_, settings_, kMessageWindowPlace);
     messageWindow_->show();
     messageWindow_->raise();
@@ -220,16 +351,21 @@ void QtUserInterface::OpenMessageWindow() {
 }
 
 void QtUserInterface::AppendToMessageWindow(std::string_view text) {
-    if (messageWindow_)
-        messageWindow_->Append(WindowLines(text));
+    if (!messageWindow_)
+        return;
+    pendingLog_ += WindowLines(text);
+    if (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= kLogFlushMs)
+        FlushLog();
 }
 
 void QtUserInterface::EnableMessageWindowClose() {
+    FlushLog();
     if (messageWindow_)
         messageWindow_->EnableClose();
 }
 
 void QtUserInterface::WaitForMessageWindowClose() {
+    FlushLog();
     if (!messageWindow_ || !messageWindow_->isVisible()) {
         // Nothing is left that the user could close; waiting would never end.
         MarkCloseRequested();
@@ -241,11 +377,17 @@ void QtUserInterface::WaitForMessageWindowClose() {
 }
 
 void QtUserInterface::CloseMessageWindow() {
+    pendingLog_.clear();
     messageWindow_.reset();
 }
 
 bool QtUserInterface::PumpMessages() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!sincePump_.isValid() || sincePump_.elapsed() >= kPumpIntervalMs) {
+        if (sinceFlush_.isValid() && sinceFlush_.elapsed() >= kLogFlushMs)
+            FlushLog();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        sincePump_.start();
+    }
     return std::exchange(quitRequested_, false);
 }
 

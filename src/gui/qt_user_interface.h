@@ -2,8 +2,11 @@
 
 #include "platform/user_interface.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QString>
 #include <memory>
+#include <string>
 
 class QObject;
 class QWidget;
@@ -16,6 +19,12 @@ class Settings;
 // The desktop program's user interface: real windows and dialogs of Qt Widgets. It needs a
 // QApplication, and runs entirely on its thread. The action loop drives it; between the loop's
 // calls the windows stay alive because every logged line pumps the event queue.
+//
+// Log lines arrive far faster than anyone reads them (a directory import logs tens of thousands),
+// and laying out and painting each one alone costs a hundred times the work that logged it. So
+// lines are gathered and handed to the window at most every kLogFlushMs, and events are
+// processed at most every kPumpIntervalMs; every question, chooser and the end of the action
+// show the window complete first.
 class QtUserInterface : public UserInterface {
 public:
     QtUserInterface();
@@ -42,13 +51,29 @@ public:
     void CloseMessageWindow() override;
     bool PumpMessages() override;
 
-    // The message window of the current action cycle, or null.
-    MessageWindow* CurrentMessageWindow() const { return messageWindow_.get(); }
+    // The message window of the current action cycle with every line logged so far, or null.
+    MessageWindow* CurrentMessageWindow();
+
+    // The level the next action takes, as if picked in the level chooser: the chooser opens
+    // with it selected. A scene file dropped on the action chooser lands here.
+    void SetNextLevel(const std::string& scenePath) { nextLevel_ = scenePath; }
+
+    static constexpr qint64 kLogFlushMs = 50;
+    static constexpr qint64 kPumpIntervalMs = 15;
 
 private:
     class QuitWatcher;
 
     QWidget* OwnerFor(BoxOwner owner) const;
+    // Hands the gathered log lines to the window.
+    void FlushLog();
+    // "Ardunel v0.04 - Import Model - sample.scn", as far as the cycle has got.
+    QString MessageWindowTitle() const;
+    // Where a file chooser starts: the given directory while it exists and is not the root
+    // (the core's "no directory yet"), else the level's, else the last one chosen.
+    QString StartDirectory(const std::string& directory) const;
+    void NoteChosen(const QString& path, bool isLevel);
+    std::string ChooseTextureDirectory(const FileChoice& choice);
 
     Settings* settings_ = nullptr;
     std::unique_ptr<MessageWindow> messageWindow_;
@@ -56,6 +81,13 @@ private:
     QPointer<QWidget> currentDialog_;
     std::unique_ptr<QuitWatcher> quitWatcher_;
     bool quitRequested_ = false;
+    int currentAction_ = 0;
+    std::string levelPath_;
+    std::string nextLevel_;
+    QString lastDirectory_;
+    QString pendingLog_;
+    QElapsedTimer sinceFlush_;
+    QElapsedTimer sincePump_;
 };
 
 } // namespace ardunel

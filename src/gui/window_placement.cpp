@@ -28,14 +28,19 @@ void RestoreWindowPosition(QWidget& window, Settings* settings, const std::strin
     if (!place)
         return;
     QPoint corner(place->left, place->top);
-    if (LiesOnAScreen(corner))
-        window.move(corner);
+    if (!LiesOnAScreen(corner))
+        return;
+    // The corner is the client area's, and so is what setGeometry() places. move() would take it
+    // for the frame's, whose size is not known before the window is shown: the window manager
+    // and Qt then both add the title bar, and the window came back higher each time it reopened.
+    const QSize size = window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
+    window.setGeometry(QRect(corner, size));
 }
 
 void SaveWindowPosition(const QWidget& window, Settings* settings, const std::string& name) {
     if (settings == nullptr)
         return;
-    QPoint corner = window.pos();
+    QPoint corner = window.geometry().topLeft();
     settings->WriteWindowPosition(name, WindowPosition{corner.x(), corner.y()});
 }
 

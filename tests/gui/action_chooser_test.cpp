@@ -1,13 +1,23 @@
 #include "base/settings.h"
 #include "gui/action_chooser.h"
+#include "gui/qt_text.h"
 #include "gui/qt_user_interface.h"
 #include "gui_robot.h"
+#include "support/temp_dir.h"
 
 #include <QButtonGroup>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
+#include <vector>
 
 namespace ardunel {
 namespace {
@@ -148,7 +158,7 @@ private slots:
             auto* chooser = ActiveModal<ActionChooser>();
             if (chooser == nullptr || !chooser->isVisible())
                 return false;
-            shownAt = chooser->pos();
+            shownAt = chooser->geometry().topLeft();
             chooser->Buttons().button(kActionExit)->click();
             return true;
         });
@@ -160,6 +170,100 @@ private slots:
         auto saved = settings.ReadWindowPosition("StartupWindow");
         QVERIFY(saved.has_value());
         QCOMPARE(QPoint(saved->left, saved->top), shownAt);
+    }
+
+    // Each time the chooser comes back it stands where the user left it.
+    void staysPutOverTenCycles() {
+        Settings settings;
+        settings.WriteWindowPosition("StartupWindow", {200, 150});
+        QtUserInterface ui;
+        ui.SetSettings(&settings);
+        std::vector<QPoint> shownAt;
+        GuiRobot robot;
+        for (int cycle = 0; cycle < 10; ++cycle) {
+            robot.Then("the action chooser", [&] {
+                auto* chooser = ActiveModal<ActionChooser>();
+                if (chooser == nullptr || !chooser->isVisible())
+                    return false;
+                shownAt.push_back(chooser->geometry().topLeft());
+                chooser->Buttons().button(kActionExit)->click();
+                return true;
+            });
+        }
+        robot.Start();
+        for (int cycle = 0; cycle < 10; ++cycle)
+            ui.ChooseAction();
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QCOMPARE(shownAt, std::vector<QPoint>(10, QPoint(200, 150)));
+        auto saved = settings.ReadWindowPosition("StartupWindow");
+        QVERIFY(saved.has_value());
+        QCOMPARE(QPoint(saved->left, saved->top), QPoint(200, 150));
+    }
+
+    // A scene file dropped on the chooser is the level the next level chooser opens with; other
+    // files are refused.
+    void droppedSceneIsTheNextLevel_data() {
+        QTest::addColumn<QString>("dropped");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("scene file") << QStringLiteral("levels/be.scn") << true;
+        QTest::newRow("upper-case ending") << QStringLiteral("levels/BE.SCN") << true;
+        QTest::newRow("other file") << QStringLiteral("levels/be.grf") << false;
+    }
+
+    void droppedSceneIsTheNextLevel() {
+        QFETCH(QString, dropped);
+        QFETCH(bool, taken);
+        test::TempDir dir;
+        const QString path = PathFromBytes(dir.Write(dropped.toStdString(), "x"));
+        dir.Write("elsewhere/keep", "x");
+        QtUserInterface ui;
+        bool dropAccepted = false;
+        bool labelShown = false;
+        QString chooserDirectory;
+        QString chooserFile;
+        GuiRobot robot;
+        robot.Then("the action chooser", [&] {
+            auto* chooser = ActiveModal<ActionChooser>();
+            if (chooser == nullptr || !chooser->isVisible())
+                return false;
+            auto* data = new QMimeData;
+            data->setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QCoreApplication::sendEvent(chooser, &enter);
+            dropAccepted = enter.isAccepted();
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(chooser, &drop);
+            delete data;
+            labelShown = chooser->NextLevelLabel().isVisibleTo(chooser);
+            chooser->Buttons().button(kActionVerifyLevel)->click();
+            return true;
+        });
+        robot.Then("the level chooser", [&] {
+            auto* dialog = ActiveModal<QFileDialog>();
+            if (dialog == nullptr || !dialog->isVisible())
+                return false;
+            chooserDirectory = dialog->directory().absolutePath();
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                chooserFile = name->text();
+            dialog->reject();
+            return true;
+        });
+        robot.Start();
+        QCOMPARE(ui.ChooseAction(), int(kActionVerifyLevel));
+        ui.ChooseFile({dir.Path() + "elsewhere/",
+                       "",
+                       "Select Level",
+                       {"Kestrune Scene files (.scn)", "*.scn"}});
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QCOMPARE(dropAccepted, taken);
+        QCOMPARE(labelShown, taken);
+        const QFileInfo info(path);
+        QCOMPARE(chooserDirectory,
+                 taken ? info.absolutePath() : PathFromBytes(dir.Path()) + "elsewhere");
+        QCOMPARE(chooserFile, taken ? info.fileName() : QString());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "app/context.h"
 #include "base/settings.h"
+#include "gui/action_chooser.h"
 #include "gui/import_options_dialog.h"
 #include "gui/message_window.h"
 #include "gui/model_name_dialog.h"
@@ -9,6 +10,7 @@
 #include "import/import_options.h"
 #include "support/temp_dir.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -18,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 namespace ardunel {
 namespace {
@@ -420,6 +423,66 @@ private slots:
         robot.Stop();
         QVERIFY2(robot.Done(), robot.Failure().c_str());
         QCOMPARE(shownDirectory, QDir::currentPath());
+    }
+
+    // After the level is chosen, choosers that know no directory yet open in the level's; the
+    // level's directory joins the level chooser's side bar; Update SWP asks for its texture
+    // directory with a directory chooser of the same title and gets the directory back.
+    void choosersFollowTheLevel() {
+        test::TempDir dir;
+        const std::string scene = dir.Write("levels/be.scn", "x");
+        dir.Write("levels/textures/a.bmp", "x");
+        const QString levels = PathFromBytes(dir.Path()) + "levels";
+        Settings settings;
+        QtUserInterface ui;
+        ui.SetSettings(&settings);
+        GuiRobot robot;
+        robot.Then("the action chooser", [] {
+            auto* chooser = ActiveModal<ActionChooser>();
+            if (chooser == nullptr || !chooser->isVisible())
+                return false;
+            chooser->Buttons().button(kActionUpdateSwp)->click();
+            return true;
+        });
+        robot.Then("the level chooser", [&] {
+            auto* dialog = ActiveModal<QFileDialog>();
+            return dialog != nullptr && dialog->isVisible() &&
+                   test::PickFile(*dialog, PathFromBytes(scene));
+        });
+        robot.Then("the texture directory chooser", [&] {
+            auto* dialog = ActiveModal<QFileDialog>();
+            if (dialog == nullptr || !dialog->isVisible())
+                return false;
+            if (dialog->windowTitle() != "Select any file from import directory" ||
+                dialog->fileMode() != QFileDialog::Directory ||
+                dialog->directory().absolutePath() != levels)
+                robot.Fail("texture chooser: title, mode or directory " +
+                           dialog->directory().absolutePath().toStdString());
+            return test::PickFile(*dialog, levels + "/textures");
+        });
+        QList<QUrl> sidebar;
+        robot.Then("the level chooser again", [&] {
+            auto* dialog = ActiveModal<QFileDialog>();
+            if (dialog == nullptr || !dialog->isVisible())
+                return false;
+            sidebar = dialog->sidebarUrls();
+            dialog->reject();
+            return true;
+        });
+        robot.Start();
+        ui.ChooseAction();
+        ui.OpenMessageWindow();
+        const FileChoice levelChoice{"/", "", "Select Level", {"Kestrune Scene files", "*.scn"}};
+        ui.ChooseFile(levelChoice);
+        const std::string textures = ui.ChooseFile(
+            {"/", "", "Select any file from import directory", {"Texture files (.bmp)", "*.bmp"}});
+        ui.ChooseFile(levelChoice);
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QCOMPARE(PathFromBytes(textures), levels + "/textures/");
+        QVERIFY(!sidebar.isEmpty());
+        QCOMPARE(sidebar.front(), QUrl::fromLocalFile(levels));
+        ui.CloseMessageWindow();
     }
 };
 

@@ -1,7 +1,16 @@
 #include "base/settings.h"
+#include "gui/action_chooser.h"
 #include "gui/message_window.h"
+#include "gui/qt_text.h"
 #include "gui/qt_user_interface.h"
+#include "gui_robot.h"
+#include "support/temp_dir.h"
 
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -62,6 +71,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QPlainTextEdit& text = window.TextArea();
+        // Unwrapped, so that the long lines scroll sideways too and that view is kept as well.
+        text.setLineWrapMode(QPlainTextEdit::NoWrap);
         for (int line = 0; line < kLines; ++line)
             window.Append(LogLine(line));
         QScrollBar& vertical = *text.verticalScrollBar();
@@ -127,6 +138,130 @@ private slots:
         ui.CloseMessageWindow();
     }
 
+    // Lines reach the window in batches; whatever asks the user something shows the window
+    // complete first, so that the question never refers to lines not yet on the screen.
+    void aBurstOfLinesIsWholeWhenAQuestionComes() {
+        constexpr int kBurst = 5000;
+        QtUserInterface ui;
+        ui.OpenMessageWindow();
+        QPlainTextEdit& text = ui.CurrentMessageWindow()->TextArea();
+        for (int line = 0; line < kBurst; ++line)
+            ui.AppendToMessageWindow(QStringLiteral("line %1\r\n").arg(line).toStdString());
+        int linesShown = 0;
+        test::GuiRobot robot;
+        robot.Then("the question", [&] {
+            auto* box = test::ActiveModal<QMessageBox>();
+            if (box == nullptr || !box->isVisible())
+                return false;
+            linesShown = text.document()->blockCount();
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        });
+        robot.Start();
+        ui.ShowMessageBox(BoxOwner::MessageWindow, "Question", "Go on?", BoxButtons::YesNo);
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        // The last line break leaves an empty block after it.
+        QCOMPARE(linesShown, kBurst + 1);
+        ui.CloseMessageWindow();
+    }
+
+    // The title names the action and, once it is chosen, the level.
+    void titleNamesTheActionAndTheLevel() {
+        test::TempDir dir;
+        const std::string scene = dir.Write("levels/be.scn", "x");
+        QtUserInterface ui;
+        test::GuiRobot robot;
+        robot.Then("the action chooser", [] {
+            auto* chooser = test::ActiveModal<ActionChooser>();
+            if (chooser == nullptr || !chooser->isVisible())
+                return false;
+            chooser->Buttons().button(kActionImportModel)->click();
+            return true;
+        });
+        QString titleBeforeTheLevel;
+        robot.Then("the level chooser", [&] {
+            auto* dialog = test::ActiveModal<QFileDialog>();
+            if (dialog == nullptr || !dialog->isVisible())
+                return false;
+            titleBeforeTheLevel = ui.CurrentMessageWindow()->windowTitle();
+            return test::PickFile(*dialog, PathFromBytes(scene));
+        });
+        robot.Start();
+        ui.ChooseAction();
+        ui.OpenMessageWindow();
+        ui.ChooseFile({"", "", "Select Level", {"Kestrune Scene files (.scn)", "*.scn"}});
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QCOMPARE(titleBeforeTheLevel, QStringLiteral("Ardunel v0.04 - Import Model"));
+        QCOMPARE(ui.CurrentMessageWindow()->windowTitle(),
+                 QStringLiteral("Ardunel v0.04 - Import Model - be.scn"));
+        ui.CloseMessageWindow();
+    }
+
+    // Problem lines are coloured by the word they start with, listed beside the log and counted;
+    // a click on one in the list shows its line. A line that arrives in pieces keeps the colour
+    // of its start.
+    void problemsStandOut() {
+        MessageWindow window({});
+        window.resize(640, 360);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!window.ProblemList().isVisible());
+        window.Append(QStringLiteral("Loading level...\nERROR: Could not load \"a.grf\"\n"));
+        for (int line = 0; line < 100; ++line)
+            window.Append(QStringLiteral("plain %1\n").arg(line));
+        window.Append(QStringLiteral("  WARNING: Mesh \"Crate\" has no value group\n  NO"));
+        window.Append(QStringLiteral("TE: split\nNOTEs are not a line of their own? no: "));
+        window.Append(QStringLiteral("this continues\nWARNINGS\n"));
+
+        struct Expected {
+            int block;
+            QString text;
+            MessageWindow::Severity severity;
+        };
+        const Expected problems[] = {
+            {1, QStringLiteral("ERROR: Could not load \"a.grf\""), MessageWindow::Severity::Error},
+            {102, QStringLiteral("WARNING: Mesh \"Crate\" has no value group"),
+             MessageWindow::Severity::Warning},
+            {104, QStringLiteral("NOTEs are not a line of their own? no:"),
+             MessageWindow::Severity::Note},
+            {105, QStringLiteral("WARNINGS"), MessageWindow::Severity::Warning},
+        };
+        QListWidget& list = window.ProblemList();
+        QVERIFY(list.isVisible());
+        QCOMPARE(list.count(), int(std::size(problems)));
+        auto colourOf = [&](int block) {
+            return window.TextArea()
+                .document()
+                ->findBlockByNumber(block)
+                .begin()
+                .fragment()
+                .charFormat()
+                .foreground()
+                .color();
+        };
+        const QColor plain = colourOf(0);
+        for (int i = 0; i < list.count(); ++i) {
+            QCOMPARE(list.item(i)->text(), problems[i].text);
+            QCOMPARE(list.item(i)->data(Qt::UserRole).toInt(), problems[i].block);
+            QVERIFY(colourOf(problems[i].block) != plain);
+        }
+        QCOMPARE(colourOf(problems[0].block), colourOf(1));
+        QVERIFY(colourOf(problems[0].block) != colourOf(problems[1].block));
+        QCOMPARE(colourOf(problems[1].block), colourOf(problems[3].block));
+        QCOMPARE(colourOf(2), plain);
+        // The piece "  NO" + "TE: split" was not a problem when it began.
+        QCOMPARE(colourOf(103), plain);
+        QCOMPARE(window.ProblemCounts().text(),
+                 QStringLiteral("1 error(s), 2 warning(s), 1 note(s)"));
+
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          list.visualItemRect(list.item(0)).center());
+        QCOMPARE(window.TextArea().textCursor().blockNumber(), 1);
+        QVERIFY(window.TextArea().verticalScrollBar()->value() <= 1);
+    }
+
     void looksLikeTheLogWindow() {
         QtUserInterface ui;
         ui.OpenMessageWindow();
@@ -134,9 +269,8 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Ardunel v0.04"));
         QPlainTextEdit& text = window.TextArea();
         QVERIFY(text.isReadOnly());
-        QCOMPARE(text.lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(text.lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(text.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(text.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QVERIFY(QFontInfo(text.font()).fixedPitch());
         QCOMPARE(window.CloseButton().text(), QStringLiteral("Close"));
         ui.CloseMessageWindow();
@@ -206,7 +340,7 @@ private slots:
         QtUserInterface ui;
         ui.SetSettings(&settings);
         ui.OpenMessageWindow();
-        QCOMPARE(ui.CurrentMessageWindow()->pos(), QPoint(150, 70));
+        QCOMPARE(ui.CurrentMessageWindow()->geometry().topLeft(), QPoint(150, 70));
         ui.CloseMessageWindow();
     }
 };

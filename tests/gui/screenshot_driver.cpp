@@ -1,6 +1,8 @@
 // Plays one session of the desktop program on a real display and saves what the user sees as
 // PNG files: the start-up warning, the action chooser, the level chooser, the message window
-// after Verify Level, the import options and the model-name dialog. scripts/screenshots runs it
+// after Verify Level (its problems listed and counted), the action chooser with a level dropped
+// on it, the level chooser with the recent levels, Update SWP's texture directory chooser, the
+// import options and the model-name dialog. scripts/screenshots runs it
 // under Xvfb.
 //
 //   gui_screenshot_driver OUT_DIR [LEVEL.scn]
@@ -22,13 +24,17 @@
 #include <QButtonGroup>
 #include <QDateTime>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QUrl>
 #include <clocale>
 #include <cstdio>
 #include <unistd.h>
@@ -114,6 +120,44 @@ void PlayVerifyCycle(GuiRobot& robot, Photographer& camera, QtUserInterface& ui,
         MessageWindow* window = ui.CurrentMessageWindow();
         if (window == nullptr || !window->CloseButton().isEnabled() ||
             !camera.Shoot(*window, "message-window.png"))
+            return false;
+        window->CloseButton().click();
+        return true;
+    });
+    robot.Then("the action chooser with a level dropped on it", [&, level] {
+        auto* chooser = VisibleModal<ActionChooser>();
+        if (chooser == nullptr)
+            return false;
+        if (!chooser->NextLevelLabel().isVisibleTo(chooser)) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(level)});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QCoreApplication::sendEvent(chooser, &enter);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(chooser, &drop);
+        }
+        if (!camera.Shoot(*chooser, "action-chooser-dropped-level.png"))
+            return false;
+        chooser->Buttons().button(kActionUpdateSwp)->click();
+        return true;
+    });
+    robot.Then("the level chooser with the recent levels", [&, level] {
+        auto* dialog = VisibleModal<QFileDialog>();
+        if (dialog == nullptr || !camera.Shoot(*dialog, "select-level-recent.png"))
+            return false;
+        return test::PickFile(*dialog, level);
+    });
+    robot.Then("the texture directory chooser", [&] {
+        auto* dialog = VisibleModal<QFileDialog>();
+        if (dialog == nullptr || !camera.Shoot(*dialog, "select-texture-directory.png"))
+            return false;
+        dialog->reject();
+        return true;
+    });
+    robot.Then("the message window after Update SWP", [&] {
+        MessageWindow* window = ui.CurrentMessageWindow();
+        if (window == nullptr || !window->CloseButton().isEnabled())
             return false;
         window->CloseButton().click();
         return true;
