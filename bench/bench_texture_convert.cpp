@@ -86,8 +86,22 @@ void BM_Share98Palettes(benchmark::State& state) {
     }
 }
 
+// The search for the fewest palettes that keep the colours, before the sharing itself.
+void BM_FewestOf98Palettes(benchmark::State& state) {
+    std::vector<TextureConversion> converted =
+        ConvertTextureFiles(TwoHundredTextures().paths, false);
+    std::vector<const ConvertedTexture*> textures;
+    for (const TextureConversion& conversion : converted)
+        textures.push_back(&*conversion.texture);
+    int fewest = 0;
+    for (auto _ : state)
+        fewest = FewestSharedPalettes(textures, 98);
+    state.counters["palettes"] = fewest;
+}
+
 BENCHMARK(BM_Convert200Textures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Share98Palettes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FewestOf98Palettes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <limits>
+#include <thread>
 
 namespace ardunel {
 
@@ -86,7 +88,7 @@ std::vector<int> Group(const std::vector<Histogram>& colours, size_t groups) {
 }
 
 // At most this many pixels of a texture are looked at to estimate its error.
-constexpr size_t kSamplePixels = 4096;
+constexpr size_t kSamplePixels = 1024;
 
 // Evenly spread pixels of the image, as one row.
 RgbaImage SampleOf(const RgbaImage& image) {
@@ -107,23 +109,39 @@ std::optional<std::vector<double>> SharedErrors(const std::vector<Histogram>& co
                                                 const std::vector<RgbaImage>& samples,
                                                 size_t groups) {
     const std::vector<int> groupOf = Group(colours, groups);
+    std::vector<std::vector<size_t>> members(groups);
+    for (size_t i = 0; i < samples.size(); ++i)
+        members[size_t(groupOf[i])].push_back(i);
     std::vector<double> errors(samples.size(), 0.0);
-    for (size_t group = 0; group < groups; ++group) {
-        std::vector<size_t> members;
-        std::vector<const RgbaImage*> images;
-        for (size_t i = 0; i < samples.size(); ++i)
-            if (groupOf[i] == int(group)) {
-                members.push_back(i);
+    std::atomic<bool> failed{false};
+    // Each group is quantised on its own, several at a time.
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t group = next++; group < groups; group = next++) {
+            std::vector<const RgbaImage*> images;
+            for (size_t i : members[group])
                 images.push_back(&samples[i]);
+            if (images.empty())
+                continue;
+            auto made = QuantiseTogether(images);
+            if (!made) {
+                failed = true;
+                continue;
             }
-        if (members.empty())
-            continue;
-        auto made = QuantiseTogether(images);
-        if (!made)
-            return std::nullopt;
-        for (size_t m = 0; m < members.size(); ++m)
-            errors[members[m]] = (*made)[m].colourError;
-    }
+            for (size_t m = 0; m < members[group].size(); ++m)
+                errors[members[group][m]] = (*made)[m].colourError;
+        }
+    };
+    const size_t helpers =
+        std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1, groups);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (failed)
+        return std::nullopt;
     return errors;
 }
 
