@@ -412,6 +412,10 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     set.Clear();
     if (saved != ImportOutcome::Saved)
         return saved;
+    // The verification loads the saved level again: the level and the bytes written are let go
+    // first, so that a large level is never held twice.
+    scene.Clear();
+    save = PreparedSave{};
     VerifyLevel(level, ctx.supportLists, ctx.report, ctx.diagnostics);
     return ImportOutcome::Saved;
 }

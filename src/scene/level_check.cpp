@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <span>
+#include <string_view>
 
 namespace ardunel {
 
@@ -52,34 +53,47 @@ bool AllFinite(std::span<const float> values) {
     return true;
 }
 
-// `kind` says what the name is ("The mesh name" and the like), `where` whose it is. Names of
-// the name table have a length limit; value names are stored as zero-terminated texts of any
-// length, so only a zero byte breaks them.
+// `kind` says what the name is ("The mesh name" and the like), `where` gives whose it is. Names
+// of the name table have a length limit; value names are stored as zero-terminated texts of any
+// length, so only a zero byte breaks them. The texts of a message are put together only when
+// there is a problem to report: a level holds millions of names and numbers, nearly all fine.
 enum class NameStore { NameTable, ValueTable };
 
-void CheckName(const std::string& name, const std::string& kind, const std::string& where,
-               Problems& problems, NameStore store = NameStore::NameTable) {
-    const std::string named = kind + " " + Quoted(name) + where;
+bool NameFits(const std::string& name, NameStore store) {
+    if (store == NameStore::NameTable && name.size() > kMaxLevelNameLength)
+        return false;
+    return name.find('\0') == std::string::npos;
+}
+
+template <typename Where>
+void CheckName(const std::string& name, std::string_view kind, Where where, Problems& problems,
+               NameStore store = NameStore::NameTable) {
+    if (NameFits(name, store))
+        return;
+    const std::string named = std::string(kind) + " " + Quoted(name) + where();
     if (store == NameStore::NameTable && name.size() > kMaxLevelNameLength) {
         problems.push_back(named + " is " + std::to_string(name.size()) +
                            " bytes long; a level holds names of at most " +
                            std::to_string(kMaxLevelNameLength) + " bytes");
-    } else if (name.find('\0') != std::string::npos) {
+    } else {
         problems.push_back(named + " holds a zero byte, which a level cannot store");
     }
 }
 
-void CheckNumbers(std::span<const float> values, const std::string& what, Problems& problems) {
+template <typename What>
+void CheckNumbers(std::span<const float> values, What what, Problems& problems) {
     if (!AllFinite(values))
-        problems.push_back(what + " is not finite (" + Numbers(values) + ")");
+        problems.push_back(what() + " is not finite (" + Numbers(values) + ")");
 }
 
 void CheckValue(const Value& value, const std::string& meshName, Problems& problems) {
-    const std::string where = " in the script of mesh " + Quoted(meshName);
+    auto where = [&meshName] { return " in the script of mesh " + Quoted(meshName); };
     CheckName(value.name, "The value name", where, problems, NameStore::ValueTable);
     if (value.type == ValueType::Float) {
         float number = value.FloatValue();
-        CheckNumbers({&number, 1}, "The float value " + Quoted(value.name) + where, problems);
+        CheckNumbers(
+            {&number, 1}, [&] { return "The float value " + Quoted(value.name) + where(); },
+            problems);
     }
     if (value.IsGroup()) {
         for (const auto& member : value.children)
@@ -92,7 +106,8 @@ bool VertexFinite(const Vertex& vertex) {
 }
 
 // One line for all the vertices of a mesh: a broken import can spoil thousands of them.
-void CheckVertices(const Mesh& mesh, const std::string& described, Problems& problems) {
+template <typename Described>
+void CheckVertices(const Mesh& mesh, Described described, Problems& problems) {
     size_t count = 0;
     size_t first = 0;
     for (size_t i = 0; i < mesh.vertices.size(); ++i) {
@@ -100,33 +115,41 @@ void CheckVertices(const Mesh& mesh, const std::string& described, Problems& pro
             first = i;
     }
     if (count != 0)
-        problems.push_back(described +
+        problems.push_back(described() +
                            " has a position, normal or texture coordinate that is not finite in " +
                            std::to_string(count) + " of its vertices (the first is vertex " +
                            std::to_string(first) + ")");
 }
 
 void CheckMesh(const Mesh& mesh, Problems& problems) {
-    const std::string described = Described("mesh", mesh.name, &mesh);
-    CheckName(mesh.name, "The mesh name", ClassOf(&mesh), problems);
+    auto described = [&mesh] { return Described("mesh", mesh.name, &mesh); };
+    CheckName(
+        mesh.name, "The mesh name", [&mesh] { return ClassOf(&mesh); }, problems);
+    auto where = [&mesh] { return " of mesh " + Quoted(mesh.name); };
     for (const Material& material : mesh.materials) {
-        const std::string where = " of mesh " + Quoted(mesh.name);
         CheckName(material.texture, "The texture name", where, problems);
         CheckName(material.opacity, "The opacity map name", where, problems);
         CheckName(material.bumpmap, "The bump map name", where, problems);
     }
-    CheckNumbers(mesh.geometryVector, "The geometry vector of " + described, problems);
-    CheckVertices(mesh, "The " + described, problems);
+    CheckNumbers(
+        mesh.geometryVector, [&] { return "The geometry vector of " + described(); }, problems);
+    CheckVertices(
+        mesh, [&] { return "The " + described(); }, problems);
     if (mesh.values)
         CheckValue(*mesh.values, mesh.name, problems);
 }
 
 void CheckInstance(const Instance& instance, Problems& problems) {
-    const std::string described = Described("instance", instance.name, instance.mesh);
-    CheckName(instance.name, "The instance name", ClassOf(instance.mesh), problems);
-    CheckNumbers(instance.position, "The position of " + described, problems);
-    CheckNumbers(instance.rotation, "The rotation of " + described, problems);
-    CheckNumbers({&instance.scale, 1}, "The scale of " + described, problems);
+    auto described = [&instance] { return Described("instance", instance.name, instance.mesh); };
+    CheckName(
+        instance.name, "The instance name", [&instance] { return ClassOf(instance.mesh); },
+        problems);
+    CheckNumbers(
+        instance.position, [&] { return "The position of " + described(); }, problems);
+    CheckNumbers(
+        instance.rotation, [&] { return "The rotation of " + described(); }, problems);
+    CheckNumbers(
+        {&instance.scale, 1}, [&] { return "The scale of " + described(); }, problems);
 }
 
 void CheckScnPath(const std::string& grfPath, Problems& problems) {
@@ -163,29 +186,56 @@ std::string InstanceDifference(const Instance& written, const Instance& read) {
     return {};
 }
 
-void CompareReadBack(const Scene& written, const Scene& read, Problems& problems) {
-    const std::string prefix = "The new geometry file reads back ";
-    if (written.meshes.size() != read.meshes.size() ||
-        written.instances.size() != read.instances.size()) {
-        problems.push_back(prefix + "with " + std::to_string(read.meshes.size()) + " meshes and " +
-                           std::to_string(read.instances.size()) + " instances instead of " +
-                           std::to_string(written.meshes.size()) + " and " +
-                           std::to_string(written.instances.size()));
-        return;
-    }
-    for (size_t i = 0; i < written.meshes.size(); ++i) {
-        std::string difference = MeshDifference(*written.meshes[i], *read.meshes[i]);
+// Compares each object of the file as it is read with the object of the scene at its place in
+// the list, so that no second copy of the level is held. The differences wait for the end of the
+// read: a file with other counts, or one that does not load, gets one line for that instead.
+class ReadBackComparison : public SceneVisitor {
+public:
+    explicit ReadBackComparison(const Scene& written) : written_(written) {}
+
+    void VisitMesh(const Mesh& read) override {
+        size_t at = meshesRead_++;
+        if (at >= written_.meshes.size())
+            return;
+        std::string difference = MeshDifference(*written_.meshes[at], read);
         if (!difference.empty())
-            problems.push_back(prefix + "mesh " + Quoted(written.meshes[i]->name) +
-                               " changed: it " + difference);
+            differences_.push_back(kPrefix + "mesh " + Quoted(written_.meshes[at]->name) +
+                                   " changed: it " + difference);
     }
-    for (size_t i = 0; i < written.instances.size(); ++i) {
-        std::string difference = InstanceDifference(*written.instances[i], *read.instances[i]);
+
+    void VisitInstance(const Instance& read) override {
+        size_t at = instancesRead_++;
+        if (at >= written_.instances.size())
+            return;
+        std::string difference = InstanceDifference(*written_.instances[at], read);
         if (!difference.empty())
-            problems.push_back(prefix + "instance " + Quoted(written.instances[i]->name) +
-                               " changed: it " + difference);
+            instanceDifferences_.push_back(kPrefix + "instance " +
+                                           Quoted(written_.instances[at]->name) + " changed: it " +
+                                           difference);
     }
-}
+
+    // The lines for a file that was read whole: meshes first, then instances, as they were
+    // listed when the comparison was made on two loaded scenes.
+    void Report(Problems& problems) const {
+        if (written_.meshes.size() != meshesRead_ || written_.instances.size() != instancesRead_) {
+            problems.push_back(kPrefix + "with " + std::to_string(meshesRead_) + " meshes and " +
+                               std::to_string(instancesRead_) + " instances instead of " +
+                               std::to_string(written_.meshes.size()) + " and " +
+                               std::to_string(written_.instances.size()));
+            return;
+        }
+        problems.insert(problems.end(), differences_.begin(), differences_.end());
+        problems.insert(problems.end(), instanceDifferences_.begin(), instanceDifferences_.end());
+    }
+
+private:
+    inline static const std::string kPrefix = "The new geometry file reads back ";
+    const Scene& written_;
+    size_t meshesRead_ = 0;
+    size_t instancesRead_ = 0;
+    Problems differences_;
+    Problems instanceDifferences_;
+};
 
 // Encodes the geometry file with the writer of the save and reads it with the program's reader.
 void CheckReadBack(Scene& scene, Problems& problems, std::vector<uint8_t>& bytes) {
@@ -196,13 +246,13 @@ void CheckReadBack(Scene& scene, Problems& problems, std::vector<uint8_t>& bytes
                            "match the directory planned for them");
         return;
     }
-    Scene read;
+    ReadBackComparison comparison(scene);
     LoadFailure failure;
-    if (!LoadSceneFromBytes(read, bytes, quiet, &failure)) {
+    if (!VisitSceneBytes(bytes, comparison, quiet, &failure)) {
         problems.push_back("The new geometry file would not load: " + DescribeLoadFailure(failure));
         return;
     }
-    CompareReadBack(scene, read, problems);
+    comparison.Report(problems);
 }
 
 } // namespace

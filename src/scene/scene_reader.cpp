@@ -55,7 +55,8 @@ void NoteDropped(LoadLosses& losses, std::string name) {
 
 bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
                    const std::vector<Mesh*>& meshByEntry,
-                   std::vector<std::unique_ptr<Value>>& roots, Scene& scene, LoadLosses& losses) {
+                   std::vector<std::unique_ptr<Value>>& roots, Scene& scene, LoadLosses& losses,
+                   SceneVisitor* visitor) {
     auto head = reader.BytesUpTo(table.offset, 4);
     if (!head || head->size() < 4)
         return reader.Damaged("the instance table runs past the end of the file");
@@ -75,8 +76,8 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
 
     ByteCursor cursor(*bytes);
     cursor.Skip(4);
-    scene.instances.reserve(count);
-    std::string name;
+    if (visitor == nullptr)
+        scene.instances.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         ByteCursor record = cursor.Slice(container::kInstanceRecordSize);
         uint32_t meshIndex = container::IndexOf(record.U32());
@@ -105,15 +106,28 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
             if (found != rootByTableIndex.end())
                 AttachValues(*instance, rootValues[found->second], roots[found->second]);
         }
-        scene.instances.push_back(std::move(instance));
+        if (visitor != nullptr)
+            visitor->VisitInstance(*instance);
+        else
+            scene.instances.push_back(std::move(instance));
     }
     for (const auto& root : roots)
         losses.unattachedValues += root != nullptr;
     return true;
 }
 
+// What stays of a mesh once a visitor has seen it: the name and values that the instances and
+// the value groups read after it still need.
+void KeepOnlyShell(Mesh& mesh) {
+    Mesh shell;
+    shell.name = std::move(mesh.name);
+    shell.values = std::move(mesh.values);
+    // Moving the empty lists in gives the memory of the full ones back.
+    mesh = std::move(shell);
+}
+
 bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, LoadFailure& failure,
-          MeshParts parts) {
+          MeshParts parts, SceneVisitor* visitor = nullptr) {
     SceneReader reader(stream, failure);
     if (parts != MeshParts::Everything)
         reader.ReadSparsely();
@@ -130,6 +144,10 @@ bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, Load
         if (!mesh)
             return false;
         meshByEntry[i] = mesh.get();
+        if (visitor != nullptr) {
+            visitor->VisitMesh(*mesh);
+            KeepOnlyShell(*mesh);
+        }
         scene.meshes.push_back(std::move(mesh));
     }
 
@@ -151,7 +169,8 @@ bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, Load
 
     diagnostics.Print("Reading instances\n");
     // Values that no instance gives to a mesh go with `roots`.
-    return ReadInstances(reader, *instanceTable, meshByEntry, *roots, scene, failure.losses);
+    return ReadInstances(reader, *instanceTable, meshByEntry, *roots, scene, failure.losses,
+                         visitor);
 }
 
 } // namespace
@@ -424,6 +443,16 @@ bool LoadPartsFromPath(Scene& scene, const std::string& path, const Diagnostics&
 }
 
 } // namespace
+
+bool VisitSceneBytes(std::span<const uint8_t> bytes, SceneVisitor& visitor,
+                     const Diagnostics& diagnostics, LoadFailure* failure) {
+    LoadFailure local;
+    LoadFailure& result = failure != nullptr ? *failure : local;
+    result = {};
+    Scene shells;
+    MemoryCursor cursor(bytes);
+    return Load(shells, cursor, diagnostics, result, MeshParts::Everything, &visitor);
+}
 
 bool LoadScene(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics,
                LoadFailure* failure) {

@@ -1,5 +1,6 @@
 #include "base/byte_writer.h"
 #include "scene/container.h"
+#include "scene/container_layout.h"
 #include "scene_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -331,6 +332,58 @@ TEST(SceneReader, ReportsProgressAndMissingFiles) {
     EXPECT_FALSE(LoadScene(scene, dir.File("none.grf"), kQuiet, &failure));
     EXPECT_EQ(failure.kind, LoadFailureKind::CannotOpen);
     EXPECT_TRUE(scene.meshes.empty());
+}
+
+// What a visitor is handed, one line per object, to set against a loaded scene.
+struct ObjectLines : SceneVisitor {
+    std::vector<std::string> lines;
+    void VisitMesh(const Mesh& mesh) override {
+        lines.push_back("mesh " + mesh.name + " " + std::to_string(mesh.faces.size()) + " " +
+                        std::to_string(mesh.vertices.size()) + " " +
+                        std::to_string(mesh.materials.size()));
+    }
+    void VisitInstance(const Instance& instance) override {
+        lines.push_back("instance " + instance.name + " of " + instance.mesh->name + " at " +
+                        std::to_string(instance.position[0]) + " " +
+                        std::to_string(instance.scale));
+    }
+};
+
+std::vector<std::string> LinesOf(const Scene& scene) {
+    ObjectLines lines;
+    for (const auto& mesh : scene.meshes)
+        lines.VisitMesh(*mesh);
+    for (const auto& instance : scene.instances)
+        lines.VisitInstance(*instance);
+    return lines.lines;
+}
+
+// Visiting a file hands over what loading it keeps, in the same order, and fails where the load
+// fails.
+TEST(VisitSceneBytes, HandsOverWhatALoadKeeps) {
+    Scene written = test::MakeLevel();
+    std::vector<uint8_t> whole = BuildGrf(SceneView(written), kQuiet);
+    std::vector<uint8_t> dropsAnInstance = whole;
+    // The first instance names a mesh the directory lacks: both reads leave it out.
+    PutWord(dropsAnInstance, EntryOfKind(DirectoryOf(whole), container::kKindRegion).offset + 4,
+            0xffff);
+    std::vector<uint8_t> damaged(whole.begin(), whole.begin() + whole.size() / 2);
+    for (const auto* bytes : {&whole, &dropsAnInstance, &damaged}) {
+        Scene loaded;
+        LoadFailure loadFailure;
+        bool load = LoadSceneFromBytes(loaded, *bytes, kQuiet, &loadFailure);
+        ObjectLines visited;
+        LoadFailure visitFailure;
+        bool visit = VisitSceneBytes(*bytes, visited, kQuiet, &visitFailure);
+        ASSERT_EQ(visit, load);
+        EXPECT_EQ(visitFailure.kind, loadFailure.kind);
+        EXPECT_EQ(visitFailure.detail, loadFailure.detail);
+        EXPECT_EQ(visitFailure.losses.droppedInstances, loadFailure.losses.droppedInstances);
+        if (load) {
+            EXPECT_EQ(visited.lines, LinesOf(loaded));
+            EXPECT_EQ(loadFailure.losses.droppedInstances, bytes == &dropsAnInstance ? 1u : 0u);
+        }
+    }
 }
 
 } // namespace
