@@ -6,9 +6,11 @@
 #include "support/texture_level.h"
 #include "textures/level_texture_image.h"
 #include "textures/pid_reader.h"
+#include "textures/pid_writer.h"
 #include "textures/texture_add.h"
 #include "textures/texture_page_picture.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace ardunel {
@@ -229,6 +231,25 @@ RgbaImage Pattern(int width, int height, uint32_t seed) {
 
 // One encoder makes the pictures of a run in turn; each must decode to its image alone, whatever
 // came before it.
+// Writes the seed of fuzz/fuzz_texture_pages.cpp: the mixed directory and its pages. Run by hand
+// when the layout changes:
+//   textures_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteTexturePagesSeed*'
+TEST(TexturePagePicture, DISABLED_WriteTexturePagesSeed) {
+    namespace fs = std::filesystem;
+    const std::vector<uint8_t> pid = SerializePid(MixedDirectory());
+    PagesOnDisk swp(2 * kBlock + kBlock / 2);
+    std::vector<uint8_t> seed;
+    for (int i = 0; i < 4; ++i)
+        seed.push_back(static_cast<uint8_t>(pid.size() >> (8 * i)));
+    seed.insert(seed.end(), pid.begin(), pid.end());
+    seed.insert(seed.end(), swp.bytes.begin(), swp.bytes.end());
+    const fs::path dir = fs::path(test::SourceDir()) / "fuzz" / "corpus" / "fuzz_texture_pages";
+    fs::create_directories(dir);
+    test::TempDir scratch;
+    fs::copy_file(scratch.Write("mixed", seed), dir / "mixed",
+                  fs::copy_options::overwrite_existing);
+}
+
 TEST(QuickPngEncoder, EachImageDecodesToItselfAfterOthers) {
     RgbaImage flat{256, 256, std::vector<uint8_t>(256 * 256 * 4, 0)};
     for (size_t i = 3; i < flat.rgba.size(); i += 4)
