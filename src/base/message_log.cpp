@@ -34,7 +34,7 @@ std::string PreviousLogPath(const std::string& path) {
 
 void KeepPreviousLog(const std::string& path) {
     if (IsRegularFile(path))
-        std::rename(path.c_str(), PreviousLogPath(path).c_str());
+        RenameFile(path, PreviousLogPath(path));
 }
 
 bool MessageLog::OpenFile(const std::string& path) {

@@ -272,11 +272,8 @@ std::vector<std::string> OutputNames(const TexturePagesLayout& layout) {
 // The pictures and the index are made again by the next run, so they are written plainly: a
 // flush to disk for each of hundreds of pictures would cost more than drawing them.
 bool WriteOutput(const std::string& path, std::span<const uint8_t> bytes) {
-    std::FILE* file = bytes.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-    bool written =
-        file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (file != nullptr && std::fclose(file) != 0)
-        written = false;
+    // An empty picture is one that could not be encoded.
+    const bool written = !bytes.empty() && WriteFilePlainly(path, bytes);
     if (!written)
         Fail("cannot write \"%s\"", path);
     return written;

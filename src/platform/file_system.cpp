@@ -235,6 +235,19 @@ bool WriteAll(int fd, std::span<const uint8_t> data, std::optional<uint64_t> off
 
 } // namespace
 
+bool WriteFilePlainly(const std::string& path, std::span<const uint8_t> data) {
+    FileHandle file = OpenFile(path, "wb");
+    if (!file)
+        return false;
+    bool written =
+        data.empty() || std::fwrite(data.data(), 1, data.size(), file.get()) == data.size();
+    return std::fclose(file.release()) == 0 && written;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> data) {
     AtomicFileWriter writer;
     return writer.Open(path) && writer.Append(data) && writer.Commit();

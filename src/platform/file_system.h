@@ -67,6 +67,14 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path,
 // result is false.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> data);
 
+// Creates or replaces the file with `data` without a flush to disk: for output the next run makes
+// again (pictures, indexes), where a flush per file would cost more than making it. Never for a
+// file of a level. False when it could not be written whole.
+bool WriteFilePlainly(const std::string& path, std::span<const uint8_t> data);
+
+// Renames a file, replacing one of the new name; false when it could not.
+bool RenameFile(const std::string& from, const std::string& to);
+
 // Writes a file piece by piece as WriteFileAtomically writes it whole: into a temporary file
 // beside it, flushed to disk and renamed over the old one by Commit. Until then the old file is
 // as it was; a writer destroyed without a Commit removes its temporary file.
