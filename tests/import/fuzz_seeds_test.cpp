@@ -8,6 +8,7 @@
 #include "support/temp_dir.h"
 #include "three_ds_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -72,8 +73,8 @@ void WriteExportedSeed(const std::string& name, const char* format) {
     while (selector < std::size(kAssimpModelEndings) && kAssimpModelEndings[selector] != ending)
         ++selector;
     ASSERT_LT(selector, std::size(kAssimpModelEndings)) << ending;
-    std::vector<uint8_t> input = {selector};
-    input.insert(input.end(), file.begin(), file.end());
+    std::vector<uint8_t> input(file.size() + 1, selector);
+    std::copy(file.begin(), file.end(), input.begin() + 1);
     WriteSeed("fuzz_assimp_import", name, input);
     WriteSeed("fuzz_assimp_convert", name, file);
 }
