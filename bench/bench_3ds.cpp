@@ -76,13 +76,6 @@ void AddMaterial(Lib3dsFile* file, const char* name, const char* texture) {
     lib3ds_file_insert_material(file, material);
 }
 
-double ChildCpuSeconds() {
-    struct rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 // The file lives in a temporary directory for the whole run and is removed at the end.
 class LargeFile {
 public:
@@ -114,7 +107,7 @@ const std::string& LargeFilePath() {
 void BM_Import3ds(benchmark::State& state) {
     const std::string& path = LargeFilePath();
     size_t faces = 0;
-    double childCpuBefore = ChildCpuSeconds();
+    double childCpuBefore = bench::ChildCpuSeconds();
     for (auto _ : state) {
         test::RecordingSink recorded;
         if (!Convert3dsFile(path, recorded.Sink()))
@@ -127,8 +120,9 @@ void BM_Import3ds(benchmark::State& state) {
     }
     state.counters["faces"] = static_cast<double>(faces);
     // Processor time of the child processes, which the benchmark's own CPU column leaves out.
-    state.counters["child_cpu_ms"] = benchmark::Counter((ChildCpuSeconds() - childCpuBefore) * 1e3 /
-                                                        static_cast<double>(state.iterations()));
+    state.counters["child_cpu_ms"] =
+        benchmark::Counter((bench::ChildCpuSeconds() - childCpuBefore) * 1e3 /
+                           static_cast<double>(state.iterations()));
 }
 
 void BM_BareLib3dsLoad(benchmark::State& state) {

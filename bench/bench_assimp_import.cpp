@@ -44,13 +44,6 @@ test::SceneMesh GridMesh(unsigned index, unsigned material) {
     return mesh;
 }
 
-double ChildCpuSeconds() {
-    struct rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 // The file lives in a temporary directory for the whole run and is removed at the end.
 class LargeFile {
 public:
@@ -79,7 +72,7 @@ const std::string& LargeFilePath() {
 void BM_ImportGlb(benchmark::State& state) {
     const std::string& path = LargeFilePath();
     size_t faces = 0;
-    const double childCpuBefore = ChildCpuSeconds();
+    const double childCpuBefore = bench::ChildCpuSeconds();
     for (auto _ : state) {
         test::RecordingSink recorded;
         if (!ConvertAssimpFile(path, recorded.Sink()))
@@ -92,14 +85,15 @@ void BM_ImportGlb(benchmark::State& state) {
     }
     state.counters["faces"] = static_cast<double>(faces);
     // Processor time of the child processes, which the benchmark's own CPU column leaves out.
-    state.counters["child_cpu_ms"] = benchmark::Counter((ChildCpuSeconds() - childCpuBefore) * 1e3 /
-                                                        static_cast<double>(state.iterations()));
+    state.counters["child_cpu_ms"] =
+        benchmark::Counter((bench::ChildCpuSeconds() - childCpuBefore) * 1e3 /
+                           static_cast<double>(state.iterations()));
 }
 
 // `assimp info -r FILE`, its output thrown away: the reference a user can time by hand.
 void BM_AssimpInfoRaw(benchmark::State& state) {
     const std::string& path = LargeFilePath();
-    const double childCpuBefore = ChildCpuSeconds();
+    const double childCpuBefore = bench::ChildCpuSeconds();
     for (auto _ : state) {
         pid_t child = fork();
         if (child == 0) {
@@ -114,8 +108,9 @@ void BM_AssimpInfoRaw(benchmark::State& state) {
             WEXITSTATUS(status) != 0)
             state.SkipWithError("assimp info -r failed (is assimp-utils installed?)");
     }
-    state.counters["child_cpu_ms"] = benchmark::Counter((ChildCpuSeconds() - childCpuBefore) * 1e3 /
-                                                        static_cast<double>(state.iterations()));
+    state.counters["child_cpu_ms"] =
+        benchmark::Counter((bench::ChildCpuSeconds() - childCpuBefore) * 1e3 /
+                           static_cast<double>(state.iterations()));
 }
 
 // assimp's reader alone, raw, in this process: what the library costs without its tool's

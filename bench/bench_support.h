@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +32,15 @@ struct BenchDir {
     }
     std::string path;
 };
+
+// Processor time of this process's finished children, in seconds: benchmarks of work done in a
+// child process report it beside their own CPU column, which leaves the children out.
+inline double ChildCpuSeconds() {
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
 
 // Pixel bytes of one square texture with all its mip levels, `side` down to 8.
 inline size_t ChainBytes(int side) {
