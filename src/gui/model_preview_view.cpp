@@ -23,7 +23,9 @@ const QColor kLabelColour(0xc8, 0xcc, 0xd4);
 
 using Point3 = std::array<float, 3>;
 
-Point3 Minus(const Point3& a, const Point3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Point3 Minus(const Point3& a, const Point3& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
 
 Point3 Cross(const Point3& a, const Point3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -33,8 +35,8 @@ Point3 Cross(const Point3& a, const Point3& b) {
 // faces may point either way, and a preview has no inside to hide.
 float Brightness(const Point3& a, const Point3& b, const Point3& c) {
     const Point3 normal = Cross(Minus(b, a), Minus(c, a));
-    const float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] +
-                                   normal[2] * normal[2]);
+    const float length =
+        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
     if (!(length > 0.0f) || !std::isfinite(length))
         return 0.6f;
     const Point3 light{0.36f, -0.48f, 0.8f}; // of unit length
@@ -50,9 +52,8 @@ QColor Shaded(float brightness) {
 
 // The triangles as seen along one axis: `right` and `up` are the axes on the screen, `depth`
 // the one towards the eye; farther triangles come first so that nearer ones paint over them.
-std::vector<ModelPreviewView::FlatTriangle> Flattened(const std::vector<float>& triangles,
-                                                      int right, int up, int depth,
-                                                      float depthSign) {
+std::vector<ModelPreviewView::FlatTriangle>
+Flattened(const std::vector<float>& triangles, int right, int up, int depth, float depthSign) {
     std::vector<ModelPreviewView::FlatTriangle> flat;
     flat.reserve(triangles.size() / 9);
     for (size_t at = 0; at + 9 <= triangles.size(); at += 9) {
@@ -150,7 +151,8 @@ ModelPreviewView::ModelPreviewView(const ModelPreview& preview, QWidget* parent)
       fromAbove_(Flattened(preview.triangles, 0, 1, 2, 1.0f)),
       fromSide_(Flattened(preview.triangles, 0, 2, 1, -1.0f)),
       caption_(new QLabel(TextFromBytes(preview.caption), this)),
-      noPreview_(new QLabel(QStringLiteral("No preview"), this)), picture_(new Canvas(*this, this)) {
+      noPreview_(new QLabel(QStringLiteral("No preview"), this)),
+      picture_(new Canvas(*this, this)) {
     caption_->setWordWrap(true);
     caption_->setMaximumWidth(kViewWidth);
     noPreview_->setAlignment(Qt::AlignCenter);

@@ -20,7 +20,6 @@ namespace ardunel {
 namespace {
 
 constexpr int kThumbnailSide = 128;
-constexpr int kLargeScale = 2;
 // Enough thumbnails to scroll back and forth over a few screens without drawing them again.
 constexpr int kKeptThumbnails = 512;
 
@@ -28,7 +27,9 @@ double FillPercent(int64_t used, int64_t room) {
     return room > 0 ? 100.0 * static_cast<double>(used) / static_cast<double>(room) : 0.0;
 }
 
-QString Percent(double value) { return QString::number(value, 'f', 1) + QLatin1Char('%'); }
+QString Percent(double value) {
+    return QString::number(value, 'f', 1) + QLatin1Char('%');
+}
 
 QString Quoted(const std::string& path) {
     return QLatin1Char('"') + TextFromBytes(path) + QLatin1Char('"');
@@ -114,9 +115,8 @@ private:
         if (picture.isNull())
             thumbnail.fill(Qt::darkGray);
         else
-            thumbnail = QPixmap::fromImage(picture.scaled(kThumbnailSide, kThumbnailSide,
-                                                          Qt::KeepAspectRatio,
-                                                          Qt::SmoothTransformation));
+            thumbnail = QPixmap::fromImage(picture.scaled(
+                kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         thumbnails_.insert(page, new QPixmap(thumbnail));
         return thumbnail;
     }
@@ -157,8 +157,8 @@ TexturePagesView::TexturePagesView(QWidget* parent)
     scroller->setWidgetResizable(true);
     panes_->addWidget(thumbnails_);
     panes_->addWidget(scroller);
-    panes_->setStretchFactor(0, 1);
-    panes_->setStretchFactor(1, 1);
+    // Half the width each: the list alone would take nearly all of it.
+    panes_->setSizes({1000, 1000});
     panes_->setChildrenCollapsible(false);
     panes_->setVisible(false);
 
@@ -169,9 +169,13 @@ TexturePagesView::TexturePagesView(QWidget* parent)
 
 TexturePagesView::~TexturePagesView() = default;
 
-int TexturePagesView::PageCount() const { return model_->rowCount({}); }
+int TexturePagesView::PageCount() const {
+    return model_->rowCount({});
+}
 
-int TexturePagesView::PagesDrawn() const { return model_->Drawn(); }
+int TexturePagesView::PagesDrawn() const {
+    return model_->Drawn();
+}
 
 void TexturePagesView::ShowProblem(const QString& text) {
     model_->SetLevel(nullptr);
@@ -241,8 +245,7 @@ void TexturePagesView::ShowPage(int page) {
         largePage_->setText(QStringLiteral("This page cannot be read."));
         return;
     }
-    largePage_->setPixmap(QPixmap::fromImage(
-        picture.scaled(picture.size() * kLargeScale, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    largePage_->setPixmap(QPixmap::fromImage(picture));
 }
 
 } // namespace ardunel

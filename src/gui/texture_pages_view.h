@@ -10,7 +10,7 @@ class QSplitter;
 namespace ardunel {
 
 // The texture pages of one level as pictures: a grid of thumbnails, each with its page number
-// and how full it is, and the selected page at twice its size. A level has hundreds of pages,
+// and how full it is, and the selected page at its own size. A level has hundreds of pages,
 // so a page is drawn only when its thumbnail comes into view, and the thumbnails drawn are kept
 // for a while. A directory or pages that cannot be shown give one line of text instead.
 class TexturePagesView : public QWidget {

@@ -111,8 +111,8 @@ std::optional<ModelPreview> ReadPreview(const std::string& path, const std::stri
         return PreviewOf(name, MeshesOf(*scene), limits.maxTriangles);
     }
     const bool assimp = IsAssimpModelPath(path);
-    const ChildLimits childLimits = Shortened(
-        assimp ? AssimpChildLimits(size) : ThreeDsChildLimits(size), limits.childSeconds);
+    const ChildLimits childLimits =
+        Shortened(assimp ? AssimpChildLimits(size) : ThreeDsChildLimits(size), limits.childSeconds);
     ThreeDsLoadResult loaded =
         assimp ? LoadAssimpModel(path, &childLimits) : LoadThreeDsModel(path, &childLimits);
     if (!loaded.model)

@@ -95,7 +95,7 @@ private slots:
         // The first page is shown large at once.
         QCOMPARE(pages.PageCaption().text(),
                  QStringLiteral("Page 0: 1024 bytes used, 64512 free, 1.6% full"));
-        QCOMPARE(pages.LargePage().pixmap().size(), QSize(512, 512));
+        QCOMPARE(pages.LargePage().pixmap().size(), QSize(256, 256));
         pages.Thumbnails().setCurrentIndex(rows.index(3, 0));
         QVERIFY(pages.PageCaption().text().startsWith(QStringLiteral("Page 3: 0 bytes used")));
         ui.CloseMessageWindow();
@@ -105,11 +105,14 @@ private slots:
     void unusablePagesGiveALineInstead_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("says");
-        QTest::newRow("damaged directory") << "pid" << "The texture directory \"";
+        QTest::newRow("damaged directory") << "pid"
+                                           << "The texture directory \"";
         QTest::newRow("pages shorter than the directory says") << "short swp"
                                                                << "The texture pages \"";
-        QTest::newRow("pages missing") << "no swp" << "cannot be read.";
-        QTest::newRow("no pages beside the level") << "swp path" << "has no texture pages";
+        QTest::newRow("pages missing") << "no swp"
+                                       << "cannot be read.";
+        QTest::newRow("no pages beside the level") << "swp path"
+                                                   << "has no texture pages";
     }
     void unusablePagesGiveALineInstead() {
         QFETCH(QString, damage);
@@ -160,8 +163,7 @@ private slots:
         QTest::newRow("tetrahedron")
             << "tetra.tpm" << QByteArray::fromStdString(test::TetrahedronTpm("Tetra")) << 4
             << "tetra.tpm: 1 mesh, 4 triangles";
-        QTest::newRow("damaged model")
-            << "bad.3ds" << QByteArray(64, 'x') << 0 << "bad.3ds";
+        QTest::newRow("damaged model") << "bad.3ds" << QByteArray(64, 'x') << 0 << "bad.3ds";
     }
     void importOptionsShowTheModel() {
         QFETCH(QString, file);
@@ -170,8 +172,7 @@ private slots:
         QFETCH(QString, caption);
         test::TempDir dir;
         ImportOptionsForm form;
-        form.preview =
-            BuildModelPreview(dir.Write(file.toStdString(), content.toStdString()));
+        form.preview = BuildModelPreview(dir.Write(file.toStdString(), content.toStdString()));
         ImportOptionsDialog dialog(form, nullptr, nullptr);
         ModelPreviewView* preview = dialog.Preview();
         QVERIFY(preview != nullptr);

@@ -13,7 +13,9 @@
 namespace ardunel {
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 std::vector<uint8_t> GrfOfTwoTriangles() {
     Scene scene;
