@@ -2,6 +2,7 @@
 
 #include "gui/qt_text.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -129,7 +130,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
+        // Thousands of triangles take a noticeable moment to draw: they are drawn once, and
+        // every later paint (the dialog moved, uncovered, refocused) copies the picture.
+        const QSize pixels = size() * devicePixelRatio();
+        if (drawn_.size() != pixels)
+            drawn_ = Draw(pixels);
+        QPainter(this).drawImage(rect(), drawn_);
+    }
+
+private:
+    QImage Draw(const QSize& pixels) const {
+        QImage image(pixels, QImage::Format_RGB32);
+        image.setDevicePixelRatio(devicePixelRatio());
+        QPainter painter(&image);
         painter.fillRect(rect(), kBackground);
         painter.setRenderHint(QPainter::Antialiasing, false);
         const QRectF above(0, 0, width(), height() / 2.0);
@@ -138,10 +151,11 @@ protected:
         PaintView(painter, view_.fromSide_, side, QStringLiteral("From the side"));
         painter.setPen(kLabelColour.darker(160));
         painter.drawLine(above.bottomLeft(), above.bottomRight());
+        return image;
     }
 
-private:
     const ModelPreviewView& view_;
+    QImage drawn_;
 };
 
 ModelPreviewView::ModelPreviewView(const ModelPreview& preview, QWidget* parent)

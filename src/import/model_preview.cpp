@@ -123,12 +123,19 @@ std::optional<ModelPreview> ReadPreview(const std::string& path, const std::stri
     return PreviewOf(name, meshes, limits.maxTriangles);
 }
 
+bool IsTextModel(const std::string& path) {
+    for (const char* ending : {".tpm", ".obj", ".gltf", ".dae"})
+        if (EndsWithIgnoringCase(path, ending))
+            return true;
+    return false;
+}
+
 } // namespace
 
 ModelPreview BuildModelPreview(const std::string& path, const ModelPreviewLimits& limits) {
     const std::string name = SplitPath(path).second;
     const std::optional<uint64_t> size = FileSize(path);
-    if (!size || *size > limits.maxFileBytes)
+    if (!size || *size > (IsTextModel(path) ? limits.maxTextFileBytes : limits.maxFileBytes))
         return ModelPreview{name, {}};
     std::optional<ModelPreview> preview = ReadPreview(path, name, *size, limits);
     if (!preview || preview->triangles.empty())

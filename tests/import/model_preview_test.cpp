@@ -75,10 +75,17 @@ TEST(ModelPreview, MeshesFromAChildReaderKeepTheFilesCoordinates) {
 TEST(ModelPreview, AFileOverTheLimitOrMissingGivesNoTriangles) {
     test::TempDir dir;
     const std::string model = dir.Write("tetra.tpm", test::TetrahedronTpm("Tetra"));
-    ModelPreviewLimits small;
-    small.maxFileBytes = 16;
-    EXPECT_TRUE(BuildModelPreview(model, small).triangles.empty());
-    EXPECT_EQ(BuildModelPreview(model, small).caption, "tetra.tpm");
+    const std::string binary = dir.Write("floor.grf", GrfOfTwoTriangles());
+    // Each file against the limit of its kind: text or binary.
+    ModelPreviewLimits smallText;
+    smallText.maxTextFileBytes = 16;
+    ModelPreviewLimits smallBinary;
+    smallBinary.maxFileBytes = 16;
+    EXPECT_TRUE(BuildModelPreview(model, smallText).triangles.empty());
+    EXPECT_EQ(BuildModelPreview(model, smallText).caption, "tetra.tpm");
+    EXPECT_FALSE(BuildModelPreview(model, smallBinary).triangles.empty());
+    EXPECT_TRUE(BuildModelPreview(binary, smallBinary).triangles.empty());
+    EXPECT_FALSE(BuildModelPreview(binary, smallText).triangles.empty());
     EXPECT_TRUE(BuildModelPreview(dir.File("missing.tpm")).triangles.empty());
 }
 
