@@ -11,21 +11,40 @@
 
 namespace ardunel {
 
+namespace {
+
+// Once an action is done with the level, its texture pages can be looked at beside the log.
+void OfferTexturePages(AppContext& ctx, const LevelFiles& files) {
+    ctx.ui.OfferTexturePages(files.pidPath, files.swpPath);
+}
+
+// A cancelled import never touched the level, and a busy one saw it in another run's hands.
+bool ImportLeftPagesToShow(const std::optional<ImportOutcome>& outcome) {
+    return outcome && *outcome != ImportOutcome::Busy;
+}
+
+} // namespace
+
 ActionTable StandardActions() {
     ActionTable table;
     table.importModel = [](AppContext& ctx, const LevelFiles& files, bool wholeDirectory) {
         std::optional<ImportOutcome> outcome = ImportAction(ctx, files, wholeDirectory);
+        if (ImportLeftPagesToShow(outcome))
+            OfferTexturePages(ctx, files);
         return outcome == ImportOutcome::OutOfTextureSpace ? CycleEnd::OutOfTextureSpace
                                                            : CycleEnd::Continue;
     };
     table.updateSwp = [](AppContext& ctx, const LevelFiles& files) {
         std::optional<UpdateSwpOutcome> outcome = UpdateSwpAction(ctx, files);
+        if (outcome && *outcome != UpdateSwpOutcome::Busy)
+            OfferTexturePages(ctx, files);
         return outcome == UpdateSwpOutcome::OutOfTextureSpace ? CycleEnd::OutOfTextureSpace
                                                               : CycleEnd::Continue;
     };
     table.verifyLevel = [](AppContext& ctx, const LevelFiles& files) {
         RecoverBeforeReading(ctx, files);
         VerifyLevel(files, ctx.supportLists, ctx.report, ctx.diagnostics);
+        OfferTexturePages(ctx, files);
     };
     // The model name entered in one cycle is offered again in the next.
     table.extractModel = [state = std::make_shared<ExtractActionState>()](AppContext& ctx,

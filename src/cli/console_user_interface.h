@@ -28,6 +28,8 @@ public:
     void EnableMessageWindowClose() override;
     void WaitForMessageWindowClose() override;
     void CloseMessageWindow() override;
+    // A console has no pictures to show.
+    void OfferTexturePages(const std::string&, const std::string&) override {}
     bool PumpMessages() override { return false; }
 
 private:

@@ -1,5 +1,6 @@
 #include "gui/import_options_dialog.h"
 
+#include "gui/model_preview_view.h"
 #include "gui/qt_text.h"
 
 #include <QCheckBox>
@@ -53,8 +54,17 @@ ImportOptionsDialog::ImportOptionsDialog(const ImportOptionsForm& form,
     // A title without a close box: the user answers with OK or Cancel.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    auto* columns = new QHBoxLayout;
+    outer->addLayout(columns);
+    auto* layout = new QVBoxLayout;
+    columns->addLayout(layout);
+    if (form.preview) {
+        preview_ = new ModelPreviewView(*form.preview, this);
+        columns->addSpacing(12);
+        columns->addWidget(preview_, 0, Qt::AlignTop);
+    }
     for (QCheckBox* box :
          {replaceMeshes_, replaceInstances_, useStoredScale_, saveScale_, resizeTextures_})
         layout->addWidget(box);
@@ -85,12 +95,13 @@ ImportOptionsDialog::ImportOptionsDialog(const ImportOptionsForm& form,
     layout->addSpacing(4);
     layout->addLayout(scaleRow);
     layout->addSpacing(8);
+    layout->addStretch(1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &ImportOptionsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ImportOptionsDialog::reject);
-    layout->addWidget(buttons);
+    outer->addWidget(buttons);
 }
 
 ImportOptionsForm ImportOptionsDialog::Form() const {

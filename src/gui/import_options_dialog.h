@@ -9,10 +9,13 @@ class QLineEdit;
 
 namespace ardunel {
 
+class ModelPreviewView;
+
 // The modal "Import Options" dialog. It shows a form, and OK hands the edited form to the
 // acceptor, which checks the numbers (and tells the user what is wrong itself); the dialog closes
 // only when the acceptor agrees. Cancel and Escape close it without a result. It has no close box
-// in its title bar, so that the user answers with one of the two buttons.
+// in its title bar, so that the user answers with one of the two buttons. When the form carries
+// a preview of the model, it is shown beside the options.
 class ImportOptionsDialog : public QDialog {
 public:
     ImportOptionsDialog(const ImportOptionsForm& form, ImportOptionsAcceptor accept,
@@ -33,6 +36,8 @@ public:
     QLineEdit& YOffset() { return *yOffset_; }
     QLineEdit& ZOffset() { return *zOffset_; }
     QLineEdit& Scale() { return *scale_; }
+    // The model's preview; null when the form carries none.
+    ModelPreviewView* Preview() { return preview_; }
 
     void accept() override;
 
@@ -48,6 +53,7 @@ private:
     QLineEdit* yOffset_;
     QLineEdit* zOffset_;
     QLineEdit* scale_;
+    ModelPreviewView* preview_ = nullptr;
 };
 
 } // namespace ardunel

@@ -1,5 +1,7 @@
 #include "gui/message_window.h"
 
+#include "gui/texture_pages_view.h"
+
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -10,6 +12,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -62,7 +65,8 @@ constexpr int kMaxLogLines = 1'000'000;
 
 MessageWindow::MessageWindow(Hooks hooks)
     : hooks_(std::move(hooks)), text_(new QPlainTextEdit(this)), problems_(new QListWidget(this)),
-      counts_(new QLabel(this)), close_(new QPushButton(QStringLiteral("Close"), this)) {
+      counts_(new QLabel(this)), close_(new QPushButton(QStringLiteral("Close"), this)),
+      tabs_(new QTabWidget(this)), pages_(new TexturePagesView(this)) {
     setWindowTitle(QStringLiteral("Ardunel v0.04"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -105,7 +109,10 @@ MessageWindow::MessageWindow(Hooks hooks)
     buttons->addWidget(status, 1);
     buttons->addWidget(close_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(panes, 1);
+    tabs_->addTab(panes, QStringLiteral("Messages"));
+    tabs_->addTab(pages_, QStringLiteral("Texture pages"));
+    tabs_->setTabEnabled(1, false);
+    layout->addWidget(tabs_, 1);
     layout->addLayout(buttons);
 
     // About 90 columns and 30 lines of the log's font.
@@ -231,6 +238,11 @@ void MessageWindow::ShowLine(int blockNumber) {
         return;
     text_->setTextCursor(QTextCursor(block));
     text_->centerCursor();
+}
+
+void MessageWindow::ShowTexturePages(const std::string& pidPath, const std::string& swpPath) {
+    pages_->ShowLevel(pidPath, swpPath);
+    tabs_->setTabEnabled(tabs_->indexOf(pages_), true);
 }
 
 void MessageWindow::EnableClose() {

@@ -2,15 +2,19 @@
 
 #include <QDialog>
 #include <functional>
+#include <string>
 
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 class QTextCharFormat;
 
 namespace ardunel {
+
+class TexturePagesView;
 
 // The modeless "Ardunel v0.04" window of one action cycle: the log of the action in a read-only
 // text area and a Close button. Close stays disabled while the action runs, so the user cannot
@@ -19,6 +23,9 @@ namespace ardunel {
 // Lines that start with ERROR, WARNING or NOTE (after their indentation) are problems: they are
 // coloured by severity, listed beside the log (a click on one shows its line) and counted in
 // the status bar, so that a long log need not be read line by line to find them.
+//
+// The log and its problems make the "Messages" tab; once an action has finished with its level,
+// the "Texture pages" tab shows the level's pages as pictures (disabled until then).
 class MessageWindow : public QDialog {
 public:
     struct Hooks {
@@ -50,6 +57,12 @@ public:
     QListWidget& ProblemList() { return *problems_; }
     QLabel& ProblemCounts() { return *counts_; }
 
+    // Fills the "Texture pages" tab with the level's pages and makes it usable; the log stays
+    // the tab shown.
+    void ShowTexturePages(const std::string& pidPath, const std::string& swpPath);
+    QTabWidget& Tabs() { return *tabs_; }
+    TexturePagesView& TexturePages() { return *pages_; }
+
     void reject() override;
 
 protected:
@@ -68,6 +81,8 @@ private:
     QListWidget* problems_;
     QLabel* counts_;
     QPushButton* close_;
+    QTabWidget* tabs_;
+    TexturePagesView* pages_;
     // The severity of the last line while it has not ended yet, and whether it has.
     Severity openLine_ = Severity::None;
     bool atLineStart_ = true;

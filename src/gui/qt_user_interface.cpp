@@ -381,6 +381,12 @@ void QtUserInterface::CloseMessageWindow() {
     messageWindow_.reset();
 }
 
+void QtUserInterface::OfferTexturePages(const std::string& pidPath, const std::string& swpPath) {
+    FlushLog();
+    if (messageWindow_)
+        messageWindow_->ShowTexturePages(pidPath, swpPath);
+}
+
 bool QtUserInterface::PumpMessages() {
     if (!sincePump_.isValid() || sincePump_.elapsed() >= kPumpIntervalMs) {
         if (sinceFlush_.isValid() && sinceFlush_.elapsed() >= kLogFlushMs)

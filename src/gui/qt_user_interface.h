@@ -49,6 +49,7 @@ public:
     void EnableMessageWindowClose() override;
     void WaitForMessageWindowClose() override;
     void CloseMessageWindow() override;
+    void OfferTexturePages(const std::string& pidPath, const std::string& swpPath) override;
     bool PumpMessages() override;
 
     // The message window of the current action cycle with every line logged so far, or null.

@@ -10,6 +10,7 @@
 #include "import/import_set.h"
 #include "import/import_sources.h"
 #include "import/merge.h"
+#include "import/model_preview.h"
 #include "level/change_summary.h"
 #include "level/level_files.h"
 #include "level/level_save.h"
@@ -437,7 +438,9 @@ std::optional<ImportOutcome> ImportAction(AppContext& ctx, const LevelFiles& lev
         return std::nullopt;
     }
     ctx.settings.WriteSettingString(kPathsSection, kImportPathKey, chosen);
-    std::optional<ImportOptions> options = ShowImportOptions(ctx.ui, ctx.settings);
+    // For a directory, the file chosen in it stands for the rest.
+    std::optional<ImportOptions> options =
+        ShowImportOptions(ctx.ui, ctx.settings, BuildModelPreview(chosen));
     if (!options) {
         ctx.LogMessage("Load aborted.\n");
         return std::nullopt;

@@ -80,7 +80,8 @@ float UsableScaleFactor(float entered) {
     return std::isfinite(size) && size >= kSmallestScale ? size : 1.0f;
 }
 
-std::optional<ImportOptions> ShowImportOptions(UserInterface& ui, Settings& settings) {
+std::optional<ImportOptions> ShowImportOptions(UserInterface& ui, Settings& settings,
+                                               std::optional<ModelPreview> preview) {
     std::vector<SwitchOption> switches = BuildSwitchTable();
     ImportOptions options;
     for (size_t axis = 0; axis < 3; ++axis)
@@ -96,6 +97,7 @@ std::optional<ImportOptions> ShowImportOptions(UserInterface& ui, Settings& sett
     form.scale = FormatFloat(options.scaleFactor);
     for (const SwitchOption& option : switches)
         form.*option.checkBox = option.state;
+    form.preview = std::move(preview);
 
     bool confirmed = ui.EditImportOptions(form, [&](const ImportOptionsForm& edited) {
         return AcceptForm(ui, options, switches, edited);

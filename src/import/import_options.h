@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/user_interface.h"
+
 #include <array>
 #include <optional>
 
 namespace ardunel {
 
 class Settings;
-class UserInterface;
 
 // How imported objects enter the level: whether they replace level objects of the same name,
 // and how far they are moved and how much they are scaled. Kept in section "Import3ds" of the
@@ -26,9 +27,11 @@ struct ImportOptions {
 };
 
 // Loads the import options from the settings and lets the user confirm them in the "Import
-// Options" dialog. On OK the confirmed options are stored and returned; on Cancel nothing is
-// stored, nothing is returned and the import run ends.
-std::optional<ImportOptions> ShowImportOptions(UserInterface& ui, Settings& settings);
+// Options" dialog, which shows `preview` of the model when there is one. On OK the confirmed
+// options are stored and returned; on Cancel nothing is stored, nothing is returned and the
+// import run ends.
+std::optional<ImportOptions> ShowImportOptions(UserInterface& ui, Settings& settings,
+                                               std::optional<ModelPreview> preview = std::nullopt);
 
 // The stored choice of the dialog's check box that resizes true-colour textures, for the
 // Update SWP action, which shows no dialog.

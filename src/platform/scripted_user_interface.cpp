@@ -68,11 +68,13 @@ bool ScriptedUserInterface::EditImportOptions(ImportOptionsForm& form,
                                               const ImportOptionsAcceptor& accept) {
     const ImportOptionsAnswer* answer =
         Take<ImportOptionsAnswer>({Kind::ImportOptions, "Import Options"});
-    if (answer == nullptr || !answer->pressOk)
+    if (answer == nullptr)
         return false;
     ImportOptionsForm edited = form;
     if (answer->edit)
         answer->edit(edited);
+    if (!answer->pressOk)
+        return false;
     // A rejected OK leaves the dialog open; the script has nothing more to type, so the user
     // gives up with Cancel.
     if (accept && !accept(edited))

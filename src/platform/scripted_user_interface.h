@@ -98,6 +98,16 @@ public:
     void EnableMessageWindowClose() override { closeEnabled_ = true; }
     void WaitForMessageWindowClose() override;
     void CloseMessageWindow() override { windowOpen_ = false; }
+    void OfferTexturePages(const std::string& pidPath, const std::string& swpPath) override {
+        offeredPages_.push_back({pidPath, swpPath});
+    }
+
+    struct OfferedPages {
+        std::string pidPath;
+        std::string swpPath;
+    };
+    // Every offer of a level's texture pages, in order.
+    const std::vector<OfferedPages>& Offered() const { return offeredPages_; }
     bool PumpMessages() override;
 
 private:
@@ -128,6 +138,7 @@ private:
     int windowsOpened_ = 0;
     int pumps_ = 0;
     bool windowOpen_ = false;
+    std::vector<OfferedPages> offeredPages_;
     bool closeEnabled_ = false;
     bool quitRequested_ = false;
 };

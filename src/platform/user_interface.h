@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,14 @@ struct SaveFileChoice {
     std::vector<FileFilter> filters;
 };
 
+// The model about to be imported as bare triangles in the level's axes (+Z up), for a picture of
+// it beside the import options. No triangles means the model could not be read for a preview;
+// the import itself then says what is wrong with it.
+struct ModelPreview {
+    std::string caption;          // the model file's name, its meshes and triangles
+    std::vector<float> triangles; // 9 floats per triangle: x, y, z of each corner
+};
+
 // The texts and check states of the "Import Options" dialog. Numbers travel as the text the user
 // sees, so that validation stays in the core.
 struct ImportOptionsForm {
@@ -58,6 +67,8 @@ struct ImportOptionsForm {
     std::string yOffset;           // edit box 1006
     std::string zOffset;           // edit box 1007
     std::string scale;             // edit box 1008
+    // Shown beside the options when the caller knows the model; not part of what OK confirms.
+    std::optional<ModelPreview> preview;
 };
 
 // Decides whether OK may close the import options dialog; it shows its own message box when not.
@@ -109,6 +120,9 @@ public:
     // Processes events until the user has closed the message window.
     virtual void WaitForMessageWindowClose() = 0;
     virtual void CloseMessageWindow() = 0;
+    // The action has finished with the level: the message window may show its texture pages
+    // (read when shown, so a damaged directory costs the window a line, not the action).
+    virtual void OfferTexturePages(const std::string& pidPath, const std::string& swpPath) = 0;
 
     // Delivers every waiting event without blocking. Returns true when the user or the system
     // asked the program to quit.

@@ -208,6 +208,24 @@ TEST_F(ActionLoopFixture, EachCycleHasAFreshWindow) {
     EXPECT_NE(log.find("verifying\n", first + 1), std::string::npos);
 }
 
+// The pages are offered once an action is done with the level, and not when the user cancelled
+// before anything was read.
+TEST_F(ActionLoopFixture, StandardActionsOfferTheLevelsPagesWhenDoneWithIt) {
+    WriteSupportLists();
+    WriteLevel(true);
+    ui.AnswerBox(BoxAnswer::Ok);
+    ui.AnswerAction(kActionImportModel);
+    ui.AnswerFile(dir.File("level/be.scn"));
+    ui.AnswerFile(""); // no model chosen
+    ui.AnswerAction(kActionVerifyLevel);
+    ui.AnswerFile(dir.File("level/be.scn"));
+    ui.AnswerAction(kActionExit);
+    RunArdunel(ctx, StandardActions(), options);
+    ASSERT_EQ(ui.Offered().size(), 1u);
+    EXPECT_TRUE(ui.Offered()[0].pidPath.ends_with("be-130.pid")) << ui.Offered()[0].pidPath;
+    EXPECT_TRUE(ui.Offered()[0].swpPath.ends_with("be-130.swp")) << ui.Offered()[0].swpPath;
+}
+
 TEST_F(ActionLoopFixture, PendingQuestionKeepsTheWindowOpen) {
     ctx.questionPending = true;
     ui.EnableMessageWindowClose();

@@ -10,6 +10,7 @@ int RunActionChooserTests(int argc, char** argv);
 int RunMessageWindowTests(int argc, char** argv);
 int RunDialogTests(int argc, char** argv);
 int RunProgramTests(int argc, char** argv);
+int RunPicturesTests(int argc, char** argv);
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr Suite kSuites[] = {
     {"MessageWindow", RunMessageWindowTests},
     {"Dialogs", RunDialogTests},
     {"Program", RunProgramTests},
+    {"Pictures", RunPicturesTests},
 };
 
 } // namespace

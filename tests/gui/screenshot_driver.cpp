@@ -1,14 +1,15 @@
 // Plays one session of the desktop program on a real display and saves what the user sees as
 // PNG files: the start-up warning, the action chooser, the level chooser, the message window
-// after Verify Level (its problems listed and counted), the action chooser with a level dropped
-// on it, the level chooser with the recent levels, Update SWP's texture directory chooser, the
-// import options and the model-name dialog. scripts/screenshots runs it
-// under Xvfb.
+// after Verify Level (its problems listed and counted) and its texture pages tab, the action
+// chooser with a level dropped on it, the level chooser with the recent levels, Update SWP's
+// texture directory chooser, the import options with a preview of a model and the model-name
+// dialog. scripts/screenshots runs it under Xvfb.
 //
-//   gui_screenshot_driver OUT_DIR [LEVEL.scn]
+//   gui_screenshot_driver OUT_DIR [LEVEL.scn [MODEL]]
 //
-// Without a level it verifies a made-up level of placeholder files. It works in a temporary start
-// directory, so the user's own settings and log stay untouched.
+// Without a level it verifies a made-up level of placeholder files; without a model the preview
+// shows a small generated one. It works in a temporary start directory, so the user's own
+// settings and log stay untouched.
 #include "app/action_loop.h"
 #include "app/context.h"
 #include "gui/action_chooser.h"
@@ -17,8 +18,10 @@
 #include "gui/model_name_dialog.h"
 #include "gui/qt_text.h"
 #include "gui/qt_user_interface.h"
+#include "gui/texture_pages_view.h"
 #include "gui_robot.h"
 #include "import/import_options.h"
+#include "import/model_preview.h"
 #include "support/temp_dir.h"
 
 #include <QButtonGroup>
@@ -33,6 +36,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QUrl>
 #include <clocale>
@@ -121,6 +125,15 @@ void PlayVerifyCycle(GuiRobot& robot, Photographer& camera, QtUserInterface& ui,
         if (window == nullptr || !window->CloseButton().isEnabled() ||
             !camera.Shoot(*window, "message-window.png"))
             return false;
+        window->Tabs().setCurrentWidget(&window->TexturePages());
+        return true;
+    });
+    robot.Then("the texture pages after Verify Level", [&] {
+        MessageWindow* window = ui.CurrentMessageWindow();
+        if (window == nullptr)
+            return false;
+        if (!camera.Shoot(*window, "message-window-texture-pages.png"))
+            return false;
         window->CloseButton().click();
         return true;
     });
@@ -192,6 +205,25 @@ void PlayDialogs(GuiRobot& robot, Photographer& camera) {
     });
 }
 
+// A model for the preview when none is given: a small house of a box and a roof.
+std::string MakePreviewModel(const test::TempDir& dir) {
+    return dir.Write("models/house.tpm",
+                     "[geometry]\n"
+                     "v = 0, 0, 0\nv = 4, 0, 0\nv = 4, 3, 0\nv = 0, 3, 0\n"
+                     "v = 0, 0, 2\nv = 4, 0, 2\nv = 4, 3, 2\nv = 0, 3, 2\n"
+                     "v = 0, 1.5, 3.5\nv = 4, 1.5, 3.5\n"
+                     "t = 0, 0\nn = 0, 0, 1\n"
+                     "f = 1, 2, 6, 1, 1, 1, 1, 1, 1, 1\nf = 1, 6, 5, 1, 1, 1, 1, 1, 1, 1\n"
+                     "f = 2, 3, 7, 1, 1, 1, 1, 1, 1, 1\nf = 2, 7, 6, 1, 1, 1, 1, 1, 1, 1\n"
+                     "f = 3, 4, 8, 1, 1, 1, 1, 1, 1, 1\nf = 3, 8, 7, 1, 1, 1, 1, 1, 1, 1\n"
+                     "f = 4, 1, 5, 1, 1, 1, 1, 1, 1, 1\nf = 4, 5, 8, 1, 1, 1, 1, 1, 1, 1\n"
+                     "f = 5, 6, 10, 1, 1, 1, 1, 1, 1, 1\nf = 5, 10, 9, 1, 1, 1, 1, 1, 1, 1\n"
+                     "f = 7, 8, 9, 1, 1, 1, 1, 1, 1, 1\nf = 7, 9, 10, 1, 1, 1, 1, 1, 1, 1\n"
+                     "f = 6, 7, 10, 1, 1, 1, 1, 1, 1, 1\nf = 8, 5, 9, 1, 1, 1, 1, 1, 1, 1\n"
+                     "[objects]\n"
+                     "o = \"House\", mesh, 0, 0,0,0, 0,0,0, 0,0,0, 1, 1,1, 1,14\n");
+}
+
 // A level of placeholder files, for when no real level is given.
 std::string MakePlaceholderLevel(const test::TempDir& dir) {
     for (const char* file : {"be.grf", "be-130.pid", "be-130.swp"})
@@ -206,8 +238,8 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // As in the program: numbers are read and written with the decimal point.
     std::setlocale(LC_NUMERIC, "C");
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s OUT_DIR [LEVEL.scn]\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s OUT_DIR [LEVEL.scn [MODEL]]\n", argv[0]);
         return 2;
     }
     const QString outDirectory = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -215,7 +247,8 @@ int main(int argc, char** argv) {
 
     test::TempDir startDirectory;
     const std::string level =
-        argc == 3 ? std::string(argv[2]) : MakePlaceholderLevel(startDirectory);
+        argc >= 3 ? std::string(argv[2]) : MakePlaceholderLevel(startDirectory);
+    const std::string model = argc == 4 ? std::string(argv[3]) : MakePreviewModel(startDirectory);
     const QString levelPath = QFileInfo(PathFromBytes(level)).absoluteFilePath();
     if (chdir(startDirectory.Path().c_str()) != 0)
         return 1;
@@ -239,7 +272,7 @@ int main(int argc, char** argv) {
     RunArdunel(ctx, StandardActions(), options);
 
     PlayDialogs(robot, camera);
-    ShowImportOptions(ctx.ui, ctx.settings);
+    ShowImportOptions(ctx.ui, ctx.settings, BuildModelPreview(model));
     ui.AskModelName("Crate01");
     robot.Stop();
 

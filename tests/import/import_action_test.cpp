@@ -79,6 +79,35 @@ TEST_F(ImportActionTest, CancellingTheOptionsKeepsTheChosenPath) {
                                     ".gltf;*.glb;*.obj;*.fbx;*.dae");
 }
 
+// The options dialog gets a preview of the chosen file, for a directory import too; a model that
+// cannot be read gets none, and the preview logs nothing of its own either way.
+TEST_F(ImportActionTest, TheOptionsCarryAPreviewOfTheChosenFile) {
+    const std::string damaged = level->Dir().Write("textures/bad.3ds", std::string(64, 'x'));
+    const struct {
+        std::string path;
+        bool wholeDirectory;
+        std::string caption;
+        size_t triangles;
+    } cases[] = {
+        {ModelPath(), false, "box.tpm: 1 mesh, 1 triangle", 1},
+        {ModelPath(), true, "box.tpm: 1 mesh, 1 triangle", 1},
+        {damaged, false, "bad.3ds", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + (c.wholeDirectory ? " (directory)" : ""));
+        std::optional<ModelPreview> shown;
+        ui.AnswerFile(c.path);
+        ui.AnswerImportOptions(
+            {[&](ImportOptionsForm& form) { shown = form.preview; }, /*pressOk=*/false});
+        const size_t logged = Log().size();
+        ImportAction(ctx, level->Files(), c.wholeDirectory);
+        EXPECT_EQ(Log().substr(logged), "Load aborted.\n");
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->caption, c.caption);
+        EXPECT_EQ(shown->triangles.size(), c.triangles * 9);
+    }
+}
+
 TEST_F(ImportActionTest, TheSaveQuestionHasNoOwnerAndHoldsTheWindowOpen) {
     ui.AnswerFile(ModelPath());
     ui.AnswerImportOptions({});
