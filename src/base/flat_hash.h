@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -134,6 +135,44 @@ private:
 
     std::vector<Slot> slots_;
     size_t size_ = 0;
+};
+
+// The position of the first object of each name (its member `name`) in a list of objects, kept
+// up to date as objects are appended. The names stay in the list's objects; a replacement keeps
+// its place and its name, so the index needs no update for it. The list must outlive the index.
+template <typename T> class FirstByName {
+public:
+    // `visit` sees each object of the list as it is indexed, so that a caller with work for every
+    // object of a long list walks it once.
+    template <typename Visit = void (*)(T&)>
+    FirstByName(
+        const std::vector<std::unique_ptr<T>>& list, size_t expectedAdditions,
+        Visit visit = [](T&) {})
+        : list_(list), positions_(list.size() + expectedAdditions) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            visit(*list[i]);
+            uint64_t hash = HashName(list[i]->name);
+            if (!Find(list[i]->name, hash))
+                positions_.Insert(hash, i);
+        }
+    }
+    std::optional<size_t> Find(std::string_view name) const { return Find(name, HashName(name)); }
+    bool Contains(std::string_view name) const { return Find(name).has_value(); }
+    // Call after the object at `position` was appended to the list.
+    void Appended(size_t position) {
+        const std::string& name = list_[position]->name;
+        uint64_t hash = HashName(name);
+        if (!Find(name, hash))
+            positions_.Insert(hash, position);
+    }
+
+private:
+    std::optional<size_t> Find(std::string_view name, uint64_t hash) const {
+        return positions_.Find(hash, [&](size_t i) { return list_[i]->name == name; });
+    }
+
+    const std::vector<std::unique_ptr<T>>& list_;
+    HashedPositions positions_;
 };
 
 // A map from small keys that are their own identity (pointers, ids) to small values. A slot is

@@ -14,43 +14,6 @@ namespace {
 constexpr std::string_view kGeometryTypeValue = value_names::kGeometryType;
 constexpr std::string_view kImportScaleValue = value_names::kImportScale;
 
-// The position of the first object of each name in a list, kept up to date as objects are
-// appended. The names stay in the list's objects; a replacement keeps its place and its name, so
-// the index needs no update for it.
-template <typename T> class FirstByName {
-public:
-    // `visit` sees each object of the list as it is indexed, so that a caller with work for every
-    // object of a long list walks it once.
-    template <typename Visit = void (*)(T&)>
-    FirstByName(
-        const std::vector<std::unique_ptr<T>>& list, size_t expectedAdditions,
-        Visit visit = [](T&) {})
-        : list_(list), positions_(list.size() + expectedAdditions) {
-        for (size_t i = 0; i < list.size(); ++i) {
-            visit(*list[i]);
-            uint64_t hash = HashName(list[i]->name);
-            if (!Find(list[i]->name, hash))
-                positions_.Insert(hash, i);
-        }
-    }
-    std::optional<size_t> Find(const std::string& name) const { return Find(name, HashName(name)); }
-    // Call after the object at `position` was appended to the list.
-    void Appended(size_t position) {
-        const std::string& name = list_[position]->name;
-        uint64_t hash = HashName(name);
-        if (!Find(name, hash))
-            positions_.Insert(hash, position);
-    }
-
-private:
-    std::optional<size_t> Find(const std::string& name, uint64_t hash) const {
-        return positions_.Find(hash, [&](size_t i) { return list_[i]->name == name; });
-    }
-
-    const std::vector<std::unique_ptr<T>>& list_;
-    HashedPositions positions_;
-};
-
 // Meshes that were dropped or replaced, and the mesh that takes over their instances. The
 // instances are re-pointed in one pass over the list once every mesh is merged, instead of
 // keeping a list of instances per mesh; the dropped meshes are kept alive until then, so that no
