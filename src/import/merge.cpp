@@ -20,7 +20,14 @@ constexpr std::string_view kImportScaleValue = value_names::kImportScale;
 // new object can take an address the instances still hold.
 class MeshTakeovers {
 public:
+    // At most `expected` meshes are added; room for them is made at the first.
+    explicit MeshTakeovers(size_t expected) : expected_(expected) {}
+
     void Add(std::unique_ptr<Mesh> dropped, Mesh* successor) {
+        if (dropped_.empty()) {
+            successors_.Reserve(expected_);
+            dropped_.reserve(expected_);
+        }
         successors_.FindOrInsert(dropped.get()).first[0] = successor;
         dropped_.push_back(std::move(dropped));
     }
@@ -39,7 +46,8 @@ public:
     }
 
 private:
-    FlatMap<const Mesh*, Mesh*> successors_;
+    size_t expected_;
+    FlatMap<const Mesh*, Mesh*> successors_{0};
     std::vector<std::unique_ptr<Mesh>> dropped_;
 };
 
@@ -98,8 +106,8 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
     FirstByName<Mesh> levelMeshes(level.meshes, set.meshesByName.size());
     // Replaced level meshes hand their instances to the imported mesh; imported meshes that are
     // not let in hand the imported instances to the level's mesh of their name.
-    MeshTakeovers replacedInLevel;
-    MeshTakeovers keptOut;
+    MeshTakeovers replacedInLevel(set.meshesByName.size());
+    MeshTakeovers keptOut(set.meshesByName.size());
     set.mergedMeshes.clear();
     set.mergedMeshNames = {};
     set.mergedInstanceNames = {};
