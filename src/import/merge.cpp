@@ -1,11 +1,11 @@
 #include "import/merge.h"
 
+#include "base/flat_hash.h"
 #include "base/report.h"
 #include "values/value_names.h"
 #include "verify/known_value_names.h"
 
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 namespace ardunel {
 
@@ -14,49 +14,67 @@ namespace {
 constexpr std::string_view kGeometryTypeValue = value_names::kGeometryType;
 constexpr std::string_view kImportScaleValue = value_names::kImportScale;
 
-// The index of the first object of each name in a list, kept up to date as objects are
-// appended (a replacement keeps its place and its name).
-template <typename T> class FirstByName {
+// Meshes that were dropped or replaced, and the mesh that takes over their instances. The
+// instances are re-pointed in one pass over the list once every mesh is merged, instead of
+// keeping a list of instances per mesh; the dropped meshes are kept alive until then, so that no
+// new object can take an address the instances still hold.
+class MeshTakeovers {
 public:
-    FirstByName(const std::vector<std::unique_ptr<T>>& list, size_t expectedAdditions) {
-        index_.reserve(list.size() + expectedAdditions);
-        for (size_t i = 0; i < list.size(); ++i)
-            index_.try_emplace(list[i]->name, i);
+    // At most `expected` meshes are added; room for them is made at the first.
+    explicit MeshTakeovers(size_t expected) : expected_(expected) {}
+
+    void Add(std::unique_ptr<Mesh> dropped, Mesh* successor) {
+        if (dropped_.empty()) {
+            successors_.Reserve(expected_);
+            dropped_.reserve(expected_);
+        }
+        successors_.FindOrInsert(dropped.get()).first[0] = successor;
+        dropped_.push_back(std::move(dropped));
     }
-    std::optional<size_t> Find(const std::string& name) const {
-        auto found = index_.find(name);
-        if (found == index_.end())
-            return std::nullopt;
-        return found->second;
+    void Repoint(Instance& instance) const {
+        if (successors_.Empty())
+            return;
+        // A successor can itself be replaced later by another object of its name.
+        while (Mesh* const* successor = successors_.Find(instance.mesh))
+            instance.mesh = *successor;
     }
-    void Appended(const std::string& name, size_t position) { index_.try_emplace(name, position); }
+    void Repoint(const std::vector<std::unique_ptr<Instance>>& instances) const {
+        if (successors_.Empty())
+            return;
+        for (const auto& instance : instances)
+            Repoint(*instance);
+    }
 
 private:
-    std::unordered_map<std::string, size_t> index_;
+    size_t expected_;
+    FlatMap<const Mesh*, Mesh*> successors_{0};
+    std::vector<std::unique_ptr<Mesh>> dropped_;
 };
 
-// Which instances place each mesh, so that re-pointing them does not scan every instance.
-using InstancesByMesh = std::unordered_map<const Mesh*, std::vector<Instance*>>;
+// Which of the meshes that imported instances place the level holds. Every instance that goes
+// into the level must place one of them. Only those meshes are indexed, so that an import of a
+// few objects into a large level indexes a few pointers, not every mesh of the level.
+class MeshesInLevel {
+public:
+    MeshesInLevel(const std::vector<std::unique_ptr<Instance>>& instances,
+                  const std::vector<std::unique_ptr<Mesh>>& levelMeshes)
+        : inLevel_(instances.size()) {
+        for (const auto& instance : instances)
+            inLevel_.FindOrInsert(instance->mesh);
+        for (const auto& mesh : levelMeshes) {
+            if (bool* found = inLevel_.Find(mesh.get()))
+                *found = true;
+        }
+    }
+    // False for a mesh no imported instance placed when the index was built.
+    bool Contains(const Mesh* mesh) const {
+        const bool* found = inLevel_.Find(mesh);
+        return found != nullptr && *found;
+    }
 
-InstancesByMesh GroupByMesh(const std::vector<std::unique_ptr<Instance>>& instances) {
-    InstancesByMesh groups;
-    groups.reserve(instances.size());
-    for (const auto& instance : instances)
-        groups[instance->mesh].push_back(instance.get());
-    return groups;
-}
-
-void MovePlacements(InstancesByMesh& groups, const Mesh* from, Mesh* to) {
-    auto found = groups.find(from);
-    if (found == groups.end())
-        return;
-    std::vector<Instance*> moved = std::move(found->second);
-    groups.erase(found);
-    for (Instance* instance : moved)
-        instance->mesh = to;
-    auto& target = groups[to];
-    target.insert(target.end(), moved.begin(), moved.end());
-}
+private:
+    FlatMap<const Mesh*, bool> inLevel_;
+};
 
 void SetGeometryType(Reporter& report, Mesh& mesh) {
     // A mesh that carries the geometry records it was read with must be written in their format.
@@ -86,12 +104,18 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
                     Scene& level, const ImportOptions& options) {
     bool changed = false;
     FirstByName<Mesh> levelMeshes(level.meshes, set.meshesByName.size());
-    InstancesByMesh levelPlacements = GroupByMesh(level.instances);
-    InstancesByMesh gatheredPlacements = GroupByMesh(set.instances);
-    std::vector<std::unique_ptr<Mesh>> putAside;
+    // Replaced level meshes hand their instances to the imported mesh; imported meshes that are
+    // not let in hand the imported instances to the level's mesh of their name.
+    MeshTakeovers replacedInLevel(set.meshesByName.size());
+    MeshTakeovers keptOut(set.meshesByName.size());
     set.mergedMeshes.clear();
     set.mergedMeshNames = {};
     set.mergedInstanceNames = {};
+    level.meshes.reserve(level.meshes.size() + set.meshesByName.size());
+    set.mergedMeshes.reserve(set.meshesByName.size());
+    // Reserved for the whole set, so that the lists of names do not grow step by step.
+    set.mergedMeshNames.added.reserve(set.meshesByName.size());
+    set.mergedMeshNames.replaced.reserve(set.meshesByName.size());
 
     report.Log("\nImporting meshes...\n");
     for (auto& [name, mesh] : set.meshesByName) {
@@ -105,14 +129,13 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
                            ValuesNote(*mesh));
             set.mergedMeshes.push_back(mesh.get());
             set.mergedMeshNames.added.push_back(mesh->name);
-            levelMeshes.Appended(mesh->name, level.meshes.size());
             level.meshes.push_back(std::move(mesh));
+            levelMeshes.Appended(level.meshes.size() - 1);
             changed = true;
             continue;
         }
         std::unique_ptr<Mesh>& old = level.meshes[*existing];
         if (options.replaceMeshes) {
-            MovePlacements(levelPlacements, old.get(), mesh.get());
             if (HasValue(old->values.get(), kImportScaleValue) &&
                 !HasValue(mesh->values.get(), kImportScaleValue) && options.useStoredScale)
                 SetObjectFloat(*mesh, kImportScaleValue,
@@ -122,24 +145,26 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
                            mesh->geometryType, ValuesNote(*mesh));
             set.mergedMeshes.push_back(mesh.get());
             set.mergedMeshNames.replaced.push_back(mesh->name);
-            old = std::move(mesh);
+            Mesh* successor = mesh.get();
+            replacedInLevel.Add(std::exchange(old, std::move(mesh)), successor);
             changed = true;
         } else {
-            MovePlacements(gatheredPlacements, mesh.get(), old.get());
             if (report.Detailed())
                 report.Log("  Did not replace existing mesh: %s\n", mesh->name.c_str());
-            putAside.push_back(std::move(mesh));
+            keptOut.Add(std::move(mesh), old.get());
         }
     }
     set.meshesByName.clear();
+    keptOut.Repoint(set.instances);
 
-    // Every instance that goes into the level must place a mesh the level holds.
-    std::unordered_set<const Mesh*> levelMeshSet;
-    levelMeshSet.reserve(level.meshes.size());
-    for (const auto& mesh : level.meshes)
-        levelMeshSet.insert(mesh.get());
+    MeshesInLevel placeable(set.instances, level.meshes);
 
-    FirstByName<Instance> levelInstances(level.instances, set.instances.size());
+    FirstByName<Instance> levelInstances(
+        level.instances, set.instances.size(),
+        [&replacedInLevel](Instance& instance) { replacedInLevel.Repoint(instance); });
+    level.instances.reserve(level.instances.size() + set.instances.size());
+    set.mergedInstanceNames.added.reserve(set.instances.size());
+    set.mergedInstanceNames.replaced.reserve(set.instances.size());
     report.Log("\nImporting instances...\n");
     for (std::unique_ptr<Instance>& instance : set.instances) {
         std::optional<size_t> existing = levelInstances.Find(instance->name);
@@ -149,7 +174,7 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
             continue;
         }
         Mesh* mesh = instance->mesh;
-        if (mesh == nullptr || !levelMeshSet.contains(mesh)) {
+        if (mesh == nullptr || !placeable.Contains(mesh)) {
             report.Problem(
                 {ProblemCode::ImportInstanceNoMesh, ObjectKind::Instance, instance->name},
                 "      ERROR: instance %s places a mesh that is not in the level. "
@@ -166,18 +191,18 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
         instance->scale *= factor;
 
         const char* verb = existing ? "Replaced" : "Added";
-        std::string name = instance->name;
         (existing ? set.mergedInstanceNames.replaced : set.mergedInstanceNames.added)
-            .push_back(name);
+            .push_back(instance->name);
+        Instance* merged = instance.get();
         if (existing) {
             level.instances[*existing] = std::move(instance);
         } else {
-            levelInstances.Appended(name, level.instances.size());
             level.instances.push_back(std::move(instance));
+            levelInstances.Appended(level.instances.size() - 1);
         }
         changed = true;
         if (report.Detailed()) {
-            report.Log("  %s instance: %s", verb, name.c_str());
+            report.Log("  %s instance: %s", verb, merged->name.c_str());
             if (storedScale)
                 report.Log("  (ImportScale=%g)", static_cast<double>(factor));
             report.Log("\n");

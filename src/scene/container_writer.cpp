@@ -24,25 +24,21 @@ void ContainerWriter::RegisterName(std::string_view name) {
 
 void ContainerWriter::Open(size_t capacity, size_t expectedSize) {
     diagnostics_.Print("Writing name table\n");
-    using NamePointer = decltype(names_)::pointer;
-    std::vector<NamePointer> ordered;
-    ordered.reserve(names_.size());
+    // The table's bytes are laid out only at the end of the file, straight into it: a copy
+    // held from here on would cost as much memory as the table, most of a large level's file.
+    orderedNames_.clear();
+    orderedNames_.reserve(names_.size());
     for (auto& name : names_)
-        ordered.push_back(&name);
-    std::sort(ordered.begin(), ordered.end(), [](NamePointer left, NamePointer right) {
+        orderedNames_.push_back(&name);
+    std::sort(orderedNames_.begin(), orderedNames_.end(), [](NamePointer left, NamePointer right) {
         return ByteWiseLess{}(left->first, right->first);
     });
-    ByteWriter table;
     uint32_t id = container::kFirstNameId;
-    for (NamePointer name : ordered) {
-        NameSlot& slot = name->second;
-        slot.id = id++;
-        table.U32(slot.id);
-        table.U32(static_cast<uint32_t>(name->first.size() + 1));
-        table.U32(slot.uses);
-        table.CString(name->first);
+    nameTableSize_ = 0;
+    for (NamePointer name : orderedNames_) {
+        name->second.id = id++;
+        nameTableSize_ += kNameRecordHead + name->first.size() + 1;
     }
-    nameTable_ = std::move(table.Bytes());
 
     capacity_ = capacity;
     entries_.clear();
@@ -51,7 +47,7 @@ void ContainerWriter::Open(size_t capacity, size_t expectedSize) {
     if (sink_ != nullptr)
         expectedSize = std::min(expectedSize, directorySize + 2 * kHandOverSize);
     else
-        expectedSize += nameTable_.size();
+        expectedSize += nameTableSize_;
     out_.Bytes().reserve(expectedSize);
     out_.Zeros(directorySize);
 }
@@ -110,7 +106,7 @@ bool ContainerWriter::CompleteFile() {
     }
 
     auto nameTableOffset = static_cast<uint32_t>(End());
-    out_.Raw(nameTable_);
+    AppendNameTable();
     auto fileSize = static_cast<uint32_t>(End());
 
     // Header and directory were reserved as zeros; only the fields that are not 0 are filled.
@@ -138,12 +134,25 @@ bool ContainerWriter::CompleteFile() {
     header.Patch32(container::kHeaderFileSize, fileSize);
     header.Patch32(container::kHeaderEntryCount, static_cast<uint32_t>(capacity_));
     header.Patch32(container::kHeaderNameCount, static_cast<uint32_t>(names_.size()));
-    header.Patch32(container::kHeaderNameTableSize, static_cast<uint32_t>(nameTable_.size()));
+    header.Patch32(container::kHeaderNameTableSize, static_cast<uint32_t>(nameTableSize_));
     header.Patch32(container::kHeaderNameTableOffset, nameTableOffset);
     header.Patch32(container::kHeaderConstant12, 12);
     header.Patch32(container::kHeaderConstant10, 10);
     Patch(0, header.Bytes());
     return true;
+}
+
+void ContainerWriter::AppendNameTable() {
+    for (NamePointer name : orderedNames_) {
+        const NameSlot& slot = name->second;
+        out_.U32(slot.id);
+        out_.U32(static_cast<uint32_t>(name->first.size() + 1));
+        out_.U32(slot.uses);
+        out_.CString(name->first);
+        if (sink_ != nullptr && out_.Size() >= kHandOverSize)
+            HandOver();
+    }
+    orderedNames_ = {};
 }
 
 std::optional<std::vector<uint8_t>> ContainerWriter::Finish() {

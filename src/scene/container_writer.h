@@ -82,7 +82,12 @@ private:
         }
     };
 
+    using NamePointer = std::pair<const std::string, NameSlot>*;
+    // Bytes of a name's record before its text: id, length, uses.
+    static constexpr size_t kNameRecordHead = 12;
+
     bool CompleteFile();
+    void AppendNameTable();
     void HandOver();
 
     const Diagnostics& diagnostics_;
@@ -91,7 +96,9 @@ private:
     // Searched for every section and record that names something: hashed, and put in byte-wise
     // order only once, when the ids are given.
     std::unordered_map<std::string, NameSlot, NameHash, std::equal_to<>> names_;
-    std::vector<uint8_t> nameTable_;
+    // The names in byte-wise order, numbered at Open, and the size of their table.
+    std::vector<NamePointer> orderedNames_;
+    size_t nameTableSize_ = 0;
     std::vector<Entry> entries_;
     size_t capacity_ = 0;
     ByteWriter out_;

@@ -34,9 +34,19 @@ size_t ExpectedSize(const SceneView& view) {
 
 void WriteInstanceTable(ContainerWriter& writer, uint32_t region,
                         const std::vector<const Instance*>& instances, uint32_t valueTable) {
+    // Filled in pieces: a table of a million instances built whole would be a second copy of
+    // 44 MB beside the file.
+    constexpr size_t kRecordsPerPiece = 4096;
+    uint64_t offset = writer.OffsetOf(region);
     ByteWriter table;
     table.U32(static_cast<uint32_t>(instances.size()));
-    for (const Instance* instance : instances) {
+    for (size_t i = 0; i < instances.size(); ++i) {
+        if (i > 0 && i % kRecordsPerPiece == 0) {
+            writer.Patch(offset, table.Bytes());
+            offset += table.Size();
+            table.Bytes().clear();
+        }
+        const Instance* instance = instances[i];
         const Mesh& mesh = *instance->mesh;
         table.U32(static_cast<uint32_t>(mesh.dirRef));
         table.U32(writer.NameId(instance->name));
@@ -51,7 +61,7 @@ void WriteInstanceTable(ContainerWriter& writer, uint32_t region,
         table.U32(hasGroup ? 1 : 0);
     }
     table.U32(valueTable);
-    writer.Patch(writer.OffsetOf(region), table.Bytes());
+    writer.Patch(offset, table.Bytes());
 }
 
 // Hands the bytes of a geometry file to the temporary file that replaces it.

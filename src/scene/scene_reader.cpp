@@ -1,6 +1,7 @@
 #include "scene/scene_reader.h"
 
 #include "base/byte_cursor.h"
+#include "base/flat_hash.h"
 #include "base/little_endian.h"
 #include "platform/file_system.h"
 #include "platform/szdd_expander.h"
@@ -67,9 +68,9 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
         return reader.Damaged("the instance count is more than the file holds");
 
     // When two roots carry one table index, the later one is meant.
-    std::unordered_map<int32_t, size_t> rootByTableIndex;
+    FlatMap<int32_t, size_t> rootByTableIndex(roots.size());
     for (size_t i = 0; i < roots.size(); ++i)
-        rootByTableIndex[roots[i]->tableIndex] = i;
+        *rootByTableIndex.FindOrInsert(roots[i]->tableIndex).first = i;
     std::vector<Value*> rootValues(roots.size());
     for (size_t i = 0; i < roots.size(); ++i)
         rootValues[i] = roots[i].get();
@@ -102,9 +103,8 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
         instance->rotation = rotation;
         instance->scale = scale;
         if (hasGroup) {
-            auto found = rootByTableIndex.find(groupIndex);
-            if (found != rootByTableIndex.end())
-                AttachValues(*instance, rootValues[found->second], roots[found->second]);
+            if (const size_t* found = rootByTableIndex.Find(groupIndex))
+                AttachValues(*instance, rootValues[*found], roots[*found]);
         }
         if (visitor != nullptr)
             visitor->VisitInstance(*instance);

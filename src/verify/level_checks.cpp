@@ -5,9 +5,7 @@
 #include "values/value_names.h"
 #include "verify/verification_state.h"
 
-#include <memory_resource>
 #include <string>
-#include <unordered_map>
 
 namespace ardunel {
 
@@ -55,8 +53,13 @@ void CheckTerrainTextures(VerificationState& state, const Mesh& mesh,
 
 } // namespace
 
+void UsedMeshes::Reserve(size_t meshes) {
+    set_.Reserve(meshes);
+    inOrder_.reserve(meshes);
+}
+
 void UsedMeshes::Add(const Mesh* mesh) {
-    if (set_.insert(mesh).second)
+    if (set_.Insert(mesh))
         inOrder_.push_back(mesh);
 }
 
@@ -72,11 +75,10 @@ std::string_view InstanceBaseName(std::string_view instanceName) {
 void CheckInstances(VerificationState& state, UsedMeshes& used) {
     state.Log("  Verifying instances...\n");
     // How often each mesh appears in the mesh list, counted once instead of per instance.
-    std::pmr::monotonic_buffer_resource memory;
-    std::pmr::unordered_map<const Mesh*, int> copies(&memory);
-    copies.reserve(state.scene.meshes.size());
+    FlatMap<const Mesh*, int> copies(state.scene.meshes.size());
     for (const auto& mesh : state.scene.meshes)
-        ++copies[mesh.get()];
+        ++*copies.FindOrInsert(mesh.get()).first;
+    used.Reserve(state.scene.meshes.size());
 
     for (const auto& instance : state.scene.instances) {
         const char* name = instance->name.c_str();
@@ -91,8 +93,8 @@ void CheckInstances(VerificationState& state, UsedMeshes& used) {
             state.Log("Instance name %s does not match its mesh name %s\n", name,
                       mesh->name.c_str());
         used.Add(mesh);
-        auto found = copies.find(mesh);
-        int count = found == copies.end() ? 0 : found->second;
+        const int* found = copies.Find(mesh);
+        int count = found == nullptr ? 0 : *found;
         if (count == 0)
             state.Log("Mesh of instance %s is not in meshes\n", name);
         else if (count > 1)

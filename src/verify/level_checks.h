@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory_resource>
+#include "base/flat_hash.h"
+
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace ardunel {
@@ -13,14 +13,14 @@ class VerificationState;
 // The meshes that at least one instance shows, each once, in the order instances first use them.
 class UsedMeshes {
 public:
+    void Reserve(size_t meshes);
     void Add(const Mesh* mesh);
-    bool Contains(const Mesh* mesh) const { return set_.contains(mesh); }
+    bool Contains(const Mesh* mesh) const { return set_.Contains(mesh); }
     const std::vector<const Mesh*>& InOrder() const { return inOrder_; }
 
 private:
     std::vector<const Mesh*> inOrder_;
-    std::pmr::monotonic_buffer_resource memory_;
-    std::pmr::unordered_set<const Mesh*> set_{&memory_};
+    FlatSet<const Mesh*> set_;
 };
 
 // The name an instance shares with its mesh: the instance name without a trailing hyphen and the

@@ -8,14 +8,8 @@
 namespace ardunel {
 
 VerificationState::VerificationState(const Scene& verifiedScene, ReportFunction report)
-    : scene(verifiedScene), report_(std::move(report)) {
-    meshNames_.reserve(scene.meshes.size());
-    for (const auto& mesh : scene.meshes)
-        meshNames_.insert(mesh->name);
-    instanceNames_.reserve(scene.instances.size());
-    for (const auto& instance : scene.instances)
-        instanceNames_.insert(instance->name);
-}
+    : scene(verifiedScene), report_(std::move(report)), meshNames_(scene.meshes, 0),
+      instanceNames_(scene.instances, 0) {}
 
 void VerificationState::UseSupportLists(const SupportLists& lists) {
     knownValues = lists.knownValues;
@@ -29,16 +23,16 @@ void VerificationState::UseSupportLists(const SupportLists& lists) {
 
 void VerificationState::SetPid(const PidDirectory* pid) {
     pid_ = pid;
-    pidIds_.clear();
+    pidIds_.Clear();
     if (pid == nullptr)
         return;
-    pidIds_.reserve(pid->entries.size());
+    pidIds_.Reserve(pid->entries.size());
     for (const PidEntry& entry : pid->entries)
-        pidIds_.insert(entry.id);
+        pidIds_.Insert(entry.id);
 }
 
 bool VerificationState::PidHasTexture(TextureId id) const {
-    return pid_ != nullptr && pidIds_.contains(id);
+    return pid_ != nullptr && pidIds_.Contains(id);
 }
 
 void VerificationState::Log(const char* format, ...) {

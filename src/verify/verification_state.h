@@ -1,20 +1,18 @@
 #pragma once
 
+#include "base/flat_hash.h"
 #include "base/problems.h"
+#include "scene/scene.h"
 #include "textures/pid_directory.h"
 #include "textures/texture_id.h"
 #include "verify/support_lists.h"
 
 #include <functional>
-#include <memory_resource>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace ardunel {
-
-class Scene;
 
 // What one verification run sets up before the value checks and what they update. Meshes and
 // instances are looked up by name through indexes built once, so that a run costs time in
@@ -54,8 +52,8 @@ public:
     // Whether some entry of the texture directory carries the id; false without one.
     bool PidHasTexture(TextureId id) const;
 
-    bool HasMesh(std::string_view name) const { return meshNames_.contains(name); }
-    bool HasInstance(std::string_view name) const { return instanceNames_.contains(name); }
+    bool HasMesh(std::string_view name) const { return meshNames_.Contains(name); }
+    bool HasInstance(std::string_view name) const { return instanceNames_.Contains(name); }
 
     void SetProblemFunction(ProblemFunction problem) { problem_ = std::move(problem); }
 
@@ -71,12 +69,11 @@ private:
     ReportFunction report_;
     ProblemFunction problem_;
     const PidDirectory* pid_ = nullptr;
-    // The indexes take their memory in large blocks and give it back at once, instead of one
-    // allocation and one free per name of the level.
-    std::pmr::monotonic_buffer_resource memory_;
-    std::pmr::unordered_set<TextureId> pidIds_{&memory_};
-    std::pmr::unordered_set<std::string_view> meshNames_{&memory_};
-    std::pmr::unordered_set<std::string_view> instanceNames_{&memory_};
+    // Flat tables sized once: no allocation per name or id of the level, and the names stay
+    // in the scene's objects.
+    FlatSet<TextureId> pidIds_;
+    FirstByName<Mesh> meshNames_;
+    FirstByName<Instance> instanceNames_;
     int errorLines_ = 0;
 };
 

@@ -170,6 +170,33 @@ TEST_F(MergeFixture, ExistingInstanceIsKeptUntouchedWhenNotReplacing) {
     EXPECT_NE(Log().find("  Did not replace existing instance: Rock01\n"), std::string::npos);
 }
 
+// A level may hold two meshes of one name: only the first is replaced, and only its instances
+// move to the imported mesh, in either direction of the merge.
+TEST_F(MergeFixture, OnlyTheFirstMeshOfANameHandsOverItsInstances) {
+    for (bool replace : {false, true}) {
+        Scene lvl;
+        Mesh* first = AddMesh(lvl, "Rock");
+        Mesh* second = AddMesh(lvl, "Rock");
+        Instance* onFirst = AddInstance(lvl.instances, "Rock01", first);
+        Instance* onSecond = AddInstance(lvl.instances, "Rock02", second);
+        ImportSet s;
+        auto mesh = CreateMesh();
+        mesh->name = "Rock";
+        Mesh* fresh = mesh.get();
+        s.meshesByName["Rock"] = std::move(mesh);
+        Instance* imported = AddInstance(s.instances, "Rock03", fresh);
+        options.replaceMeshes = replace;
+        EXPECT_TRUE(MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, s, lvl, options));
+        ASSERT_EQ(lvl.meshes.size(), 2u) << replace;
+        EXPECT_EQ(lvl.meshes[0].get(), replace ? fresh : first) << replace;
+        EXPECT_EQ(lvl.meshes[1].get(), second) << replace;
+        ASSERT_EQ(lvl.instances.size(), 3u) << replace;
+        EXPECT_EQ(onFirst->mesh, lvl.meshes[0].get()) << replace;
+        EXPECT_EQ(onSecond->mesh, second) << replace;
+        EXPECT_EQ(imported->mesh, lvl.meshes[0].get()) << replace;
+    }
+}
+
 TEST_F(MergeFixture, ReplacedInstanceTakesTheFirstMatchingPlace) {
     Mesh* rockLevel = AddMesh(level, "Rock");
     AddInstance(level.instances, "A", rockLevel);
