@@ -132,7 +132,8 @@ void LogCancel(AppContext& ctx) {
         ctx.LogMessage("\nCancel asked for while the level was being saved: a save is never "
                        "interrupted, so it was finished as a whole.\n");
     else
-        ctx.LogMessage("\nCancel asked for after the action's last step: it ran to its end.\n");
+        ctx.LogMessage("\nCancel asked for, but the action had no safe point left to stop at: it "
+                       "ran to its end.\n");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "gui/qt_text.h"
 #include "gui/qt_user_interface.h"
 #include "gui_robot.h"
+#include "platform/durable_files.h"
 #include "scene/container.h"
 #include "support/bitmap_writer.h"
 #include "support/temp_dir.h"
@@ -48,6 +49,21 @@ void HoldInStep(ActionProgress& progress, const QString& step) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
 }
+
+// Holds the level save at its first step until the user has asked for a cancel.
+class HoldsTheSave : public FileStepWatcher {
+public:
+    explicit HoldsTheSave(const ActionProgress& progress) : progress_(progress) {}
+    int Before(FileStep, const std::string&) override {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!progress_.CancelRequested() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return 0;
+    }
+
+private:
+    const ActionProgress& progress_;
+};
 
 // A level of one mesh, and beside it a geometry file of one textured mesh "Crate" placed once,
 // with its 8-bit bitmap: importing it loads, merges and adds a texture.
@@ -280,12 +296,14 @@ private slots:
         AppContext& ctx = session.ctx;
         GuiRobot& robot = session.robot;
         SeenDuringAction seen;
-        ReviewAndClose(robot, ui,
-                       QString::fromLatin1(kWelcome) +
-                           "Verifying level \"be\"\n"
-                           "  WARNING: Mesh \"Crate\" has no value group\n"
-                           "done.\n"
-                           "\nCancel asked for after the action's last step: it ran to its end.\n");
+        ReviewAndClose(
+            robot, ui,
+            QString::fromLatin1(kWelcome) +
+                "Verifying level \"be\"\n"
+                "  WARNING: Mesh \"Crate\" has no value group\n"
+                "done.\n"
+                "\nCancel asked for, but the action had no safe point left to stop at: it "
+                "ran to its end.\n");
         const int exitCode = session.RunToExit(VerifyingActions(ctx, ui, seen));
         QVERIFY2(robot.Done(), robot.Failure().c_str());
         QCOMPARE(exitCode, 0);
@@ -437,6 +455,46 @@ private slots:
         const std::string log = test::ReadFileText(dir_->File("Ardunel_log.txt"));
         QVERIFY(log.find(kCancelledLine) != std::string::npos);
         QVERIFY(import.level->Snapshot() == before);
+    }
+
+    // A cancel during the save waits for it: the level is saved whole, only the verification
+    // after the save is skipped, and the log says so.
+    void cancelDuringTheSaveWaitsForItsEnd() {
+        TexturedImport import;
+        QVERIFY(!import.model.empty());
+        Session session(kActionImportModel, PathFromBytes(import.level->Files().scnPath));
+        HoldsTheSave holding(session.ctx.progress);
+        session.ctx.saveSetup.watcher = &holding;
+        QtUserInterface& ui = session.ui;
+        GuiRobot& robot = session.robot;
+        ChooseModel(robot, import.model);
+        robot.Then("the save question", [] {
+            auto* box = ActiveModal<QMessageBox>();
+            if (box == nullptr || !box->isVisible())
+                return false;
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        });
+        robot.Then("the action saving", [&ui] {
+            MessageWindow* window = ui.CurrentMessageWindow();
+            if (window == nullptr || window->StepLabel().text() != "Saving the level")
+                return false;
+            QTest::mouseClick(&window->CancelButton(), Qt::LeftButton);
+            return true;
+        });
+        QString shown;
+        ReadAndClose(robot, ui, shown);
+        session.RunToExit(StandardActions());
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+
+        QVERIFY2(shown.endsWith("\nAction cancelled after the level was saved: the save was "
+                                "finished as a whole, the rest of the action was skipped.\n"),
+                 shown.toStdString().c_str());
+        QVERIFY2(!shown.contains("Finished verification."), shown.toStdString().c_str());
+        Scene saved;
+        QVERIFY(LoadScene(saved, import.level->Files().grfPath, Diagnostics()));
+        QCOMPARE(saved.instances.size(), size_t{2});
+        QCOMPARE(saved.instances.back()->name, std::string("Crate"));
     }
 
     // Restore Backup through the real dialogs: the backups are listed, the file chooser opens
