@@ -64,8 +64,8 @@ ImportCase& SharedCase() {
     return importCase;
 }
 
-// The desktop program's interface with the save question declined as soon as it comes: the
-// run is timed up to that question.
+// The desktop program's interface with the save question declined as soon as it comes (on the
+// action's thread, without a window): the run is timed up to that question.
 class DecliningQtInterface : public QtUserInterface {
 public:
     BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view title, std::string_view text,
@@ -88,7 +88,8 @@ void BM_ImportDirectoryInWindow(benchmark::State& state) {
         ctx.log.OpenFile(logDir.path + "Ardunel_log.txt");
         ui.OpenMessageWindow();
         ctx.log.SetWindowOpen(true);
-        RunImport(ctx, importCase.level->Files(), importCase.Request());
+        // As the desktop program runs it: on a thread of its own, the window on this one.
+        ui.RunAction([&] { RunImport(ctx, importCase.level->Files(), importCase.Request()); });
         ui.EnableMessageWindowClose();
         ctx.log.SetWindowOpen(false);
         ui.CloseMessageWindow();

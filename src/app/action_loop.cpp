@@ -91,6 +91,53 @@ bool StartUp(AppContext& ctx, const StartupOptions& options) {
     return true;
 }
 
+namespace {
+
+// Finds the level and runs the action on it.
+CycleEnd LocateAndRun(AppContext& ctx, const ActionTable& actions, int actionId) {
+    LevelFiles files;
+    if (!LocateLevel(ctx.ui, ctx.settings, files, !ActionReadsOnly(actionId))) {
+        ctx.LogMessage("Load aborted.\n");
+        return CycleEnd::Continue;
+    }
+    switch (actionId) {
+    case kActionVerifyLevel:
+        actions.verifyLevel(ctx, files);
+        return CycleEnd::Continue;
+    case kActionExtractModel:
+        actions.extractModel(ctx, files);
+        return CycleEnd::Continue;
+    case kActionUpdateSwp:
+        return actions.updateSwp(ctx, files);
+    case kActionRestoreBackup:
+        actions.restoreBackup(ctx, files);
+        return CycleEnd::Continue;
+    default:
+        return actions.importModel(ctx, files, actionId == kActionImportDirectory);
+    }
+}
+
+// Says what became of a cancel the user asked for. A save is never cut off inside: a cancel
+// that comes while it runs waits for its end.
+void LogCancel(AppContext& ctx) {
+    const ActionProgress& progress = ctx.progress;
+    if (!progress.CancelRequested())
+        return;
+    if (progress.Stopped() && !progress.SaveBegun())
+        ctx.LogMessage("\nAction cancelled: it stopped before saving, nothing was saved.\n");
+    else if (progress.Stopped())
+        ctx.LogMessage("\nAction cancelled after the level was saved: the save was finished as "
+                       "a whole, the rest of the action was skipped.\n");
+    else if (progress.SaveBegun())
+        ctx.LogMessage("\nCancel asked for while the level was being saved: a save is never "
+                       "interrupted, so it was finished as a whole.\n");
+    else
+        ctx.LogMessage("\nCancel asked for, but the action had no safe point left to stop at: it "
+                       "ran to its end.\n");
+}
+
+} // namespace
+
 CycleEnd RunActionCycle(AppContext& ctx, const ActionTable& actions, int actionId) {
     ctx.ui.OpenMessageWindow();
     ctx.log.SetWindowOpen(true);
@@ -100,28 +147,9 @@ CycleEnd RunActionCycle(AppContext& ctx, const ActionTable& actions, int actionI
 
     CycleEnd end = CycleEnd::Continue;
     ctx.problems.Clear();
-    LevelFiles files;
-    if (!LocateLevel(ctx.ui, ctx.settings, files, !ActionReadsOnly(actionId))) {
-        ctx.LogMessage("Load aborted.\n");
-    } else {
-        switch (actionId) {
-        case kActionVerifyLevel:
-            actions.verifyLevel(ctx, files);
-            break;
-        case kActionExtractModel:
-            actions.extractModel(ctx, files);
-            break;
-        case kActionUpdateSwp:
-            end = actions.updateSwp(ctx, files);
-            break;
-        case kActionRestoreBackup:
-            actions.restoreBackup(ctx, files);
-            break;
-        default:
-            end = actions.importModel(ctx, files, actionId == kActionImportDirectory);
-            break;
-        }
-    }
+    ctx.progress.Reset();
+    ctx.ui.RunAction([&] { end = LocateAndRun(ctx, actions, actionId); });
+    LogCancel(ctx);
 
     if (ctx.ui.PumpMessages())
         ctx.closeRequested = true;

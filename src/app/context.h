@@ -4,10 +4,12 @@
 #include "base/report.h"
 #include "base/settings.h"
 #include "level/level_save.h"
+#include "platform/action_progress.h"
 #include "platform/diagnostics.h"
 #include "platform/user_interface.h"
 #include "verify/support_lists.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -20,7 +22,10 @@ namespace ardunel {
 struct AppContext {
     explicit AppContext(UserInterface& userInterface) : ui(userInterface), log(userInterface) {
         log.SetQuitHandler(&closeRequested);
-        ui.AttachFlags(&closeRequested, &questionPending);
+        ui.AttachFlags(&closeRequested, &questionPending, &progress);
+        diagnostics.SetProgress(&progress);
+        report.SetProgress(&progress);
+        saveSetup.progress = &progress;
     }
     ~AppContext() { ui.AttachFlags(nullptr, nullptr); }
     AppContext(const AppContext&) = delete;
@@ -36,11 +41,14 @@ struct AppContext {
     // startDirectory + "Ardunel.ini".
     std::string settingsPath;
 
-    // Set when the message window was closed or the system asked the program to quit.
-    bool closeRequested = false;
+    // Set when the message window was closed or the system asked the program to quit. Atomic,
+    // as the desktop's windows run on another thread than the action.
+    std::atomic<bool> closeRequested = false;
     // Set while an action shows a question without an owner window; the message window refuses
     // to close meanwhile.
-    bool questionPending = false;
+    std::atomic<bool> questionPending = false;
+    // The step the running action is in, and the user's request to cancel it.
+    ActionProgress progress;
     // Per-item log lines of the readers, the import steps and the texture add.
     bool detailedLog = true;
     // Set by every import-time NOTE, WARNING or ERROR; chooses the text of the save question.

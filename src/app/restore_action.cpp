@@ -108,6 +108,9 @@ RestoreOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std
         ctx.LogMessage("Restore canceled.\n");
         return RestoreOutcome::Cancelled;
     }
+    // A cancel asked for while the question was open stops the restore before it writes.
+    if (!ctx.progress.Proceed())
+        return RestoreOutcome::Cancelled;
     // The new files of an interrupted save would stand in the way of the restore's own.
     if (unfinishedSave)
         DiscardInterruptedSave(level, ctx.saveSetup.watcher);

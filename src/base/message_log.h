@@ -2,6 +2,7 @@
 
 #include "platform/user_interface.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -41,7 +42,7 @@ public:
     bool WindowOpen() const { return windowOpen_; }
 
     // Called with true when event processing reported a request to quit.
-    void SetQuitHandler(bool* quitRequested) { quitRequested_ = quitRequested; }
+    void SetQuitHandler(std::atomic<bool>* quitRequested) { quitRequested_ = quitRequested; }
 
     __attribute__((format(printf, 2, 3))) void LogMessage(const char* format, ...);
     void LogMessageV(const char* format, va_list args);
@@ -68,7 +69,7 @@ private:
     bool streamProblemsOnly_ = false;
     OpenLine openLine_ = OpenLine::None;
     bool windowOpen_ = false;
-    bool* quitRequested_ = nullptr;
+    std::atomic<bool>* quitRequested_ = nullptr;
 };
 
 // Where the log that was at `path` is kept when a new one starts: "Ardunel_log.txt" keeps it as

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/problems.h"
+#include "platform/action_progress.h"
 
 #include <cstdarg>
 #include <optional>
@@ -12,8 +13,9 @@ class MessageLog;
 // Where a parser or subsystem sends what the user reads about its work: plain lines, problems
 // with their code, and whether per-item detail lines are wanted. A subsystem that only
 // reports takes this instead of the program's whole state, so that it can be run and tested on
-// its own.
-class Reporter {
+// its own. It also leads to the running action's progress: the subsystems name their long steps
+// and pass safe points through it.
+class Reporter : public ProgressLink {
 public:
     virtual ~Reporter() = default;
 

@@ -87,6 +87,7 @@ int ExitCodeFor(ImportOutcome outcome, const AppContext& ctx) {
     case ImportOutcome::StrictRefused:
         return kExitStrictRefused;
     case ImportOutcome::SaveDeclined:
+    case ImportOutcome::Cancelled:
     case ImportOutcome::Busy:
         return kExitRefused;
     case ImportOutcome::OutOfTextureSpace:

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -16,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ardunel {
 
@@ -66,7 +68,8 @@ constexpr int kMaxLogLines = 1'000'000;
 MessageWindow::MessageWindow(Hooks hooks)
     : hooks_(std::move(hooks)), text_(new QPlainTextEdit(this)), problems_(new QListWidget(this)),
       counts_(new QLabel(this)), close_(new QPushButton(QStringLiteral("Close"), this)),
-      tabs_(new QTabWidget(this)), pages_(new TexturePagesView(this)) {
+      tabs_(new QTabWidget(this)), pages_(new TexturePagesView(this)), step_(new QLabel(this)),
+      progress_(new QProgressBar(this)), cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
     setWindowTitle(QStringLiteral("Ardunel v0.04"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -102,11 +105,23 @@ MessageWindow::MessageWindow(Hooks hooks)
     close_->setDefault(true);
     connect(close_, &QPushButton::clicked, this, [this] { TryClose(); });
 
+    // Enter must never cancel by accident: only Close is ever the default.
+    cancel_->setAutoDefault(false);
+    cancel_->setEnabled(false);
+    connect(cancel_, &QPushButton::clicked, this, [this] { RequestCancel(); });
+    progress_->setTextVisible(false);
+    progress_->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 20);
+    progress_->setVisible(false);
+    step_->setVisible(false);
+
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     status->addWidget(counts_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status, 1);
+    buttons->addWidget(step_);
+    buttons->addWidget(progress_);
+    buttons->addWidget(cancel_);
     buttons->addWidget(close_);
     auto* layout = new QVBoxLayout(this);
     tabs_->addTab(panes, QStringLiteral("Messages"));
@@ -251,6 +266,47 @@ void MessageWindow::EnableClose() {
     close_->setFocus(Qt::OtherFocusReason);
 }
 
+void MessageWindow::ActionStarted() {
+    actionRunning_ = true;
+    cancel_->setEnabled(true);
+    step_->clear();
+    progress_->setRange(0, 0);
+    step_->setVisible(true);
+    progress_->setVisible(true);
+}
+
+void MessageWindow::ActionEnded() {
+    actionRunning_ = false;
+    cancel_->setEnabled(false);
+    step_->setVisible(false);
+    progress_->setVisible(false);
+}
+
+void MessageWindow::ShowProgress(const QString& step, qint64 done, qint64 total) {
+    if (!actionRunning_)
+        return;
+    // Once cancelled, the label says so until the action has stopped.
+    if (cancel_->isEnabled() && step_->text() != step)
+        step_->setText(step);
+    // A bar counts in int; the fraction is what matters.
+    constexpr qint64 kScale = 1000;
+    if (total <= 0) {
+        progress_->setRange(0, 0);
+        return;
+    }
+    progress_->setRange(0, static_cast<int>(kScale));
+    progress_->setValue(static_cast<int>(std::min(done, total) * kScale / total));
+}
+
+void MessageWindow::RequestCancel() {
+    if (!actionRunning_ || !cancel_->isEnabled())
+        return;
+    cancel_->setEnabled(false);
+    step_->setText(QStringLiteral("Cancelling..."));
+    if (hooks_.cancelRequested)
+        hooks_.cancelRequested();
+}
+
 bool MessageWindow::MayClose() const {
     return close_->isEnabled() && !(hooks_.questionPending && hooks_.questionPending());
 }
@@ -264,8 +320,11 @@ void MessageWindow::TryClose() {
 }
 
 void MessageWindow::reject() {
-    // Escape is a close request like the title bar's.
-    TryClose();
+    // Escape is a close request like the title bar's; while the action runs, a cancel.
+    if (actionRunning_)
+        RequestCancel();
+    else
+        TryClose();
 }
 
 void MessageWindow::closeEvent(QCloseEvent* event) {
@@ -273,6 +332,8 @@ void MessageWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    if (actionRunning_)
+        RequestCancel();
     if (!MayClose()) {
         event->ignore();
         return;

@@ -8,6 +8,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTextCharFormat;
@@ -18,7 +19,8 @@ class TexturePagesView;
 
 // The modeless "Ardunel v0.04" window of one action cycle: the log of the action in a read-only
 // text area and a Close button. Close stays disabled while the action runs, so the user cannot
-// tear the window down under it, and a close from the title bar is ignored meanwhile.
+// tear the window down under it. Meanwhile the step the action is in shows beside a progress bar,
+// and Cancel, Escape and a close from the title bar ask the action to stop.
 //
 // Lines that start with ERROR, WARNING or NOTE (after their indentation) are problems: they are
 // coloured by severity, listed beside the log (a click on one shows its line) and counted in
@@ -33,6 +35,8 @@ public:
         std::function<bool()> questionPending;
         // The user closed the window; called while it is still on the screen.
         std::function<void(const QWidget&)> closedByUser;
+        // The user asked the running action to stop.
+        std::function<void()> cancelRequested;
     };
 
     explicit MessageWindow(Hooks hooks);
@@ -45,6 +49,12 @@ public:
     // The action has ended: Close becomes usable and takes the keyboard focus.
     void EnableClose();
 
+    // The action's work has begun or ended: Cancel and the progress show only meanwhile.
+    void ActionStarted();
+    void ActionEnded();
+    // The step the action is in; `total` 0 when the step does not know its size.
+    void ShowProgress(const QString& step, qint64 done, qint64 total);
+
     enum class Severity { None, Note, Warning, Error };
     // The severity a line announces by the word it starts with.
     static Severity SeverityOf(QStringView line);
@@ -56,6 +66,9 @@ public:
     QPushButton& CloseButton() { return *close_; }
     QListWidget& ProblemList() { return *problems_; }
     QLabel& ProblemCounts() { return *counts_; }
+    QPushButton& CancelButton() { return *cancel_; }
+    QProgressBar& ProgressBar() { return *progress_; }
+    QLabel& StepLabel() { return *step_; }
 
     // Fills the "Texture pages" tab with the level's pages and makes it usable; the log stays
     // the tab shown.
@@ -71,6 +84,7 @@ protected:
 private:
     bool MayClose() const;
     void TryClose();
+    void RequestCancel();
     // Inserts the text at the end, each line in the colour of its severity.
     void InsertColoured(const QString& text);
     void NoteProblem(Severity severity, int blockNumber, QStringView line);
@@ -83,6 +97,10 @@ private:
     QPushButton* close_;
     QTabWidget* tabs_;
     TexturePagesView* pages_;
+    QLabel* step_;
+    QProgressBar* progress_;
+    QPushButton* cancel_;
+    bool actionRunning_ = false;
     // The severity of the last line while it has not ended yet, and whether it has.
     Severity openLine_ = Severity::None;
     bool atLineStart_ = true;

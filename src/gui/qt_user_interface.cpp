@@ -14,10 +14,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
+#include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace ardunel {
@@ -28,7 +33,7 @@ namespace ardunel {
 // middle of an action.
 class QtUserInterface::QuitWatcher : public QObject {
 public:
-    explicit QuitWatcher(bool& quitRequested) : quitRequested_(quitRequested) {}
+    explicit QuitWatcher(std::atomic<bool>& quitRequested) : quitRequested_(quitRequested) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
@@ -39,7 +44,7 @@ public:
     }
 
 private:
-    bool& quitRequested_;
+    std::atomic<bool>& quitRequested_;
 };
 
 namespace {
@@ -157,6 +162,72 @@ QWidget* QtUserInterface::OwnerFor(BoxOwner owner) const {
     return nullptr;
 }
 
+bool QtUserInterface::OnGuiThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application == nullptr || QThread::currentThread() == application->thread();
+}
+
+void QtUserInterface::RunOnGuiThread(const std::function<void()>& call) {
+    if (OnGuiThread()) {
+        call();
+        return;
+    }
+    // The watcher lives on the GUI thread, so the call is queued there; the GUI thread runs an
+    // event loop for as long as an action's work runs (RunAction).
+    QMetaObject::invokeMethod(
+        quitWatcher_.get(), [&call] { call(); }, Qt::BlockingQueuedConnection);
+}
+
+template <typename Call> auto QtUserInterface::FromGuiThread(Call&& call) {
+    using Result = std::invoke_result_t<Call&>;
+    if constexpr (std::is_void_v<Result>) {
+        RunOnGuiThread(call);
+    } else {
+        Result result{};
+        RunOnGuiThread([&] { result = call(); });
+        return result;
+    }
+}
+
+void QtUserInterface::RunAction(const std::function<void()>& work) {
+    if (!OnGuiThread()) {
+        work();
+        return;
+    }
+    if (messageWindow_)
+        messageWindow_->ActionStarted();
+    QEventLoop loop;
+    // The log and the progress reach the window on the GUI thread's own time, so that the work
+    // never waits for a window to lay out or paint.
+    QTimer refresh;
+    refresh.setInterval(static_cast<int>(kLogFlushMs));
+    QObject::connect(&refresh, &QTimer::timeout, [this] {
+        FlushLog();
+        ShowProgress();
+    });
+    refresh.start();
+    std::thread worker([&work, &loop] {
+        work();
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    refresh.stop();
+    FlushLog();
+    if (messageWindow_)
+        messageWindow_->ActionEnded();
+}
+
+void QtUserInterface::ShowProgress() {
+    const ActionProgress* progress = Progress();
+    if (progress == nullptr || !messageWindow_)
+        return;
+    const ActionProgress::Snapshot now = progress->Read();
+    messageWindow_->ShowProgress(TextFromBytes(now.step), static_cast<qint64>(now.done),
+                                 static_cast<qint64>(now.total));
+}
+
 MessageWindow* QtUserInterface::CurrentMessageWindow() {
     FlushLog();
     return messageWindow_.get();
@@ -164,15 +235,19 @@ MessageWindow* QtUserInterface::CurrentMessageWindow() {
 
 void QtUserInterface::FlushLog() {
     sinceFlush_.start();
-    if (pendingLog_.isEmpty())
-        return;
-    if (messageWindow_)
-        messageWindow_->Append(pendingLog_);
-    pendingLog_.clear();
+    QString lines;
+    {
+        std::lock_guard lock(logMutex_);
+        lines.swap(pendingLog_);
+    }
+    if (!lines.isEmpty() && messageWindow_)
+        messageWindow_->Append(lines);
 }
 
 BoxAnswer QtUserInterface::ShowMessageBox(BoxOwner owner, std::string_view title,
                                           std::string_view text, BoxButtons buttons) {
+    if (!OnGuiThread())
+        return FromGuiThread([&] { return ShowMessageBox(owner, title, text, buttons); });
     FlushLog();
     return ShowMessageBoxOver(OwnerFor(owner), title, text, buttons);
 }
@@ -213,6 +288,8 @@ void QtUserInterface::NoteChosen(const QString& path, bool isLevel) {
 }
 
 int QtUserInterface::ChooseAction() {
+    if (!OnGuiThread())
+        return FromGuiThread([&] { return ChooseAction(); });
     FlushLog();
     ActionChooser::Hooks hooks;
     hooks.onEnd = [this](const QWidget& window) {
@@ -250,6 +327,8 @@ std::string QtUserInterface::ChooseTextureDirectory(const FileChoice& choice) {
 }
 
 std::string QtUserInterface::ChooseFile(const FileChoice& choice) {
+    if (!OnGuiThread())
+        return FromGuiThread([&] { return ChooseFile(choice); });
     FlushLog();
     if (AsksForTextureDirectory(currentAction_, choice))
         return ChooseTextureDirectory(choice);
@@ -283,6 +362,8 @@ std::string QtUserInterface::ChooseFile(const FileChoice& choice) {
 }
 
 std::string QtUserInterface::ChooseSaveFile(const SaveFileChoice& choice) {
+    if (!OnGuiThread())
+        return FromGuiThread([&] { return ChooseSaveFile(choice); });
     FlushLog();
     QFileDialog dialog(OwnerFor(BoxOwner::MessageWindow), TextFromBytes(choice.title),
                        StartDirectory(choice.initialDirectory));
@@ -317,6 +398,8 @@ std::string QtUserInterface::ChooseSaveFile(const SaveFileChoice& choice) {
 
 bool QtUserInterface::EditImportOptions(ImportOptionsForm& form,
                                         const ImportOptionsAcceptor& accept) {
+    if (!OnGuiThread())
+        return FromGuiThread([&] { return EditImportOptions(form, accept); });
     FlushLog();
     ImportOptionsDialog dialog(form, accept, OwnerFor(BoxOwner::MessageWindow));
     DialogScope scope(currentDialog_, &dialog);
@@ -327,6 +410,8 @@ bool QtUserInterface::EditImportOptions(ImportOptionsForm& form,
 }
 
 std::string QtUserInterface::AskModelName(std::string_view previousName) {
+    if (!OnGuiThread())
+        return FromGuiThread([&] { return AskModelName(previousName); });
     FlushLog();
     ModelNameDialog dialog(TextFromBytes(previousName), OwnerFor(BoxOwner::MessageWindow));
     DialogScope scope(currentDialog_, &dialog);
@@ -335,13 +420,23 @@ std::string QtUserInterface::AskModelName(std::string_view previousName) {
 }
 
 void QtUserInterface::OpenMessageWindow() {
+    if (!OnGuiThread())
+        return FromGuiThread([&] { OpenMessageWindow(); });
     MessageWindow::Hooks hooks;
     hooks.questionPending = [this] { return QuestionPending(); };
     hooks.closedByUser = [this](const QWidget& window) {
         SaveWindowPosition(window, settings_, kMessageWindowPlace);
         MarkCloseRequested();
     };
-    pendingLog_.clear();
+    hooks.cancelRequested = [this] {
+        if (ActionProgress* progress = Progress())
+            progress->RequestCancel();
+    };
+    {
+        std::lock_guard lock(logMutex_);
+        pendingLog_.clear();
+        logOpen_ = true;
+    }
     messageWindow_ = std::make_unique<MessageWindow>(std::move(hooks));
     messageWindow_->setWindowTitle(MessageWindowTitle());
     RestoreWindowPosition(*messageWindow_, settings_, kMessageWindowPlace);
@@ -351,20 +446,29 @@ void QtUserInterface::OpenMessageWindow() {
 }
 
 void QtUserInterface::AppendToMessageWindow(std::string_view text) {
-    if (!messageWindow_)
-        return;
-    pendingLog_ += WindowLines(text);
-    if (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= kLogFlushMs)
+    const QString lines = WindowLines(text);
+    {
+        std::lock_guard lock(logMutex_);
+        if (!logOpen_)
+            return;
+        pendingLog_ += lines;
+    }
+    // From the action's thread the lines wait for the GUI thread's next refresh.
+    if (OnGuiThread() && (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= kLogFlushMs))
         FlushLog();
 }
 
 void QtUserInterface::EnableMessageWindowClose() {
+    if (!OnGuiThread())
+        return FromGuiThread([&] { EnableMessageWindowClose(); });
     FlushLog();
     if (messageWindow_)
         messageWindow_->EnableClose();
 }
 
 void QtUserInterface::WaitForMessageWindowClose() {
+    if (!OnGuiThread())
+        return FromGuiThread([&] { WaitForMessageWindowClose(); });
     FlushLog();
     if (!messageWindow_ || !messageWindow_->isVisible()) {
         // Nothing is left that the user could close; waiting would never end.
@@ -372,29 +476,40 @@ void QtUserInterface::WaitForMessageWindowClose() {
         return;
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (std::exchange(quitRequested_, false))
+    if (quitRequested_.exchange(false))
         MarkCloseRequested();
 }
 
 void QtUserInterface::CloseMessageWindow() {
-    pendingLog_.clear();
+    if (!OnGuiThread())
+        return FromGuiThread([&] { CloseMessageWindow(); });
+    {
+        std::lock_guard lock(logMutex_);
+        pendingLog_.clear();
+        logOpen_ = false;
+    }
     messageWindow_.reset();
 }
 
 void QtUserInterface::OfferTexturePages(const std::string& pidPath, const std::string& swpPath) {
+    if (!OnGuiThread())
+        return FromGuiThread([&] { OfferTexturePages(pidPath, swpPath); });
     FlushLog();
     if (messageWindow_)
         messageWindow_->ShowTexturePages(pidPath, swpPath);
 }
 
 bool QtUserInterface::PumpMessages() {
+    // The action's thread has no events to process: the GUI thread runs its own loop.
+    if (!OnGuiThread())
+        return quitRequested_.load(std::memory_order_relaxed) && quitRequested_.exchange(false);
     if (!sincePump_.isValid() || sincePump_.elapsed() >= kPumpIntervalMs) {
         if (sinceFlush_.isValid() && sinceFlush_.elapsed() >= kLogFlushMs)
             FlushLog();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         sincePump_.start();
     }
-    return std::exchange(quitRequested_, false);
+    return quitRequested_.exchange(false);
 }
 
 } // namespace ardunel

@@ -5,7 +5,10 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class QObject;
@@ -17,14 +20,17 @@ class MessageWindow;
 class Settings;
 
 // The desktop program's user interface: real windows and dialogs of Qt Widgets. It needs a
-// QApplication, and runs entirely on its thread. The action loop drives it; between the loop's
-// calls the windows stay alive because every logged line pumps the event queue.
+// QApplication; its windows live on the application's thread (the GUI thread), which the action
+// loop runs on. An action's work runs on a thread of its own (RunAction) while the GUI thread
+// keeps its event loop going, so that the window answers, shows the progress and takes a
+// cancel. Every call the work makes here is carried out on the GUI thread, the caller waiting
+// for its answer; only log lines do not wait.
 //
 // Log lines arrive far faster than anyone reads them (a directory import logs tens of thousands),
 // and laying out and painting each one alone costs a hundred times the work that logged it. So
-// lines are gathered and handed to the window at most every kLogFlushMs, and events are
-// processed at most every kPumpIntervalMs; every question, chooser and the end of the action
-// show the window complete first.
+// lines are gathered (under a lock, from any thread) and handed to the window at most every
+// kLogFlushMs; work on the GUI thread processes events at most every kPumpIntervalMs. Every
+// question, chooser and the end of the action show the window complete first.
 class QtUserInterface : public UserInterface {
 public:
     QtUserInterface();
@@ -51,6 +57,10 @@ public:
     void CloseMessageWindow() override;
     void OfferTexturePages(const std::string& pidPath, const std::string& swpPath) override;
     bool PumpMessages() override;
+    void RunAction(const std::function<void()>& work) override;
+
+    // Runs `call` on the GUI thread and waits for it to end; at once when called there.
+    void RunOnGuiThread(const std::function<void()>& call);
 
     // The message window of the current action cycle with every line logged so far, or null.
     MessageWindow* CurrentMessageWindow();
@@ -64,6 +74,12 @@ public:
 
 private:
     class QuitWatcher;
+
+    static bool OnGuiThread();
+    // The result of `call`, run on the GUI thread.
+    template <typename Call> auto FromGuiThread(Call&& call);
+    // Shows the running action's step in the message window.
+    void ShowProgress();
 
     QWidget* OwnerFor(BoxOwner owner) const;
     // Hands the gathered log lines to the window.
@@ -81,12 +97,15 @@ private:
     // The modal dialog being shown, which owns the message boxes its buttons raise.
     QPointer<QWidget> currentDialog_;
     std::unique_ptr<QuitWatcher> quitWatcher_;
-    bool quitRequested_ = false;
+    std::atomic<bool> quitRequested_ = false;
     int currentAction_ = 0;
     std::string levelPath_;
     std::string nextLevel_;
     QString lastDirectory_;
+    // Lines gathered for the window, and whether a window takes them; guarded by logMutex_.
+    std::mutex logMutex_;
     QString pendingLog_;
+    bool logOpen_ = false;
     QElapsedTimer sinceFlush_;
     QElapsedTimer sincePump_;
 };

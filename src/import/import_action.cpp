@@ -282,6 +282,9 @@ PreparedSave PrepareSave(AppContext& ctx, const LevelFiles& level, Scene& scene,
     case TextureSaveResult::OutOfTextureSpace:
         save.failure = ImportOutcome::OutOfTextureSpace;
         return save;
+    case TextureSaveResult::Cancelled:
+        save.failure = ImportOutcome::Cancelled;
+        return save;
     case TextureSaveResult::Failed:
         ctx.report.Problem(ProblemCode::ImportTexturesNotPrepared,
                            "ERROR: The textures could not be prepared; nothing was saved.\n");
@@ -357,6 +360,8 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     Scene scene;
     LoadFailure failure;
     if (!LoadScene(scene, level.grfPath, ctx.diagnostics, &failure)) {
+        if (failure.kind == LoadFailureKind::Cancelled)
+            return ImportOutcome::Cancelled;
         // Saving would replace the level's geometry with whatever part of it could be read.
         ctx.report.Problem({ProblemCode::LevelGrfUnreadable, ObjectKind::File, level.grfPath},
                            "ERROR: Could not load \"%s\": %s. Nothing was imported or saved.\n",
@@ -381,8 +386,11 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
         return ImportOutcome::NothingToImport;
     }
 
+    ctx.progress.BeginStep("Merging", set.meshesByName.size() + set.instances.size());
     const bool changed =
         MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, scene, request.options);
+    if (ctx.progress.Stopped())
+        return ImportOutcome::Cancelled;
     WarnUnplacedMeshes(ctx, scene, set.mergedMeshes);
     WarnValuesOutsideGroups(ctx, scene);
     TextureAddEnvironment textureEnv = TextureEnvironmentOf(ctx);
@@ -390,6 +398,8 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     textureEnv.embeddedImages = &set.embeddedImages;
     PendingTextures textures = CollectLevelTextures(textureEnv, level, source->directory,
                                                     request.replaceTextures, set.mergedMeshes);
+    if (ctx.progress.Stopped())
+        return ImportOutcome::Cancelled;
     if (!changed) {
         ctx.LogMessage("\nLevel is unchanged, nothing to save.\n");
         return ImportOutcome::Unchanged;
@@ -405,10 +415,16 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     case SaveGate::Go:
         break;
     }
+    // A cancel asked for before the question, or while it was open, stops the action before
+    // the save; once the save has begun it runs to its end.
+    if (!ctx.progress.Proceed())
+        return ImportOutcome::Cancelled;
     if (!ConfirmSave(ctx)) {
         ctx.LogMessage("Save level canceled.\n");
         return ImportOutcome::SaveDeclined;
     }
+    if (!ctx.progress.Proceed())
+        return ImportOutcome::Cancelled;
     ImportOutcome saved = CommitSave(ctx, level, save);
     set.Clear();
     if (saved != ImportOutcome::Saved)

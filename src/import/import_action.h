@@ -30,6 +30,7 @@ enum class ImportOutcome {
     DryRun,            // a dry run: everything up to the save ran and what it would change was
                        // logged; nothing was asked or written
     StrictRefused,     // a strict save after a WARNING or ERROR line: refused, nothing written
+    Cancelled,         // the user cancelled the action before the save began; nothing written
 };
 
 // What to import: one model file, or every model file of its directory, and how.

@@ -119,6 +119,8 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
 
     report.Log("\nImporting meshes...\n");
     for (auto& [name, mesh] : set.meshesByName) {
+        if (!report.Proceed())
+            return changed;
         if (mesh->values)
             NormaliseValueNames(knownValues, *mesh->values);
         SetGeometryType(report, *mesh);
@@ -167,6 +169,8 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
     set.mergedInstanceNames.replaced.reserve(set.instances.size());
     report.Log("\nImporting instances...\n");
     for (std::unique_ptr<Instance>& instance : set.instances) {
+        if (!report.Proceed())
+            return changed;
         std::optional<size_t> existing = levelInstances.Find(instance->name);
         if (existing && !options.replaceInstances) {
             if (report.Detailed())

@@ -242,11 +242,31 @@ FileResult OpenFileSystemsOf(const std::vector<PlannedFile>& plan, const std::st
     return {};
 }
 
+// Tells the running action's progress that a save is under way for as long as it runs: a cancel
+// request then waits for the save's end.
+class MarkedSave {
+public:
+    explicit MarkedSave(ActionProgress* progress) : progress_(progress) {
+        if (progress_ != nullptr)
+            progress_->BeginSave();
+    }
+    ~MarkedSave() {
+        if (progress_ != nullptr)
+            progress_->EndSave();
+    }
+    MarkedSave(const MarkedSave&) = delete;
+    MarkedSave& operator=(const MarkedSave&) = delete;
+
+private:
+    ActionProgress* progress_;
+};
+
 } // namespace
 
 LevelSaveResult SaveLevelChange(const LevelFiles& level, const LevelChange& change,
                                 const LevelSaveSetup& setup) {
     using Status = LevelSaveResult::Status;
+    const MarkedSave marked(setup.progress);
     const DurableFiles files(setup.watcher);
     const std::vector<PlannedFile> plan = Plan(change);
     const std::string journalPath = SaveJournalPath(level);

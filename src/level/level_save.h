@@ -3,6 +3,7 @@
 #include "base/report.h"
 #include "level/level_change.h"
 #include "level/level_files.h"
+#include "platform/action_progress.h"
 #include "platform/durable_files.h"
 
 #include <optional>
@@ -21,6 +22,8 @@ struct BackupPolicy {
 struct LevelSaveSetup {
     BackupPolicy backup;
     FileStepWatcher* watcher = nullptr; // sees every step that reaches the disk
+    // Told when the save begins and ends, so that a cancel request waits for its end.
+    ActionProgress* progress = nullptr;
 };
 
 struct LevelSaveResult {

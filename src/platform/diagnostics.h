@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/action_progress.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -7,8 +9,9 @@ namespace ardunel {
 
 // Progress lines of the file readers and writers ("Loading: ...", "Reading ...") and low-level
 // reader errors. They are kept apart from the message log: the desktop program prints them on
-// standard output, the command line on standard error when asked to.
-class Diagnostics {
+// standard output, the command line on standard error when asked to. They also lead to the
+// running action's progress, which the readers and writers report to between sections.
+class Diagnostics : public ProgressLink {
 public:
     Diagnostics() = default;
     explicit Diagnostics(std::FILE* sink) : sink_(sink) {}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/action_progress.h"
+
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -82,11 +85,21 @@ public:
     virtual ~UserInterface() = default;
 
     // The program-wide flags the windows act on: set `closeRequested` when the user closes the
-    // message window, and refuse to close it while `questionPending` is set.
-    void AttachFlags(bool* closeRequested, const bool* questionPending) {
+    // message window, and refuse to close it while `questionPending` is set. A cancel the user
+    // asks for while an action runs goes to `progress`. Atomic, as the windows may run on
+    // another thread than the action.
+    void AttachFlags(std::atomic<bool>* closeRequested, const std::atomic<bool>* questionPending,
+                     ActionProgress* progress = nullptr) {
         closeRequested_ = closeRequested;
         questionPending_ = questionPending;
+        progress_ = progress;
     }
+
+    // Runs the work of one action. The desktop program runs it on a thread of its own and keeps
+    // its windows answering meanwhile (with a progress display and a way to cancel); every call
+    // the work makes on this interface is then carried out on the windows' thread. Other
+    // interfaces run it in place.
+    virtual void RunAction(const std::function<void()>& work) { work(); }
 
     virtual BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view title, std::string_view text,
                                      BoxButtons buttons) = 0;
@@ -134,10 +147,13 @@ protected:
         if (closeRequested_ != nullptr)
             *closeRequested_ = true;
     }
+    // The running action's progress, or null.
+    ActionProgress* Progress() const { return progress_; }
 
 private:
-    bool* closeRequested_ = nullptr;
-    const bool* questionPending_ = nullptr;
+    std::atomic<bool>* closeRequested_ = nullptr;
+    const std::atomic<bool>* questionPending_ = nullptr;
+    ActionProgress* progress_ = nullptr;
 };
 
 } // namespace ardunel

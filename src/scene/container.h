@@ -22,6 +22,7 @@ enum class LoadFailureKind {
     NoInstanceTable, // the file has no ".region" section
     NoValueTable,    // the file has no ".valuetable" section
     Damaged,         // a record, count or reference that the data cannot hold
+    Cancelled,       // the user cancelled the action between two sections
 };
 
 // What a read that succeeded had to leave out: instances whose mesh or name the file lacks, and

@@ -48,6 +48,14 @@ Vector3 ReadVector(ByteCursor& cursor) {
 // The few names a message shows of the instances left out.
 constexpr size_t kDroppedNamesKept = 3;
 
+// A safe point of the load; false, with the load failed as cancelled, when it is to stop.
+bool Proceed(const Diagnostics& diagnostics, LoadFailure& failure) {
+    if (diagnostics.Proceed())
+        return true;
+    Fail(failure, LoadFailureKind::Cancelled);
+    return false;
+}
+
 void NoteDropped(LoadLosses& losses, std::string name) {
     ++losses.droppedInstances;
     if (losses.firstDropped.size() < kDroppedNamesKept)
@@ -136,8 +144,11 @@ bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, Load
 
     diagnostics.Print("Reading meshes\n");
     const auto& entries = reader.Entries();
+    diagnostics.BeginStep("Loading the level", entries.size());
     std::vector<Mesh*> meshByEntry(entries.size(), nullptr);
     for (size_t i = 0; i < entries.size(); ++i) {
+        if (!Proceed(diagnostics, failure))
+            return false;
         if (entries[i].kind != container::kKindMesh)
             continue;
         auto mesh = ReadMesh(reader, i, parts);
@@ -162,11 +173,15 @@ bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, Load
         return false;
     }
 
+    if (!Proceed(diagnostics, failure))
+        return false;
     diagnostics.Print("Reading values\n");
     auto roots = ReadValueTable(reader, *valueTable);
     if (!roots)
         return false;
 
+    if (!Proceed(diagnostics, failure))
+        return false;
     diagnostics.Print("Reading instances\n");
     // Values that no instance gives to a mesh go with `roots`.
     return ReadInstances(reader, *instanceTable, meshByEntry, *roots, scene, failure.losses,
@@ -404,6 +419,8 @@ std::string DescribeLoadFailure(const LoadFailure& failure) {
         return "the file has no value table";
     case LoadFailureKind::Damaged:
         return "the file is damaged: " + failure.detail;
+    case LoadFailureKind::Cancelled:
+        return "the load was cancelled";
     }
     return "unknown error";
 }

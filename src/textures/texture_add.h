@@ -61,6 +61,8 @@ enum class TextureSaveResult {
     // The out-of-space message was shown; nothing is to be saved. The front end ends the
     // program.
     OutOfTextureSpace,
+    // The user cancelled the action; nothing is to be saved.
+    Cancelled,
 };
 
 // The texture part of a save, made in memory: what it changes in the level's files, the lines

@@ -416,7 +416,7 @@ std::vector<TextureConversion> ConvertTextureFiles(const std::vector<std::string
 }
 
 std::vector<TextureConversion> ConvertTextureImages(const std::vector<ImageSource>& sources,
-                                                    bool resize) {
+                                                    bool resize, ActionProgress* progress) {
     // Decoding goes through one child process for all images; quantising, the larger part,
     // runs on every processor.
     std::vector<ImageLoadResult> loaded = LoadImages(sources);
@@ -424,7 +424,8 @@ std::vector<TextureConversion> ConvertTextureImages(const std::vector<ImageSourc
     std::vector<TextureConversion> conversions(count);
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i = next++; i < count; i = next++)
+        for (size_t i = next++; i < count && (progress == nullptr || progress->Proceed());
+             i = next++)
             conversions[i] = ConvertLoaded(std::move(loaded[i]), resize);
     };
     const size_t helpers = std::min<size_t>(

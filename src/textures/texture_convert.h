@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/action_progress.h"
 #include "textures/bitmap8.h"
 #include "textures/image_decode.h"
 
@@ -79,9 +80,11 @@ TextureConversion ConvertTextureFile(const std::string& path, bool resize);
 std::vector<TextureConversion> ConvertTextureFiles(const std::vector<std::string>& paths,
                                                    bool resize);
 
-// The same for files and images held in memory, in the order given.
+// The same for files and images held in memory, in the order given. Each image is a safe point
+// of `progress`: once it says stop, the images not yet converted are left empty.
 std::vector<TextureConversion> ConvertTextureImages(const std::vector<ImageSource>& sources,
-                                                    bool resize);
+                                                    bool resize,
+                                                    ActionProgress* progress = nullptr);
 
 // Reduces images to one palette they all use, as QuantiseImage does for one: for textures that
 // must share palettes. Each keeps its own transparency.

@@ -291,6 +291,14 @@ std::optional<PendingTextures> WithinPaletteRoom(Reporter& out, const PidDirecto
     return within;
 }
 
+// What a texture save that the user cancelled leaves: nothing to save.
+PreparedTextures& Cancelled(PidUpdate& update, PreparedTextures& prepared) {
+    update.Abandon();
+    prepared = PreparedTextures{};
+    prepared.result = TextureSaveResult::Cancelled;
+    return prepared;
+}
+
 void ReportDamagedTextureFiles(Reporter& out, const PidUpdateResult& result) {
     if (result.status == PidUpdateStatus::SwpTooShort)
         out.Problem(ProblemCode::TexturePagesDamaged,
@@ -347,7 +355,10 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
     }
     // Every image is placed (and held in memory) before anything is written.
     SaveReport report(prepared.savedLines);
+    out.BeginStep("Packing textures", within->size());
     for (const auto& [id, texture] : *within) {
+        if (!out.Proceed())
+            return Cancelled(update, prepared);
         AddTextureResult added = AddTexture(update, id, texture, env.diagnostics);
         if (added.kind == AddTextureResult::Kind::OutOfSpace) {
             prepared.savedLines.clear();
@@ -369,6 +380,7 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
         prepared.changes.textures.push_back(ChangeOf(update.Directory(), id, texture));
     }
 
+    out.BeginStep("Writing the texture pages");
     TextureFilesChange textures;
     PidUpdateResult ended = EndPidUpdate(update, !level.spzPath.empty(), textures);
     if (!ended.Ok()) {

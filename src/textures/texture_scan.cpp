@@ -211,9 +211,13 @@ void TextureScan::ConvertImages() {
             sources.push_back(image.source);
         sourceOf.push_back(at->second);
     }
-    std::vector<TextureConversion> conversions = ConvertTextureImages(sources, env_.resizeTextures);
+    env_.report.BeginStep("Converting textures", sources.size());
+    std::vector<TextureConversion> conversions =
+        ConvertTextureImages(sources, env_.resizeTextures, env_.report.Progress());
     std::vector<std::shared_ptr<const ConvertedTexture>> converted(sources.size());
     for (size_t i = 0; i < toConvert_.size(); ++i) {
+        if (env_.report.Stopped())
+            break;
         ToConvert& image = toConvert_[i];
         TextureConversion& conversion = conversions[sourceOf[i]];
         std::shared_ptr<const ConvertedTexture>& shared = converted[sourceOf[i]];
@@ -337,7 +341,10 @@ PendingTextures CollectLevelTextures(const TextureAddEnvironment& env, const Lev
                                      const std::vector<Mesh*>& meshes) {
     env.report.Log("\nLoading textures...\n");
     TextureScan scan(env, level.pidPath, textureDirectory, replace);
+    env.report.BeginStep("Scanning textures", meshes.size());
     for (Mesh* mesh : meshes) {
+        if (!env.report.Proceed())
+            return {};
         if (mesh == nullptr)
             continue;
         for (Material& material : mesh->materials)

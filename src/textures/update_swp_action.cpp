@@ -59,8 +59,8 @@ bool LoadLevelGeometry(AppContext& ctx, const LevelFiles& level, Scene& scene,
     bool loaded = parts == GeometryParts::Materials
                       ? LoadSceneMaterials(scene, level.grfPath, ctx.diagnostics, &failure)
                       : LoadScene(scene, level.grfPath, ctx.diagnostics, &failure);
-    if (loaded)
-        return true;
+    if (loaded || failure.kind == LoadFailureKind::Cancelled)
+        return loaded;
     // Without the level's meshes the scan would find nothing to add and call the level complete.
     ctx.report.Problem({ProblemCode::LevelGrfUnreadable, ObjectKind::File, level.grfPath},
                        "ERROR: Could not load \"%s\": %s. No textures were added.\n",
@@ -104,7 +104,8 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
     // file, is read only once there is something to add.
     Scene scene;
     if (!LoadLevelGeometry(ctx, level, scene, GeometryParts::Materials))
-        return UpdateSwpOutcome::LevelUnreadable;
+        return ctx.progress.Stopped() ? UpdateSwpOutcome::Cancelled
+                                      : UpdateSwpOutcome::LevelUnreadable;
     ctx.report.ForgetProblems();
 
     PendingTextures textures;
@@ -115,13 +116,16 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
         textures = CollectLevelTextures(env, level, textureDirectory, ReplaceMode::Never,
                                         MeshesByName(scene));
     }
+    if (ctx.progress.Stopped())
+        return UpdateSwpOutcome::Cancelled;
     if (textures.empty()) {
         ctx.LogMessage("\nNo new textures to add to level.\n");
         return UpdateSwpOutcome::NothingToAdd;
     }
     // A level whose geometry cannot be read whole is not given textures.
     if (Scene whole; !LoadLevelGeometry(ctx, level, whole, GeometryParts::Everything))
-        return UpdateSwpOutcome::LevelUnreadable;
+        return ctx.progress.Stopped() ? UpdateSwpOutcome::Cancelled
+                                      : UpdateSwpOutcome::LevelUnreadable;
 
     // The textures are placed before the question, so that the summary can say where they go.
     LevelChange change;
@@ -132,6 +136,8 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
         return UpdateSwpOutcome::OutOfTextureSpace;
     case TextureSaveResult::Failed:
         return UpdateSwpOutcome::Failed;
+    case TextureSaveResult::Cancelled:
+        return UpdateSwpOutcome::Cancelled;
     default:
         break;
     }
@@ -153,11 +159,15 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
     }
     // After problems the question is asked even when the update may not save, so that the
     // log shows the problems' summary just as when the user declines.
+    if (!ctx.progress.Proceed())
+        return UpdateSwpOutcome::Cancelled;
     bool confirmed = !ctx.problemsLogged || ConfirmUpdate(ctx);
     if (!confirmed || save == UpdateSwpSave::Never) {
         ctx.LogMessage("Save level canceled.\n");
         return UpdateSwpOutcome::Cancelled;
     }
+    if (!ctx.progress.Proceed())
+        return UpdateSwpOutcome::Cancelled;
 
     LevelSaveResult saved = SaveLevelChange(level, change, ctx.saveSetup);
     if (!saved.Saved()) {

@@ -12,7 +12,7 @@ struct LevelFiles;
 enum class UpdateSwpOutcome {
     LevelUnreadable,         // the level's geometry file could not be loaded
     NothingToAdd,            // every texture the level names is in its texture store
-    Cancelled,               // the user did not confirm the update
+    Cancelled,               // the user did not confirm the update, or cancelled it first
     Saved,                   // the textures were added and the level verified
     Failed,                  // the texture files could not be updated; they are as they were
     OutOfTextureSpace,       // the textures did not fit; every file is as it was

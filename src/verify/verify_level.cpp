@@ -111,6 +111,10 @@ VerificationSummary VerifyLevel(const LevelFiles& files, const SupportLists& lis
     Scene scene;
     LoadFailure failure;
     bool loaded = LoadScene(scene, files.grfPath, diagnostics, &failure);
+    if (report.Stopped())
+        return {};
+    // A cancel stops the checks between two groups; what was found so far stays logged.
+    report.BeginStep("Verifying the level", 5);
     VerificationState state(scene,
                             [&report](const std::string& text) { report.Log("%s", text.c_str()); });
     state.SetProblemFunction([&report, &files](const ProblemInfo& info, const std::string& text) {
@@ -133,9 +137,15 @@ VerificationSummary VerifyLevel(const LevelFiles& files, const SupportLists& lis
     if (loaded) {
         UsedMeshes used;
         CheckInstances(state, used);
+        if (!report.Proceed())
+            return {};
         CheckMeshes(state, used);
+        if (!report.Proceed())
+            return {};
         CheckValues(state, used);
     }
+    if (!report.Proceed())
+        return {};
     if (state.Pid() != nullptr)
         CheckPid(state, pid);
     else if (!Missing(files.pidPath))
@@ -143,6 +153,8 @@ VerificationSummary VerifyLevel(const LevelFiles& files, const SupportLists& lis
                      "ERROR: PID \"%s\" cannot be read as a texture directory; the level's "
                      "textures were not checked.\n",
                      files.pidPath.c_str());
+    if (!report.Proceed())
+        return {};
     if (!files.swpPath.empty())
         CheckTexturePages(state, files, state.Pid());
     else if (!files.spzPath.empty())

@@ -11,9 +11,10 @@
 namespace ardunel::test {
 
 // Plays the user while the code under test blocks in a modal dialog or in the action loop: a
-// timer runs the next step whenever it finds the window that step waits for. A step returns
-// false while its window is not there yet. When a step waits too long, the robot records the
-// failure and gives up: from then on it dismisses every dialog and window it finds, so that the
+// timer runs the next step whenever it finds the window that step waits for. An action's work runs
+// on a thread of its own, so its windows come up at no fixed moment; steps wait for them. A step
+// returns false while its window is not there yet. When a step waits too long, the robot records
+// the failure and gives up: from then on it dismisses every dialog and window it finds, so that the
 // program under test ends instead of hanging the test run.
 class GuiRobot {
 public:

@@ -291,8 +291,8 @@ private slots:
         Settings settings;
         QtUserInterface ui;
         ui.SetSettings(&settings);
-        bool closeRequested = false;
-        bool questionPending = false;
+        std::atomic<bool> closeRequested = false;
+        std::atomic<bool> questionPending = false;
         ui.AttachFlags(&closeRequested, &questionPending);
         ui.OpenMessageWindow();
         MessageWindow& window = *ui.CurrentMessageWindow();

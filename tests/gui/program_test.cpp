@@ -6,18 +6,24 @@
 #include "gui/qt_text.h"
 #include "gui/qt_user_interface.h"
 #include "gui_robot.h"
+#include "platform/durable_files.h"
 #include "scene/container.h"
+#include "support/bitmap_writer.h"
 #include "support/temp_dir.h"
 #include "support/text_model.h"
 #include "support/texture_level.h"
 
 #include <QButtonGroup>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 
 namespace ardunel {
@@ -28,6 +34,63 @@ using test::GuiRobot;
 
 constexpr const char* kWelcome =
     "Welcome to Ardunel.\nPlease select level and file or directory to import.\n\n";
+constexpr const char* kCancelledLine =
+    "\nAction cancelled: it stopped before saving, nothing was saved.\n";
+
+// Holds the action at its first safe point in `step` until the user has asked for a cancel, so
+// that the robot finds the action running there; gives up after a while so that a broken cancel
+// fails the test instead of hanging it.
+void HoldInStep(ActionProgress& progress, const QString& step) {
+    progress.SetSafePointHook([step = step.toStdString()](const ActionProgress& at) {
+        if (at.Read().step != step)
+            return;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!at.CancelRequested() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+}
+
+// Holds the level save at its first step until the user has asked for a cancel.
+class HoldsTheSave : public FileStepWatcher {
+public:
+    explicit HoldsTheSave(const ActionProgress& progress) : progress_(progress) {}
+    int Before(FileStep, const std::string&) override {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!progress_.CancelRequested() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return 0;
+    }
+
+private:
+    const ActionProgress& progress_;
+};
+
+// A level of one mesh, and beside it a geometry file of one textured mesh "Crate" placed once,
+// with its 8-bit bitmap: importing it loads, merges and adds a texture.
+struct TexturedImport {
+    std::unique_ptr<test::TextureLevel> level;
+    std::string model;
+
+    TexturedImport() {
+        std::vector<std::unique_ptr<Mesh>> meshes;
+        meshes.push_back(test::TexturedMesh("Floor", {}));
+        test::TextureLevel::Options options;
+        options.directory.primarySize = 0x400000;
+        options.withSpz = false;
+        level = std::make_unique<test::TextureLevel>(std::move(meshes), options);
+        level->Dir().Write("textures/crate.bmp",
+                           test::EncodeBitmap(test::PatternBitmap(64, 64, 3)));
+        Scene crate;
+        crate.meshes.push_back(test::TexturedMesh("Crate", {Material{"crate.bmp", "", ""}}));
+        auto instance = std::make_unique<Instance>();
+        instance->name = "Crate";
+        instance->mesh = crate.meshes.back().get();
+        crate.instances.push_back(std::move(instance));
+        model = level->TextureDir() + "crate.grf";
+        if (!WriteGrf(crate, model, Diagnostics()))
+            model.clear();
+    }
+};
 
 // What the verify action saw of the window while it ran.
 struct SeenDuringAction {
@@ -36,6 +99,7 @@ struct SeenDuringAction {
     bool closeDisabled = false;
     bool otherDialogUp = true;
     bool survivedCloseAttempts = false;
+    bool cancelAsked = false;
     std::string levelName;
 };
 
@@ -118,6 +182,25 @@ class ProgramTest : public QObject {
         });
     }
 
+    // Picks the model and confirms the import options.
+    static void ChooseModel(GuiRobot& robot, const std::string& model) {
+        robot.Then("the model chooser", [&robot, model] {
+            auto* dialog = ActiveModal<QFileDialog>();
+            if (dialog == nullptr || !dialog->isVisible())
+                return false;
+            if (dialog->windowTitle() != "Select import file")
+                robot.Fail("model chooser title");
+            return test::PickFile(*dialog, PathFromBytes(model));
+        });
+        robot.Then("the import options", [] {
+            auto* dialog = ActiveModal<ImportOptionsDialog>();
+            if (dialog == nullptr || !dialog->isVisible())
+                return false;
+            dialog->accept();
+            return true;
+        });
+    }
+
     static void GiveUpThroughTheMessageWindow(GuiRobot& robot, QtUserInterface& ui) {
         robot.OnGiveUp([&ui] {
             if (MessageWindow* window = ui.CurrentMessageWindow(); window && window->isVisible()) {
@@ -160,19 +243,29 @@ class ProgramTest : public QObject {
             seen.ran = true;
             seen.levelName = files.name;
             ctx.LogMessage("Verifying level \"%s\"\n", files.name.c_str());
-            MessageWindow* window = ui.CurrentMessageWindow();
-            seen.windowShown = window != nullptr && window->isVisible();
+            // The action runs on a thread of its own; the user's side plays on the GUI thread.
+            MessageWindow* window = nullptr;
+            ui.RunOnGuiThread([&] {
+                window = ui.CurrentMessageWindow();
+                seen.windowShown = window != nullptr && window->isVisible();
+                if (!seen.windowShown)
+                    return;
+                seen.closeDisabled = !window->CloseButton().isEnabled();
+                seen.otherDialogUp = QApplication::activeModalWidget() != nullptr;
+                // The user tries every way out while the action runs.
+                window->close();
+                QTest::keyClick(window, Qt::Key_Escape);
+                QTest::keyClick(window, Qt::Key_Return);
+                QTest::mouseClick(&window->CloseButton(), Qt::LeftButton);
+            });
             if (!seen.windowShown)
                 return;
-            seen.closeDisabled = !window->CloseButton().isEnabled();
-            seen.otherDialogUp = QApplication::activeModalWidget() != nullptr;
-            // The user tries every way out while the action runs.
-            window->close();
-            QTest::keyClick(window, Qt::Key_Escape);
-            QTest::keyClick(window, Qt::Key_Return);
-            QTest::mouseClick(&window->CloseButton(), Qt::LeftButton);
             ctx.LogMessage("  WARNING: Mesh \"Crate\" has no value group\n");
-            seen.survivedCloseAttempts = window->isVisible() && !ctx.closeRequested;
+            ui.RunOnGuiThread(
+                [&] { seen.survivedCloseAttempts = window->isVisible() && !ctx.closeRequested; });
+            // Closing from the title bar and Escape ask for a cancel instead; this action has no
+            // safe point to stop at, so it runs to its end.
+            seen.cancelAsked = ctx.progress.CancelRequested();
             ctx.LogMessage("done.\n");
         };
         return table;
@@ -203,11 +296,14 @@ private slots:
         AppContext& ctx = session.ctx;
         GuiRobot& robot = session.robot;
         SeenDuringAction seen;
-        ReviewAndClose(robot, ui,
-                       QString::fromLatin1(kWelcome) +
-                           "Verifying level \"be\"\n"
-                           "  WARNING: Mesh \"Crate\" has no value group\n"
-                           "done.\n");
+        ReviewAndClose(
+            robot, ui,
+            QString::fromLatin1(kWelcome) +
+                "Verifying level \"be\"\n"
+                "  WARNING: Mesh \"Crate\" has no value group\n"
+                "done.\n"
+                "\nCancel asked for, but the action had no safe point left to stop at: it "
+                "ran to its end.\n");
         const int exitCode = session.RunToExit(VerifyingActions(ctx, ui, seen));
         QVERIFY2(robot.Done(), robot.Failure().c_str());
         QCOMPARE(exitCode, 0);
@@ -218,6 +314,7 @@ private slots:
         QVERIFY(seen.closeDisabled);
         QVERIFY(!seen.otherDialogUp);
         QVERIFY(seen.survivedCloseAttempts);
+        QVERIFY(seen.cancelAsked);
 
         const std::string log = test::ReadFileText(dir_->File("Ardunel_log.txt"));
         QVERIFY(log.find(std::string(kWelcome) + "Verifying level \"be\"\n") != std::string::npos);
@@ -261,21 +358,7 @@ private slots:
         QtUserInterface& ui = session.ui;
         GuiRobot& robot = session.robot;
         QString shown;
-        robot.Then("the model chooser", [&robot, model] {
-            auto* dialog = ActiveModal<QFileDialog>();
-            if (dialog == nullptr || !dialog->isVisible())
-                return false;
-            if (dialog->windowTitle() != "Select import file")
-                robot.Fail("model chooser title");
-            return test::PickFile(*dialog, PathFromBytes(model));
-        });
-        robot.Then("the import options", [] {
-            auto* dialog = ActiveModal<ImportOptionsDialog>();
-            if (dialog == nullptr || !dialog->isVisible())
-                return false;
-            dialog->accept();
-            return true;
-        });
+        ChooseModel(robot, model);
         robot.Then("the save question", [&robot] {
             auto* box = ActiveModal<QMessageBox>();
             if (box == nullptr || !box->isVisible())
@@ -294,6 +377,124 @@ private slots:
         QVERIFY(LoadScene(saved, level.Files().grfPath, Diagnostics()));
         QCOMPARE(saved.instances.size(), size_t{2});
         QCOMPARE(saved.instances.back()->name, std::string("Box"));
+    }
+
+    // The user cancels while the action is in one of its long steps: the window answers and
+    // shows the step, the action stops at its next safe point without asking to save, and every
+    // file of the level is as it was.
+    void cancelStopsTheActionAndSavesNothing_data() {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("import, loading the level, Cancel")
+            << int(kActionImportModel) << QStringLiteral("Loading the level")
+            << QStringLiteral("cancel");
+        QTest::newRow("import, merging, Escape")
+            << int(kActionImportModel) << QStringLiteral("Merging") << QStringLiteral("escape");
+        QTest::newRow("import, scanning textures, Cancel")
+            << int(kActionImportModel) << QStringLiteral("Scanning textures")
+            << QStringLiteral("cancel");
+        QTest::newRow("import, packing textures, title bar")
+            << int(kActionImportModel) << QStringLiteral("Packing textures")
+            << QStringLiteral("close");
+        QTest::newRow("verify, verifying, Cancel")
+            << int(kActionVerifyLevel) << QStringLiteral("Verifying the level")
+            << QStringLiteral("cancel");
+    }
+
+    void cancelStopsTheActionAndSavesNothing() {
+        QFETCH(int, action);
+        QFETCH(QString, step);
+        QFETCH(QString, how);
+        TexturedImport import;
+        QVERIFY(!import.model.empty());
+        const test::FileSnapshot before = import.level->Snapshot();
+
+        Session session(action, PathFromBytes(import.level->Files().scnPath));
+        QtUserInterface& ui = session.ui;
+        GuiRobot& robot = session.robot;
+        HoldInStep(session.ctx.progress, step);
+        if (action == kActionImportModel)
+            ChooseModel(robot, import.model);
+        robot.Then("the action in step " + step.toStdString(), [&robot, &ui, step, how] {
+            MessageWindow* window = ui.CurrentMessageWindow();
+            if (window == nullptr || window->StepLabel().text() != step)
+                return false;
+            if (!window->CancelButton().isEnabled() || window->CloseButton().isEnabled() ||
+                !window->ProgressBar().isVisible())
+                robot.Fail("while the action runs, Cancel and the progress show and Close waits");
+            if (how == QLatin1String("cancel"))
+                QTest::mouseClick(&window->CancelButton(), Qt::LeftButton);
+            else if (how == QLatin1String("escape"))
+                QTest::keyClick(window, Qt::Key_Escape);
+            else
+                window->close();
+            if (!window->isVisible())
+                robot.Fail("the window went away instead of cancelling");
+            return true;
+        });
+        QString shown;
+        robot.Then("the message window after the cancel", [&robot, &ui, &shown] {
+            MessageWindow* window = ui.CurrentMessageWindow();
+            if (window == nullptr || !window->CloseButton().isEnabled())
+                return false;
+            if (window->CancelButton().isEnabled() || window->ProgressBar().isVisible())
+                robot.Fail("Cancel or the progress still show after the action");
+            shown = window->TextArea().toPlainText();
+            window->CloseButton().click();
+            return true;
+        });
+        session.RunToExit(StandardActions());
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+
+        QVERIFY2(shown.endsWith(QString::fromLatin1(kCancelledLine)), shown.toStdString().c_str());
+        QVERIFY2(!shown.contains("Continue with level save?"), shown.toStdString().c_str());
+        // Stopping is no failure: no ERROR line tells of a load or save that went wrong.
+        if (action == kActionImportModel)
+            QVERIFY2(!shown.contains("ERROR"), shown.toStdString().c_str());
+        const std::string log = test::ReadFileText(dir_->File("Ardunel_log.txt"));
+        QVERIFY(log.find(kCancelledLine) != std::string::npos);
+        QVERIFY(import.level->Snapshot() == before);
+    }
+
+    // A cancel during the save waits for it: the level is saved whole, only the verification
+    // after the save is skipped, and the log says so.
+    void cancelDuringTheSaveWaitsForItsEnd() {
+        TexturedImport import;
+        QVERIFY(!import.model.empty());
+        Session session(kActionImportModel, PathFromBytes(import.level->Files().scnPath));
+        HoldsTheSave holding(session.ctx.progress);
+        session.ctx.saveSetup.watcher = &holding;
+        QtUserInterface& ui = session.ui;
+        GuiRobot& robot = session.robot;
+        ChooseModel(robot, import.model);
+        robot.Then("the save question", [] {
+            auto* box = ActiveModal<QMessageBox>();
+            if (box == nullptr || !box->isVisible())
+                return false;
+            box->button(QMessageBox::Yes)->click();
+            return true;
+        });
+        robot.Then("the action saving", [&ui] {
+            MessageWindow* window = ui.CurrentMessageWindow();
+            if (window == nullptr || window->StepLabel().text() != "Saving the level")
+                return false;
+            QTest::mouseClick(&window->CancelButton(), Qt::LeftButton);
+            return true;
+        });
+        QString shown;
+        ReadAndClose(robot, ui, shown);
+        session.RunToExit(StandardActions());
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+
+        QVERIFY2(shown.endsWith("\nAction cancelled after the level was saved: the save was "
+                                "finished as a whole, the rest of the action was skipped.\n"),
+                 shown.toStdString().c_str());
+        QVERIFY2(!shown.contains("Finished verification."), shown.toStdString().c_str());
+        Scene saved;
+        QVERIFY(LoadScene(saved, import.level->Files().grfPath, Diagnostics()));
+        QCOMPARE(saved.instances.size(), size_t{2});
+        QCOMPARE(saved.instances.back()->name, std::string("Crate"));
     }
 
     // Restore Backup through the real dialogs: the backups are listed, the file chooser opens
@@ -375,8 +576,8 @@ private slots:
     // waits for the user to close the message window, it ends the wait.
     void quitRequestIsReportedOnce() {
         QtUserInterface ui;
-        bool closeRequested = false;
-        bool questionPending = false;
+        std::atomic<bool> closeRequested = false;
+        std::atomic<bool> questionPending = false;
         ui.AttachFlags(&closeRequested, &questionPending);
         QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
         QVERIFY(ui.PumpMessages());

@@ -1,9 +1,10 @@
 // Plays one session of the desktop program on a real display and saves what the user sees as
 // PNG files: the start-up warning, the action chooser, the level chooser, the message window
-// after Verify Level (its problems listed and counted) and its texture pages tab, the action
-// chooser with a level dropped on it, the level chooser with the recent levels, Update SWP's
-// texture directory chooser, the import options with a preview of a model and the model-name
-// dialog. scripts/screenshots runs it under Xvfb.
+// while Verify Level runs (its step, progress and Cancel), the message window after Verify Level
+// (its problems listed and counted) and its texture pages tab, the action chooser with a level
+// dropped on it, the level chooser with the recent levels, Update SWP's texture directory chooser,
+// the import options with a preview of a model and the model-name dialog. scripts/screenshots runs
+// it under Xvfb.
 //
 //   gui_screenshot_driver OUT_DIR [LEVEL.scn [MODEL]]
 //
@@ -39,8 +40,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -95,8 +99,22 @@ template <typename T> T* VisibleModal() {
     return widget != nullptr && widget->isVisible() ? widget : nullptr;
 }
 
+constexpr const char* kHeldStep = "Verifying the level";
+
+// Holds the action in kHeldStep until `released`, so that the window can be photographed while
+// the action runs.
+void HoldVerification(ActionProgress& progress, const std::atomic<bool>& released) {
+    progress.SetSafePointHook([&released](const ActionProgress& at) {
+        if (at.Read().step != kHeldStep)
+            return;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!released && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+}
+
 void PlayVerifyCycle(GuiRobot& robot, Photographer& camera, QtUserInterface& ui,
-                     const QString& level) {
+                     const QString& level, std::atomic<bool>& released) {
     robot.Then("the start-up warning", [&] {
         auto* box = VisibleModal<QMessageBox>();
         if (box == nullptr || !camera.Shoot(*box, "startup-warning.png"))
@@ -119,6 +137,14 @@ void PlayVerifyCycle(GuiRobot& robot, Photographer& camera, QtUserInterface& ui,
         if (!camera.Shoot(*dialog, "select-level.png"))
             return false;
         return test::PickFile(*dialog, level);
+    });
+    robot.Then("the message window while Verify Level runs", [&] {
+        MessageWindow* window = ui.CurrentMessageWindow();
+        if (window == nullptr || window->StepLabel().text() != QLatin1String(kHeldStep) ||
+            !camera.Shoot(*window, "message-window-progress.png"))
+            return false;
+        released = true;
+        return true;
     });
     robot.Then("the message window after Verify Level", [&] {
         MessageWindow* window = ui.CurrentMessageWindow();
@@ -267,7 +293,9 @@ int main(int argc, char** argv) {
             window->CloseButton().click();
         }
     });
-    PlayVerifyCycle(robot, camera, ui, levelPath);
+    std::atomic<bool> released = false;
+    HoldVerification(ctx.progress, released);
+    PlayVerifyCycle(robot, camera, ui, levelPath, released);
     robot.Start();
     RunArdunel(ctx, StandardActions(), options);
 

@@ -1,5 +1,6 @@
 #include "app/context.h"
 #include "import/import_action.h"
+#include "platform/durable_files.h"
 #include "platform/scripted_user_interface.h"
 #include "platform/windows_path.h"
 #include "scene/container.h"
@@ -229,6 +230,68 @@ TEST_F(ImportActionTest, ATextureThatCouldNotBeAddedIsEmptiedWithAWarning) {
     for (const auto& mesh : saved.meshes)
         for (const Material& material : mesh->materials)
             EXPECT_NE(material.texture, "cut.bmp") << mesh->name;
+}
+
+// Asks for a cancel while the save question is open, as a user may: the question does not block
+// the message window.
+class CancelsAtTheQuestion : public ScriptedUserInterface {
+public:
+    ActionProgress* progress = nullptr;
+    BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view title, std::string_view text,
+                             BoxButtons buttons) override {
+        if (progress != nullptr)
+            progress->RequestCancel();
+        return ScriptedUserInterface::ShowMessageBox(owner, title, text, buttons);
+    }
+};
+
+// Asks for a cancel at every step of the save that reaches the disk.
+class CancelsInsideTheSave : public FileStepWatcher {
+public:
+    explicit CancelsInsideTheSave(ActionProgress& progress) : progress_(progress) {}
+    int Before(FileStep, const std::string&) override {
+        progress_.RequestCancel();
+        return 0;
+    }
+
+private:
+    ActionProgress& progress_;
+};
+
+// A cancel stops the import at its next safe point, the one after the question included, and
+// nothing is written. Once the save has begun, the cancel waits: the save is finished as a
+// whole, and only the verification after it is skipped.
+TEST_F(ImportActionTest, ACancelStopsBeforeTheSaveOrWaitsForItsEnd) {
+    struct Case {
+        const char* when;
+        bool insideTheSave;
+        ImportOutcome outcome;
+    };
+    // The first case leaves the level as it is, so the second starts from the same level.
+    for (const Case& c : {Case{"at the save question", false, ImportOutcome::Cancelled},
+                          Case{"inside the save", true, ImportOutcome::Saved}}) {
+        SCOPED_TRACE(c.when);
+        CancelsAtTheQuestion asking;
+        AppContext local{asking};
+        local.log.SetWindowOpen(true);
+        CancelsInsideTheSave watcher(local.progress);
+        if (c.insideTheSave)
+            local.saveSetup.watcher = &watcher;
+        else
+            asking.progress = &local.progress;
+        asking.AnswerBox(BoxAnswer::Yes);
+        const test::FileSnapshot before = level->Snapshot();
+
+        ImportRequest request{ModelPath(), false, ReplaceMode::Never};
+        EXPECT_EQ(RunImport(local, level->Files(), request), c.outcome) << asking.WindowTextPlain();
+        EXPECT_TRUE(local.progress.Stopped());
+        EXPECT_EQ(local.progress.SaveBegun(), c.insideTheSave);
+        EXPECT_EQ(level->Snapshot() != before, c.insideTheSave);
+        EXPECT_EQ(asking.WindowTextPlain().find("Finished verification."), std::string::npos);
+        Scene saved;
+        ASSERT_TRUE(LoadScene(saved, level->Files().grfPath, Diagnostics()));
+        EXPECT_EQ(saved.instances.size(), c.insideTheSave ? 2u : 1u);
+    }
 }
 
 // Modellers' files without keyframe nodes hold meshes that nothing places; the game would never
