@@ -62,7 +62,8 @@ constexpr int kMaxLogLines = 1'000'000;
 
 MessageWindow::MessageWindow(Hooks hooks)
     : hooks_(std::move(hooks)), text_(new QPlainTextEdit(this)), problems_(new QListWidget(this)),
-      counts_(new QLabel(this)), close_(new QPushButton(QStringLiteral("Close"), this)) {
+      counts_(new QLabel(this)), question_(new QuestionBar(this)),
+      close_(new QPushButton(QStringLiteral("Close"), this)) {
     setWindowTitle(QStringLiteral("Ardunel v0.04"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -106,6 +107,7 @@ MessageWindow::MessageWindow(Hooks hooks)
     buttons->addWidget(close_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panes, 1);
+    layout->addWidget(question_);
     layout->addLayout(buttons);
 
     // About 90 columns and 30 lines of the log's font.
@@ -233,6 +235,11 @@ void MessageWindow::ShowLine(int blockNumber) {
     text_->centerCursor();
 }
 
+BoxAnswer MessageWindow::Ask(const QString& title, const QString& text, BoxButtons buttons,
+                             const QString& detail) {
+    return question_->Ask(title, text, buttons, detail);
+}
+
 void MessageWindow::EnableClose() {
     close_->setEnabled(true);
     close_->setDefault(true);
@@ -240,7 +247,8 @@ void MessageWindow::EnableClose() {
 }
 
 bool MessageWindow::MayClose() const {
-    return close_->isEnabled() && !(hooks_.questionPending && hooks_.questionPending());
+    return close_->isEnabled() && !question_->Waiting() &&
+           !(hooks_.questionPending && hooks_.questionPending());
 }
 
 void MessageWindow::TryClose() {
@@ -252,8 +260,12 @@ void MessageWindow::TryClose() {
 }
 
 void MessageWindow::reject() {
-    // Escape is a close request like the title bar's.
-    TryClose();
+    // Escape refuses a question, as in a message box; otherwise it is a close request like the
+    // title bar's.
+    if (question_->Waiting())
+        question_->Refuse();
+    else
+        TryClose();
 }
 
 void MessageWindow::closeEvent(QCloseEvent* event) {

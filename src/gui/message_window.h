@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/question_bar.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -35,6 +37,11 @@ public:
     // otherwise the view and the selection stay as the user left them.
     void Append(const QString& text);
 
+    // Asks in the question bar below the log and waits for the answer; the window refuses to
+    // close meanwhile, and Escape answers with the question's refusal.
+    BoxAnswer Ask(const QString& title, const QString& text, BoxButtons buttons,
+                  const QString& detail);
+
     // The action has ended: Close becomes usable and takes the keyboard focus.
     void EnableClose();
 
@@ -49,6 +56,7 @@ public:
     QPushButton& CloseButton() { return *close_; }
     QListWidget& ProblemList() { return *problems_; }
     QLabel& ProblemCounts() { return *counts_; }
+    QuestionBar& Question() { return *question_; }
 
     void reject() override;
 
@@ -67,6 +75,7 @@ private:
     QPlainTextEdit* text_;
     QListWidget* problems_;
     QLabel* counts_;
+    QuestionBar* question_;
     QPushButton* close_;
     // The severity of the last line while it has not ended yet, and whether it has.
     Severity openLine_ = Severity::None;

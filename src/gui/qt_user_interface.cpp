@@ -2,10 +2,10 @@
 
 #include "base/paths.h"
 #include "gui/action_chooser.h"
+#include "gui/base_instance_dialog.h"
 #include "gui/import_options_dialog.h"
 #include "gui/message_box.h"
 #include "gui/message_window.h"
-#include "gui/model_name_dialog.h"
 #include "gui/qt_text.h"
 #include "gui/recent_levels.h"
 #include "gui/window_placement.h"
@@ -171,9 +171,24 @@ void QtUserInterface::FlushLog() {
     pendingLog_.clear();
 }
 
+bool QtUserInterface::AsksInMessageWindow(BoxOwner owner, BoxButtons buttons) const {
+    return buttons != BoxButtons::Ok && owner != BoxOwner::Dialog && !currentDialog_ &&
+           messageWindow_ && messageWindow_->isVisible() && !messageWindow_->Question().Waiting();
+}
+
 BoxAnswer QtUserInterface::ShowMessageBox(BoxOwner owner, std::string_view title,
                                           std::string_view text, BoxButtons buttons) {
+    return ShowMessageBoxWithDetail(owner, title, text, buttons, {});
+}
+
+BoxAnswer QtUserInterface::ShowMessageBoxWithDetail(BoxOwner owner, std::string_view title,
+                                                    std::string_view text, BoxButtons buttons,
+                                                    std::string_view detail) {
     FlushLog();
+    if (AsksInMessageWindow(owner, buttons))
+        return messageWindow_->Ask(TextFromBytes(title), TextFromBytes(text), buttons,
+                                   WindowLines(detail));
+    // A box has no room for the detail; the log it comes from holds it.
     return ShowMessageBoxOver(OwnerFor(owner), title, text, buttons);
 }
 
@@ -326,12 +341,20 @@ bool QtUserInterface::EditImportOptions(ImportOptionsForm& form,
     return true;
 }
 
-std::string QtUserInterface::AskModelName(std::string_view previousName) {
+std::optional<std::string>
+QtUserInterface::ChooseBaseInstance(const std::vector<std::string>& names,
+                                    std::string_view previous) {
     FlushLog();
-    ModelNameDialog dialog(TextFromBytes(previousName), OwnerFor(BoxOwner::MessageWindow));
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(names.size()));
+    for (const std::string& name : names)
+        shown << TextFromBytes(name);
+    BaseInstanceDialog dialog(shown, TextFromBytes(previous), OwnerFor(BoxOwner::MessageWindow));
     DialogScope scope(currentDialog_, &dialog);
-    dialog.exec();
-    return TextToBytes(dialog.NameField().text());
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenRow() < 0)
+        return std::nullopt;
+    // The level's own bytes, whatever the text shown made of them.
+    return names[static_cast<size_t>(dialog.ChosenRow())];
 }
 
 void QtUserInterface::OpenMessageWindow() {

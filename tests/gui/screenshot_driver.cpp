@@ -2,8 +2,8 @@
 // PNG files: the start-up warning, the action chooser, the level chooser, the message window
 // after Verify Level (its problems listed and counted), the action chooser with a level dropped
 // on it, the level chooser with the recent levels, Update SWP's texture directory chooser, the
-// import options and the model-name dialog. scripts/screenshots runs it
-// under Xvfb.
+// import options, a save question in the message window's bar with its summary, and the list of
+// base instances Extract Model chooses from. scripts/screenshots runs it under Xvfb.
 //
 //   gui_screenshot_driver OUT_DIR [LEVEL.scn]
 //
@@ -12,11 +12,12 @@
 #include "app/action_loop.h"
 #include "app/context.h"
 #include "gui/action_chooser.h"
+#include "gui/base_instance_dialog.h"
 #include "gui/import_options_dialog.h"
 #include "gui/message_window.h"
-#include "gui/model_name_dialog.h"
 #include "gui/qt_text.h"
 #include "gui/qt_user_interface.h"
+#include "gui/question_bar.h"
 #include "gui_robot.h"
 #include "import/import_options.h"
 #include "support/temp_dir.h"
@@ -179,17 +180,45 @@ void PlayDialogs(GuiRobot& robot, Photographer& camera) {
         dialog->reject();
         return true;
     });
-    robot.Then("the model-name dialog", [&] {
-        auto* dialog = VisibleModal<ModelNameDialog>();
+    robot.Then("the save question in the message window", [&] {
+        QuestionBar* bar = test::WaitingQuestionBar();
+        if (bar == nullptr || !camera.Shoot(*bar->window(), "message-window-question.png"))
+            return false;
+        bar->Button(BoxAnswer::No)->click();
+        return true;
+    });
+    robot.Then("the base instance list", [&] {
+        auto* dialog = VisibleModal<BaseInstanceDialog>();
         if (dialog == nullptr)
             return false;
-        if (dialog->NameField().text().isEmpty())
-            QTest::keyClicks(&dialog->NameField(), QStringLiteral("Crate01"));
-        if (!camera.Shoot(*dialog, "model-name.png"))
+        if (dialog->Filter().text().isEmpty())
+            QTest::keyClicks(&dialog->Filter(), QStringLiteral("crate"));
+        if (!camera.Shoot(*dialog, "base-instances.png"))
             return false;
         dialog->accept();
         return true;
     });
+}
+
+// A save question as an import asks it, after a log with a problem and the change summary.
+void AskSaveQuestion(QtUserInterface& ui) {
+    ui.OpenMessageWindow();
+    ui.AppendToMessageWindow(
+        "Welcome to Ardunel.\r\nPlease select level and file or directory to import.\r\n\r\n"
+        "Loading level...\r\nLoading object import files...\r\n"
+        "  WARNING: Mesh \"Crate01\" has no value group\r\n");
+    const std::string summary = "Meshes added (1): Crate01\r\nInstances added (2): Crate01, "
+                                "Crate02\r\nTextures added (1): crate.bmp 64 x 64\r\n";
+    ui.AppendToMessageWindow("\r\n" + summary +
+                             "\r\nThere were NOTEs, WARNINGs, or ERRORs.\r\nPlease review the "
+                             "above messages and then select an option from the message "
+                             "box.\r\n");
+    ui.ShowMessageBoxWithDetail(
+        BoxOwner::None, "Confirm Save Level",
+        "The level may not behave as expected. Please review the messages window.\n\n"
+        "Do you want to continue with level save?",
+        BoxButtons::YesNo, summary);
+    ui.CloseMessageWindow();
 }
 
 // A level of placeholder files, for when no real level is given.
@@ -240,7 +269,9 @@ int main(int argc, char** argv) {
 
     PlayDialogs(robot, camera);
     ShowImportOptions(ctx.ui, ctx.settings);
-    ui.AskModelName("Crate01");
+    AskSaveQuestion(ui);
+    ui.ChooseBaseInstance({"Crate01", "Crate02", "Floor", "Player", "Sky", "Tower", "crate_lid"},
+                          "Crate01");
     robot.Stop();
 
     if (!robot.Failure().empty()) {
