@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace ardunel {
@@ -87,9 +88,6 @@ QuestionBar::QuestionBar(QWidget* parent)
     detail_->setUndoRedoEnabled(false);
     detail_->setLineWrapMode(QPlainTextEdit::NoWrap);
     detail_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    const QFontMetrics metrics(detail_->font());
-    detail_->setFixedHeight(metrics.lineSpacing() * kDetailLines + 2 * detail_->frameWidth() +
-                            static_cast<int>(detail_->document()->documentMargin() * 2));
 
     connect(buttons_, &QDialogButtonBox::clicked, this, [this](QAbstractButton* button) {
         Answer(AnswerOf(buttons_->standardButton(button), refusal_));
@@ -117,8 +115,13 @@ BoxAnswer QuestionBar::Ask(const QString& title, const QString& text, BoxButtons
     const BarLayout layout = LayoutFor(buttons);
     title_->setText(title);
     text_->setText(text);
-    detail_->setPlainText(detail);
+    // Lines end with a line break, which would only add an empty line at the end.
+    QString lines = detail;
+    while (lines.endsWith(QLatin1Char('\n')))
+        lines.chop(1);
+    detail_->setPlainText(lines);
     detail_->setVisible(!detail.isEmpty());
+    FitDetail();
     buttons_->setStandardButtons(layout.buttons);
     refusal_ = layout.refusal;
     answer_ = layout.refusal;
@@ -135,6 +138,15 @@ BoxAnswer QuestionBar::Ask(const QString& title, const QString& text, BoxButtons
         return layout.refusal;
     hide();
     return answer_;
+}
+
+void QuestionBar::FitDetail() {
+    // As high as its lines, up to a few: the log above is what the user reviews.
+    const int lines = std::clamp(detail_->document()->blockCount(), 2, kDetailLines);
+    const QFontMetrics metrics(detail_->font());
+    detail_->setFixedHeight(metrics.lineSpacing() * lines + metrics.lineSpacing() / 2 +
+                            2 * detail_->frameWidth() +
+                            static_cast<int>(detail_->document()->documentMargin() * 2));
 }
 
 void QuestionBar::Refuse() {

@@ -40,6 +40,7 @@ public:
 
 private:
     void Answer(BoxAnswer answer);
+    void FitDetail();
 
     QLabel* title_;
     QLabel* text_;

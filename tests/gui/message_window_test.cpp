@@ -213,7 +213,7 @@ private slots:
                 test::WaitingQuestionBar() == nullptr)
                 robot.Fail("a dialog instead of the bar");
             if (question->title != "Question" || question->text != QString::fromStdString(text) ||
-                question->detail != "  added: Box\n  replaced: Crate\n" ||
+                question->detail != "  added: Box\n  replaced: Crate" ||
                 question->defaultButton != defaultButton)
                 robot.Fail("title, text, detail or default: " + question->text.toStdString() + "|" +
                            question->detail.toStdString() + "|" +
