@@ -21,4 +21,17 @@ SaveGate BeforeSave(AppContext& ctx, const ChangeSummary& summary) {
     return SaveGate::Go;
 }
 
+bool AskToSave(AppContext& ctx, const char* text, const ChangeSummary& summary) {
+    std::string detail;
+    for (const std::string& line : FormatChangeSummary(summary))
+        detail += line + '\n';
+    const BoxButtons buttons =
+        ctx.problems.Count(Severity::Error) > 0 ? BoxButtons::YesNoDefaultNo : BoxButtons::YesNo;
+    ctx.questionPending = true;
+    const BoxAnswer answer = ctx.ui.ShowMessageBoxWithDetail(BoxOwner::None, "Confirm Save Level",
+                                                             text, buttons, detail);
+    ctx.questionPending = false;
+    return answer == BoxAnswer::Yes;
+}
+
 } // namespace ardunel

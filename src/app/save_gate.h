@@ -16,4 +16,9 @@ enum class SaveGate {
 // ERROR line was logged, each with its line. Nothing is asked here.
 SaveGate BeforeSave(AppContext& ctx, const ChangeSummary& summary);
 
+// Asks "Confirm Save Level" with `text`, the summary's lines beside the question, while the
+// message window is held open. The answer offered first is No once this action logged an ERROR.
+// True on Yes.
+bool AskToSave(AppContext& ctx, const char* text, const ChangeSummary& summary);
+
 } // namespace ardunel

@@ -194,9 +194,9 @@ bool ConsoleUserInterface::EditImportOptions(ImportOptionsForm& form,
     }
 }
 
-std::string ConsoleUserInterface::AskModelName(std::string_view previousName) {
+std::optional<std::string> ConsoleUserInterface::ChooseBaseInstance(const std::vector<std::string>&,
+                                                                    std::string_view) {
     std::fprintf(out_, "\nEnter name of model to extract: ");
-    (void)previousName;
     auto line = ReadLine();
     return line ? *line : std::string();
 }

@@ -18,11 +18,20 @@ public:
 
     BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view title, std::string_view text,
                              BoxButtons buttons) override;
+    // The detail is on the screen already, in the lines logged before the question.
+    BoxAnswer ShowMessageBoxWithDetail(BoxOwner owner, std::string_view title,
+                                       std::string_view text, BoxButtons buttons,
+                                       std::string_view) override {
+        return ShowMessageBox(owner, title, text, buttons);
+    }
     int ChooseAction() override;
     std::string ChooseFile(const FileChoice& choice) override;
     std::string ChooseSaveFile(const SaveFileChoice& choice) override;
     bool EditImportOptions(ImportOptionsForm& form, const ImportOptionsAcceptor& accept) override;
-    std::string AskModelName(std::string_view previousName) override;
+    // The name prompt as it always was: the names are not listed (a level has thousands), and
+    // an empty answer or the end of input keeps the previous name. Never cancels.
+    std::optional<std::string> ChooseBaseInstance(const std::vector<std::string>& names,
+                                                  std::string_view previous) override;
     void OpenMessageWindow() override;
     void AppendToMessageWindow(std::string_view text) override;
     void EnableMessageWindowClose() override;

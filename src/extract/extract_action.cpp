@@ -7,9 +7,19 @@
 namespace ardunel {
 
 void ExtractModelAction(AppContext& ctx, const LevelFiles& level, ExtractActionState& state) {
-    std::string entered = ctx.ui.AskModelName(state.modelName);
-    if (!entered.empty())
-        state.modelName = entered;
+    const ExtractEnvironment env = ExtractEnvironmentOf(ctx);
+    // The level is read before the question, which lists its base instances, and only once.
+    Scene scene;
+    if (!LoadLevelToExtract(env, level, scene))
+        return;
+    std::optional<std::string> chosen =
+        ctx.ui.ChooseBaseInstance(BaseInstanceNames(scene), state.modelName);
+    if (!chosen) {
+        ctx.LogMessage("Load aborted.\n");
+        return;
+    }
+    if (!chosen->empty())
+        state.modelName = *chosen;
     SaveFileChoice choice;
     choice.initialDirectory = ctx.startDirectory;
     choice.initialFile = state.modelName + ".grf";
@@ -18,7 +28,7 @@ void ExtractModelAction(AppContext& ctx, const LevelFiles& level, ExtractActionS
     std::string path = ctx.ui.ChooseSaveFile(choice);
     if (path.empty())
         return;
-    ExtractModel(ExtractEnvironmentOf(ctx), level, state.modelName, path);
+    ExtractModelFromScene(env, level, scene, state.modelName, path);
 }
 
 } // namespace ardunel

@@ -14,9 +14,10 @@ struct ExtractActionState {
     std::string modelName;
 };
 
-// Asks for the model's name and for the file to write (a geometry file in the start directory
-// named after the model is offered first; .glb, .gltf and .obj models may be chosen), then
-// extracts the model. Nothing is extracted when the user cancels the file choice.
+// Reads the level, asks for the model among its base instances and for the file to write (a
+// geometry file in the start directory named after the model is offered first; .glb, .gltf and
+// .obj models may be chosen), then extracts the model. Nothing is extracted when the user
+// cancels either choice; a cancelled model choice logs "Load aborted.".
 void ExtractModelAction(AppContext& ctx, const LevelFiles& level, ExtractActionState& state);
 
 } // namespace ardunel

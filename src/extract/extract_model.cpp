@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -96,8 +97,17 @@ Instance* FindInstance(const Scene& scene, const std::string& name) {
     return nullptr;
 }
 
+// The name the user gave is placed in the level, but nothing there carries its mesh's name.
+constexpr const char* kNoBaseInstance =
+    "Could not find base instance.\n\n"
+    "A model's base instance is its own copy, named like its mesh, that its placed instances "
+    "refer to; the level lists it under the model's name.\n"
+    "Choose the model by the name of its base instance, or restore the base instance in the "
+    "level first.";
+
+// The box only tells what went wrong: there is nothing left to decide.
 ExtractOutcome Failed(const ExtractEnvironment& env, const char* boxText) {
-    env.ui.ShowMessageBox(BoxOwner::None, "Ardunel", boxText, BoxButtons::OkCancel);
+    env.ui.ShowMessageBox(BoxOwner::None, "Ardunel", boxText, BoxButtons::Ok);
     env.report.Log("failed.\n");
     return ExtractOutcome::Failed;
 }
@@ -237,6 +247,52 @@ ExtractOutcome WriteModelOutput(const ExtractEnvironment& env, const LevelFiles&
     report.Log("done.\n");
     return ExtractOutcome::Written;
 }
+// Finds the model in the loaded level and writes it out. Positions are made relative to the
+// base instance in `scene` itself, which is used up by it.
+ExtractOutcome ExtractFromLoadedLevel(const ExtractEnvironment& env, const LevelFiles& level,
+                                      Scene& scene, const std::string& modelName,
+                                      const std::string& path, ExistingOutput existing) {
+    Reporter& report = env.report;
+    Instance* found = FindInstance(scene, modelName);
+    if (found == nullptr)
+        return Failed(env, "Could not find instance with that name.");
+    Instance* base = found->mesh ? FindInstance(scene, found->mesh->name) : nullptr;
+    if (base == nullptr)
+        return Failed(env, kNoBaseInstance);
+
+    const ModelFormat format = ModelFormatOf(path);
+    report.Log("Adding objects to output %s...\n", ModelFormatName(format));
+    ModelCollection collection;
+    collection.Add(base);
+    CollectSubObjects(collection, scene, *base);
+
+    SceneView output;
+    // Written in scene order, so that the same level gives the same file every time.
+    for (Mesh* mesh : collection.Meshes(scene)) {
+        if (report.Detailed())
+            report.Log("  Mesh: %s\n", mesh->name.c_str());
+        output.meshes.push_back(mesh);
+    }
+    const Vector3 origin = base->position;
+    std::vector<Instance*> instances = collection.Instances();
+    std::unordered_map<const Instance*, size_t> sceneOrder;
+    for (size_t i = 0; i < scene.instances.size(); ++i)
+        sceneOrder.emplace(scene.instances[i].get(), i);
+    std::sort(instances.begin(), instances.end(),
+              [&](const Instance* a, const Instance* b) { return sceneOrder[a] < sceneOrder[b]; });
+    for (Instance* instance : instances) {
+        if (report.Detailed())
+            report.Log("  Instance: %s\n", instance->name.c_str());
+        for (int axis = 0; axis < 3; ++axis)
+            instance->position[axis] -= origin[axis];
+        output.instances.push_back(instance);
+    }
+
+    if (format == ModelFormat::Grf)
+        return WriteGrfOutput(env, level, output, path, existing);
+    return WriteModelOutput(env, level, output, format, path, existing);
+}
+
 } // namespace
 
 bool ModelCollection::Contains(const Instance* instance) const {
@@ -275,60 +331,43 @@ std::string DefaultExtractPath(const std::string& directory, const std::string& 
     return directory + modelName + ".grf";
 }
 
+bool LoadLevelToExtract(const ExtractEnvironment& env, const LevelFiles& level, Scene& scene) {
+    Reporter& report = env.report;
+    report.Log("Loading level...\n");
+    LoadFailure failure;
+    if (LoadScene(scene, level.grfPath, env.diagnostics, &failure))
+        return true;
+    report.Problem({ProblemCode::LevelGrfUnreadable, ObjectKind::File, level.grfPath},
+                   "ERROR: Could not load \"%s\": %s\n", level.grfPath.c_str(),
+                   DescribeLoadFailure(failure).c_str());
+    report.Log("failed.\n");
+    return false;
+}
+
+std::vector<std::string> BaseInstanceNames(const Scene& scene) {
+    std::set<std::string> names;
+    for (const auto& instance : scene.instances) {
+        if (instance->mesh != nullptr && instance->name == instance->mesh->name)
+            names.insert(instance->name);
+    }
+    return {names.begin(), names.end()};
+}
+
 ExtractOutcome ExtractModel(const ExtractEnvironment& env, const LevelFiles& level,
                             const std::string& modelName, const std::string& path,
                             ExistingOutput existing) {
-    Reporter& report = env.report;
-    report.Log("Model to export: \"%s\"\n", modelName.c_str());
-    report.Log("Loading level...\n");
+    env.report.Log("Model to export: \"%s\"\n", modelName.c_str());
     Scene scene;
-    LoadFailure failure;
-    if (!LoadScene(scene, level.grfPath, env.diagnostics, &failure)) {
-        report.Problem({ProblemCode::LevelGrfUnreadable, ObjectKind::File, level.grfPath},
-                       "ERROR: Could not load \"%s\": %s\n", level.grfPath.c_str(),
-                       DescribeLoadFailure(failure).c_str());
-        report.Log("failed.\n");
+    if (!LoadLevelToExtract(env, level, scene))
         return ExtractOutcome::Failed;
-    }
+    return ExtractFromLoadedLevel(env, level, scene, modelName, path, existing);
+}
 
-    Instance* found = FindInstance(scene, modelName);
-    if (found == nullptr)
-        return Failed(env, "Could not find instance with that name.");
-    Instance* base = found->mesh ? FindInstance(scene, found->mesh->name) : nullptr;
-    if (base == nullptr)
-        return Failed(env, "Could not find base instance.");
-
-    const ModelFormat format = ModelFormatOf(path);
-    report.Log("Adding objects to output %s...\n", ModelFormatName(format));
-    ModelCollection collection;
-    collection.Add(base);
-    CollectSubObjects(collection, scene, *base);
-
-    SceneView output;
-    // Written in scene order, so that the same level gives the same file every time.
-    for (Mesh* mesh : collection.Meshes(scene)) {
-        if (report.Detailed())
-            report.Log("  Mesh: %s\n", mesh->name.c_str());
-        output.meshes.push_back(mesh);
-    }
-    const Vector3 origin = base->position;
-    std::vector<Instance*> instances = collection.Instances();
-    std::unordered_map<const Instance*, size_t> sceneOrder;
-    for (size_t i = 0; i < scene.instances.size(); ++i)
-        sceneOrder.emplace(scene.instances[i].get(), i);
-    std::sort(instances.begin(), instances.end(),
-              [&](const Instance* a, const Instance* b) { return sceneOrder[a] < sceneOrder[b]; });
-    for (Instance* instance : instances) {
-        if (report.Detailed())
-            report.Log("  Instance: %s\n", instance->name.c_str());
-        for (int axis = 0; axis < 3; ++axis)
-            instance->position[axis] -= origin[axis];
-        output.instances.push_back(instance);
-    }
-
-    if (format == ModelFormat::Grf)
-        return WriteGrfOutput(env, level, output, path, existing);
-    return WriteModelOutput(env, level, output, format, path, existing);
+ExtractOutcome ExtractModelFromScene(const ExtractEnvironment& env, const LevelFiles& level,
+                                     Scene& scene, const std::string& modelName,
+                                     const std::string& path, ExistingOutput existing) {
+    env.report.Log("Model to export: \"%s\"\n", modelName.c_str());
+    return ExtractFromLoadedLevel(env, level, scene, modelName, path, existing);
 }
 
 } // namespace ardunel

@@ -74,4 +74,20 @@ ExtractOutcome ExtractModel(const ExtractEnvironment& env, const LevelFiles& lev
                             const std::string& modelName, const std::string& path,
                             ExistingOutput existing = ExistingOutput::Ask);
 
+// Reads the level's geometry file for an extraction. Logs "Loading level..." and, when the
+// file cannot be read, its ERROR line and "failed.".
+bool LoadLevelToExtract(const ExtractEnvironment& env, const LevelFiles& level, Scene& scene);
+
+// The names of the level's base instances, each once, in byte order. A model's base instance
+// is its own copy, named like its mesh, that its placed instances refer to: the names a model
+// can be extracted by for certain.
+std::vector<std::string> BaseInstanceNames(const Scene& scene);
+
+// ExtractModel over a level read already by LoadLevelToExtract, whose scene it uses up: the
+// positions of the model's instances are moved in it.
+ExtractOutcome ExtractModelFromScene(const ExtractEnvironment& env, const LevelFiles& level,
+                                     Scene& scene, const std::string& modelName,
+                                     const std::string& path,
+                                     ExistingOutput existing = ExistingOutput::Ask);
+
 } // namespace ardunel

@@ -67,9 +67,10 @@ constexpr int kMaxLogLines = 1'000'000;
 
 MessageWindow::MessageWindow(Hooks hooks)
     : hooks_(std::move(hooks)), text_(new QPlainTextEdit(this)), problems_(new QListWidget(this)),
-      counts_(new QLabel(this)), close_(new QPushButton(QStringLiteral("Close"), this)),
-      tabs_(new QTabWidget(this)), pages_(new TexturePagesView(this)), step_(new QLabel(this)),
-      progress_(new QProgressBar(this)), cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
+      counts_(new QLabel(this)), question_(new QuestionBar(this)),
+      close_(new QPushButton(QStringLiteral("Close"), this)), tabs_(new QTabWidget(this)),
+      pages_(new TexturePagesView(this)), step_(new QLabel(this)), progress_(new QProgressBar(this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
     setWindowTitle(QStringLiteral("Ardunel v0.04"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -108,7 +109,12 @@ MessageWindow::MessageWindow(Hooks hooks)
     // Enter must never cancel by accident: only Close is ever the default.
     cancel_->setAutoDefault(false);
     cancel_->setEnabled(false);
-    connect(cancel_, &QPushButton::clicked, this, [this] { RequestCancel(); });
+    // Cancel also takes back a question the action waits on: the refusal never saves.
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        RequestCancel();
+        if (question_->Waiting())
+            question_->Refuse();
+    });
     progress_->setTextVisible(false);
     progress_->setFixedWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 20);
     progress_->setVisible(false);
@@ -128,6 +134,7 @@ MessageWindow::MessageWindow(Hooks hooks)
     tabs_->addTab(pages_, QStringLiteral("Texture pages"));
     tabs_->setTabEnabled(1, false);
     layout->addWidget(tabs_, 1);
+    layout->addWidget(question_);
     layout->addLayout(buttons);
 
     // About 90 columns and 30 lines of the log's font.
@@ -260,6 +267,11 @@ void MessageWindow::ShowTexturePages(const std::string& pidPath, const std::stri
     tabs_->setTabEnabled(tabs_->indexOf(pages_), true);
 }
 
+BoxAnswer MessageWindow::Ask(const QString& title, const QString& text, BoxButtons buttons,
+                             const QString& detail) {
+    return question_->Ask(title, text, buttons, detail);
+}
+
 void MessageWindow::EnableClose() {
     close_->setEnabled(true);
     close_->setDefault(true);
@@ -308,7 +320,8 @@ void MessageWindow::RequestCancel() {
 }
 
 bool MessageWindow::MayClose() const {
-    return close_->isEnabled() && !(hooks_.questionPending && hooks_.questionPending());
+    return close_->isEnabled() && !question_->Waiting() &&
+           !(hooks_.questionPending && hooks_.questionPending());
 }
 
 void MessageWindow::TryClose() {
@@ -320,8 +333,11 @@ void MessageWindow::TryClose() {
 }
 
 void MessageWindow::reject() {
-    // Escape is a close request like the title bar's; while the action runs, a cancel.
-    if (actionRunning_)
+    // Escape refuses a question, as in a message box; while the action runs it is a cancel,
+    // otherwise a close request like the title bar's.
+    if (question_->Waiting())
+        question_->Refuse();
+    else if (actionRunning_)
         RequestCancel();
     else
         TryClose();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/question_bar.h"
+
 #include <QDialog>
 #include <functional>
 #include <string>
@@ -46,6 +48,11 @@ public:
     // otherwise the view and the selection stay as the user left them.
     void Append(const QString& text);
 
+    // Asks in the question bar below the log and waits for the answer; the window refuses to
+    // close meanwhile, and Escape answers with the question's refusal.
+    BoxAnswer Ask(const QString& title, const QString& text, BoxButtons buttons,
+                  const QString& detail);
+
     // The action has ended: Close becomes usable and takes the keyboard focus.
     void EnableClose();
 
@@ -75,6 +82,7 @@ public:
     void ShowTexturePages(const std::string& pidPath, const std::string& swpPath);
     QTabWidget& Tabs() { return *tabs_; }
     TexturePagesView& TexturePages() { return *pages_; }
+    QuestionBar& Question() { return *question_; }
 
     void reject() override;
 
@@ -94,6 +102,7 @@ private:
     QPlainTextEdit* text_;
     QListWidget* problems_;
     QLabel* counts_;
+    QuestionBar* question_;
     QPushButton* close_;
     QTabWidget* tabs_;
     TexturePagesView* pages_;

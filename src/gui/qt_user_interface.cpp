@@ -2,10 +2,10 @@
 
 #include "base/paths.h"
 #include "gui/action_chooser.h"
+#include "gui/base_instance_dialog.h"
 #include "gui/import_options_dialog.h"
 #include "gui/message_box.h"
 #include "gui/message_window.h"
-#include "gui/model_name_dialog.h"
 #include "gui/qt_text.h"
 #include "gui/recent_levels.h"
 #include "gui/window_placement.h"
@@ -244,11 +244,27 @@ void QtUserInterface::FlushLog() {
         messageWindow_->Append(lines);
 }
 
+bool QtUserInterface::AsksInMessageWindow(BoxOwner owner, BoxButtons buttons) const {
+    return buttons != BoxButtons::Ok && owner != BoxOwner::Dialog && !currentDialog_ &&
+           messageWindow_ && messageWindow_->isVisible() && !messageWindow_->Question().Waiting();
+}
+
 BoxAnswer QtUserInterface::ShowMessageBox(BoxOwner owner, std::string_view title,
                                           std::string_view text, BoxButtons buttons) {
+    return ShowMessageBoxWithDetail(owner, title, text, buttons, {});
+}
+
+BoxAnswer QtUserInterface::ShowMessageBoxWithDetail(BoxOwner owner, std::string_view title,
+                                                    std::string_view text, BoxButtons buttons,
+                                                    std::string_view detail) {
     if (!OnGuiThread())
-        return FromGuiThread([&] { return ShowMessageBox(owner, title, text, buttons); });
+        return FromGuiThread(
+            [&] { return ShowMessageBoxWithDetail(owner, title, text, buttons, detail); });
     FlushLog();
+    if (AsksInMessageWindow(owner, buttons))
+        return messageWindow_->Ask(TextFromBytes(title), TextFromBytes(text), buttons,
+                                   WindowLines(detail));
+    // A box has no room for the detail; the log it comes from holds it.
     return ShowMessageBoxOver(OwnerFor(owner), title, text, buttons);
 }
 
@@ -409,14 +425,22 @@ bool QtUserInterface::EditImportOptions(ImportOptionsForm& form,
     return true;
 }
 
-std::string QtUserInterface::AskModelName(std::string_view previousName) {
+std::optional<std::string>
+QtUserInterface::ChooseBaseInstance(const std::vector<std::string>& names,
+                                    std::string_view previous) {
     if (!OnGuiThread())
-        return FromGuiThread([&] { return AskModelName(previousName); });
+        return FromGuiThread([&] { return ChooseBaseInstance(names, previous); });
     FlushLog();
-    ModelNameDialog dialog(TextFromBytes(previousName), OwnerFor(BoxOwner::MessageWindow));
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(names.size()));
+    for (const std::string& name : names)
+        shown << TextFromBytes(name);
+    BaseInstanceDialog dialog(shown, TextFromBytes(previous), OwnerFor(BoxOwner::MessageWindow));
     DialogScope scope(currentDialog_, &dialog);
-    dialog.exec();
-    return TextToBytes(dialog.NameField().text());
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenRow() < 0)
+        return std::nullopt;
+    // The level's own bytes, whatever the text shown made of them.
+    return names[static_cast<size_t>(dialog.ChosenRow())];
 }
 
 void QtUserInterface::OpenMessageWindow() {

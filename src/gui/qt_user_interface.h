@@ -43,13 +43,20 @@ public:
     // settings file).
     void SetSettings(Settings* settings) { settings_ = settings; }
 
+    // Questions about the action's log (more than an OK button, asked while the message window
+    // is up and no dialog is) appear in the window's question bar, below the lines they refer
+    // to; every other box is a modal message box.
     BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view title, std::string_view text,
                              BoxButtons buttons) override;
+    BoxAnswer ShowMessageBoxWithDetail(BoxOwner owner, std::string_view title,
+                                       std::string_view text, BoxButtons buttons,
+                                       std::string_view detail) override;
     int ChooseAction() override;
     std::string ChooseFile(const FileChoice& choice) override;
     std::string ChooseSaveFile(const SaveFileChoice& choice) override;
     bool EditImportOptions(ImportOptionsForm& form, const ImportOptionsAcceptor& accept) override;
-    std::string AskModelName(std::string_view previousName) override;
+    std::optional<std::string> ChooseBaseInstance(const std::vector<std::string>& names,
+                                                  std::string_view previous) override;
     void OpenMessageWindow() override;
     void AppendToMessageWindow(std::string_view text) override;
     void EnableMessageWindowClose() override;
@@ -82,6 +89,7 @@ private:
     void ShowProgress();
 
     QWidget* OwnerFor(BoxOwner owner) const;
+    bool AsksInMessageWindow(BoxOwner owner, BoxButtons buttons) const;
     // Hands the gathered log lines to the window.
     void FlushLog();
     // "Ardunel v0.04 - Import Model - sample.scn", as far as the cycle has got.

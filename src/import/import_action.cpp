@@ -157,7 +157,7 @@ std::optional<ImportSource> FindImportSource(Reporter& report, const ImportReque
     return source;
 }
 
-bool ConfirmSave(AppContext& ctx) {
+bool ConfirmSave(AppContext& ctx, const ChangeSummary& summary) {
     const char* text;
     if (ctx.problemsLogged) {
         ctx.LogMessage("\nThere were NOTEs, WARNINGs, or ERRORs.\nPlease review the above "
@@ -169,11 +169,7 @@ bool ConfirmSave(AppContext& ctx) {
         text = "The import appears to have worked, but you may like to review the messages "
                "window.\n\nDo you want to continue with level save?";
     }
-    ctx.questionPending = true;
-    BoxAnswer answer =
-        ctx.ui.ShowMessageBox(BoxOwner::None, "Confirm Save Level", text, BoxButtons::YesNo);
-    ctx.questionPending = false;
-    return answer == BoxAnswer::Yes;
+    return AskToSave(ctx, text, summary);
 }
 
 // Enough lines to show what is wrong without burying the rest of the log.
@@ -407,7 +403,8 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     PreparedSave save = PrepareSave(ctx, level, scene, set.mergedMeshes, textures);
     if (save.failure != ImportOutcome::Saved)
         return save.failure;
-    switch (BeforeSave(ctx, SummaryOf(set, save))) {
+    const ChangeSummary summary = SummaryOf(set, save);
+    switch (BeforeSave(ctx, summary)) {
     case SaveGate::DryRun:
         return ImportOutcome::DryRun;
     case SaveGate::StrictRefused:
@@ -419,7 +416,7 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     // the save; once the save has begun it runs to its end.
     if (!ctx.progress.Proceed())
         return ImportOutcome::Cancelled;
-    if (!ConfirmSave(ctx)) {
+    if (!ConfirmSave(ctx, summary)) {
         ctx.LogMessage("Save level canceled.\n");
         return ImportOutcome::SaveDeclined;
     }

@@ -19,23 +19,26 @@ template <typename T> const T* ScriptedUserInterface::Take(Question question) {
 
 BoxAnswer ScriptedUserInterface::ShowMessageBox(BoxOwner owner, std::string_view title,
                                                 std::string_view text, BoxButtons buttons) {
+    return ShowMessageBoxWithDetail(owner, title, text, buttons, {});
+}
+
+BoxAnswer ScriptedUserInterface::ShowMessageBoxWithDetail(BoxOwner owner, std::string_view title,
+                                                          std::string_view text, BoxButtons buttons,
+                                                          std::string_view detail) {
+    Question box{Kind::MessageBox,  std::string(title), std::string(text), buttons, owner,
+                 QuestionPending(), std::string(detail)};
     bool refusing = refuseAfterUnscripted_ && !unscripted_.empty();
-    if (auto titled = titledAnswers_.find(std::string(title));
-        titled != titledAnswers_.end() && !refusing) {
-        questions_.push_back({Kind::MessageBox, std::string(title), std::string(text), buttons,
-                              owner, QuestionPending()});
+    if (auto titled = titledAnswers_.find(box.title); titled != titledAnswers_.end() && !refusing) {
+        questions_.push_back(box);
         return titled->second;
     }
     bool answerQueued = !answers_.empty() && std::holds_alternative<BoxAnswer>(answers_.front());
     if (buttons == BoxButtons::Ok && onNotice_ && !answerQueued) {
-        Question notice{Kind::MessageBox, std::string(title), std::string(text), buttons, owner,
-                        QuestionPending()};
-        questions_.push_back(notice);
-        onNotice_(notice);
+        questions_.push_back(box);
+        onNotice_(box);
         return BoxAnswer::Ok;
     }
-    const BoxAnswer* answer =
-        Take<BoxAnswer>({Kind::MessageBox, std::string(title), std::string(text), buttons, owner});
+    const BoxAnswer* answer = Take<BoxAnswer>(box);
     if (answer != nullptr)
         return *answer;
     if (buttons == BoxButtons::Ok)
@@ -83,10 +86,14 @@ bool ScriptedUserInterface::EditImportOptions(ImportOptionsForm& form,
     return true;
 }
 
-std::string ScriptedUserInterface::AskModelName(std::string_view previousName) {
-    const NameAnswer* answer =
-        Take<NameAnswer>({Kind::ModelName, "Ardunel", std::string(previousName)});
-    return answer != nullptr ? answer->name : std::string();
+std::optional<std::string>
+ScriptedUserInterface::ChooseBaseInstance(const std::vector<std::string>& names,
+                                          std::string_view previous) {
+    Question question{Kind::ModelName, "Ardunel", std::string(previous)};
+    for (const std::string& name : names)
+        question.detail += name + "\n";
+    const NameAnswer* answer = Take<NameAnswer>(std::move(question));
+    return answer != nullptr ? answer->name : std::nullopt;
 }
 
 void ScriptedUserInterface::OpenMessageWindow() {

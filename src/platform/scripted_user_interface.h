@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,6 +34,8 @@ public:
         BoxButtons buttons = BoxButtons::Ok;
         BoxOwner owner = BoxOwner::None;
         bool questionPending = false; // the flag's state when the question was asked
+        // A message box's detail; for the model choice, the names offered, one a line.
+        std::string detail;
     };
 
     // What the user does with the import options form before pressing OK or Cancel.
@@ -41,11 +44,22 @@ public:
         bool pressOk = true;
     };
 
-    void AnswerBox(BoxAnswer answer) { answers_.push_back(answer); }
-    void AnswerAction(int id) { answers_.push_back(ActionAnswer{id}); }
-    void AnswerFile(std::string path) { answers_.push_back(FileAnswer{std::move(path)}); }
-    void AnswerImportOptions(ImportOptionsAnswer answer) { answers_.push_back(std::move(answer)); }
-    void AnswerModelName(std::string name) { answers_.push_back(NameAnswer{std::move(name)}); }
+    // Each answer is built in its place in the queue: moving a whole variant there makes gcc
+    // warn about the alternatives it does not hold.
+    void AnswerBox(BoxAnswer answer) {
+        answers_.emplace_back(std::in_place_type<BoxAnswer>, answer);
+    }
+    void AnswerAction(int id) { answers_.emplace_back(std::in_place_type<ActionAnswer>, id); }
+    void AnswerFile(std::string path) {
+        answers_.emplace_back(std::in_place_type<FileAnswer>, std::move(path));
+    }
+    void AnswerImportOptions(ImportOptionsAnswer answer) {
+        answers_.emplace_back(std::in_place_type<ImportOptionsAnswer>, std::move(answer));
+    }
+    // The model chosen from the base instances; nothing cancels the choice.
+    void AnswerModelName(std::optional<std::string> name) {
+        answers_.emplace_back(std::in_place_type<NameAnswer>, std::move(name));
+    }
 
     // Answers every message box of this title, whenever it comes, before the queue is looked at.
     void AnswerBoxesTitled(std::string title, BoxAnswer answer) {
@@ -86,13 +100,18 @@ public:
 
     BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view title, std::string_view text,
                              BoxButtons buttons) override;
+    BoxAnswer ShowMessageBoxWithDetail(BoxOwner owner, std::string_view title,
+                                       std::string_view text, BoxButtons buttons,
+                                       std::string_view detail) override;
     int ChooseAction() override;
     std::string ChooseFile(const FileChoice& choice) override;
     // Answered like ChooseFile, by AnswerFile; the question's text is the directory, the file
     // and each filter's description, separated by '|'.
     std::string ChooseSaveFile(const SaveFileChoice& choice) override;
     bool EditImportOptions(ImportOptionsForm& form, const ImportOptionsAcceptor& accept) override;
-    std::string AskModelName(std::string_view previousName) override;
+    // The question's text is the previous name; an unscripted choice is cancelled.
+    std::optional<std::string> ChooseBaseInstance(const std::vector<std::string>& names,
+                                                  std::string_view previous) override;
     void OpenMessageWindow() override;
     void AppendToMessageWindow(std::string_view text) override;
     void EnableMessageWindowClose() override { closeEnabled_ = true; }
@@ -118,7 +137,7 @@ private:
         std::string path;
     };
     struct NameAnswer {
-        std::string name;
+        std::optional<std::string> name;
     };
     using Answer =
         std::variant<BoxAnswer, ActionAnswer, FileAnswer, ImportOptionsAnswer, NameAnswer>;

@@ -104,6 +104,16 @@ public:
     virtual BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view title, std::string_view text,
                                      BoxButtons buttons) = 0;
 
+    // A message box with a longer text to consult while answering, such as what a save would
+    // change. The detail is in the log already, so a front end that cannot show it beside the
+    // question asks as ShowMessageBox does.
+    virtual BoxAnswer ShowMessageBoxWithDetail(BoxOwner owner, std::string_view title,
+                                               std::string_view text, BoxButtons buttons,
+                                               std::string_view detail) {
+        (void)detail;
+        return ShowMessageBox(owner, title, text, buttons);
+    }
+
     // The modal action chooser; returns the id of the button that ended it (kActionExit when the
     // chooser was closed from its title bar).
     virtual int ChooseAction() = 0;
@@ -121,8 +131,11 @@ public:
     virtual bool EditImportOptions(ImportOptionsForm& form,
                                    const ImportOptionsAcceptor& accept) = 0;
 
-    // The modal model-name dialog, which has only an OK button; returns the field's text.
-    virtual std::string AskModelName(std::string_view previousName) = 0;
+    // Asks which model to extract, offering the names of the level's base instances with
+    // `previous` (the name chosen last time) first in view. Nothing when the user cancels; an
+    // empty name means the previous one again.
+    virtual std::optional<std::string> ChooseBaseInstance(const std::vector<std::string>& names,
+                                                          std::string_view previous) = 0;
 
     // The modeless message window of one action cycle.
     virtual void OpenMessageWindow() = 0;

@@ -68,18 +68,15 @@ bool LoadLevelGeometry(AppContext& ctx, const LevelFiles& level, Scene& scene,
     return false;
 }
 
-bool ConfirmUpdate(AppContext& ctx) {
+bool ConfirmUpdate(AppContext& ctx, const ChangeSummary& summary) {
     ctx.LogMessage("\nThere were NOTEs, WARNINGs, or ERRORs.\nPlease review the above messages and "
                    "then select an option from the message box.\n");
-    ctx.questionPending = true;
-    BoxAnswer answer = ctx.ui.ShowMessageBox(
-        BoxOwner::None, "Confirm Save Level",
+    return AskToSave(
+        ctx,
         "Some textures were not found, however Ardunel can't accurately determine which\n"
         "textures are already in a level, so it may be safe to ignore this warning.\n\n"
         "Do you want to continue and update the PID and SWP?",
-        BoxButtons::YesNo);
-    ctx.questionPending = false;
-    return answer == BoxAnswer::Yes;
+        summary);
 }
 
 } // namespace
@@ -161,7 +158,7 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
     // log shows the problems' summary just as when the user declines.
     if (!ctx.progress.Proceed())
         return UpdateSwpOutcome::Cancelled;
-    bool confirmed = !ctx.problemsLogged || ConfirmUpdate(ctx);
+    bool confirmed = !ctx.problemsLogged || ConfirmUpdate(ctx, summary);
     if (!confirmed || save == UpdateSwpSave::Never) {
         ctx.LogMessage("Save level canceled.\n");
         return UpdateSwpOutcome::Cancelled;

@@ -120,13 +120,14 @@ TEST_F(ExtractFixture, MissingInstanceOrBaseShowsABoxAndWritesNothing) {
         const char* name;
         const char* boxText;
     } cases[] = {{"Nobody", "Could not find instance with that name."},
-                 {"Orphan", "Could not find base instance."}};
+                 {"Orphan", "Could not find base instance.\n\nA model's base instance is"}};
     for (const Case& c : cases) {
         ui.AnswerBox(BoxAnswer::Ok);
         EXPECT_EQ(ExtractModel(Env(), files, c.name, InStartDirectory(c.name)),
                   ExtractOutcome::Failed);
-        EXPECT_EQ(ui.Questions().back().text, c.boxText);
-        EXPECT_EQ(ui.Questions().back().buttons, BoxButtons::OkCancel);
+        EXPECT_TRUE(ui.Questions().back().text.starts_with(c.boxText));
+        // Nothing is left to decide, so the box offers only OK.
+        EXPECT_EQ(ui.Questions().back().buttons, BoxButtons::Ok);
         EXPECT_FALSE(test::ReadFileBytes(dir.File(std::string(c.name) + ".grf")).size());
     }
     EXPECT_NE(ui.WindowTextPlain().find("failed.\n"), std::string::npos);
@@ -246,6 +247,62 @@ TEST_F(ExtractFixture, UnreadableLevelAndUnwritableOutputAreErrorsNotDone) {
     EXPECT_EQ(ExtractModel(Env(), files, "Car", dir.File("no-such-dir/out.grf")),
               ExtractOutcome::Failed);
     EXPECT_EQ(ui.WindowTextPlain().find("done."), std::string::npos);
+}
+
+// The model is chosen among the base instances: the instances named like their own mesh, each
+// name once, in byte order; copies and instances of another mesh are not offered.
+TEST_F(ExtractFixture, TheChoiceListsTheBaseInstances) {
+    Mesh* car = AddMesh("Car");
+    Mesh* tree = AddMesh("tree");
+    Mesh* wheel = AddMesh("Wheel");
+    AddInstance("tree", tree);
+    AddInstance("CarCopy", car);
+    AddInstance("Car", car);
+    AddInstance("Car", car);
+    AddInstance("Wheel01", wheel);
+    AddInstance("Wheel", car);
+    Save();
+    ui.AnswerModelName(std::nullopt);
+    ExtractActionState state{"tree"};
+    ExtractModelAction(ctx, files, state);
+
+    ASSERT_EQ(ui.Questions().size(), 1u);
+    EXPECT_EQ(ui.Questions()[0].kind, ScriptedUserInterface::Kind::ModelName);
+    EXPECT_EQ(ui.Questions()[0].detail, "Car\ntree\n");
+    EXPECT_EQ(ui.Questions()[0].text, "tree");
+}
+
+// The level is read before the choice: a cancelled choice ends the action as a cancelled level
+// choice does, and an unreadable level gives its error without asking anything.
+TEST_F(ExtractFixture, TheActionReadsTheLevelBeforeItAsks) {
+    Mesh* car = AddMesh("Car");
+    AddInstance("Car", car);
+    Save();
+    ExtractActionState state{"Car"};
+    ui.AnswerModelName(std::nullopt);
+    ExtractModelAction(ctx, files, state);
+    EXPECT_EQ(ui.WindowTextPlain(), "Loading level...\nLoad aborted.\n");
+    EXPECT_EQ(ui.Questions().back().kind, ScriptedUserInterface::Kind::ModelName);
+    EXPECT_EQ(state.modelName, "Car");
+
+    ui.AnswerModelName("Car");
+    ui.AnswerFile(InStartDirectory("Car"));
+    const size_t logged = ui.WindowTextPlain().size();
+    ExtractModelAction(ctx, files, state);
+    EXPECT_TRUE(ui.WindowTextPlain().substr(logged).starts_with(
+        "Loading level...\nModel to export: \"Car\"\nAdding objects to output grf...\n"))
+        << ui.WindowTextPlain();
+    EXPECT_TRUE(PathExists(InStartDirectory("Car")));
+
+    test::TempDir other;
+    files.grfPath = other.Write("broken.grf", std::string(64, 'x'));
+    const size_t asked = ui.Questions().size();
+    ExtractModelAction(ctx, files, state);
+    EXPECT_EQ(ui.Questions().size(), asked);
+    EXPECT_TRUE(ui.WindowTextPlain().ends_with("\nfailed.\n"));
+    EXPECT_NE(
+        ui.WindowTextPlain().find("Loading level...\nERROR: Could not load \"" + files.grfPath),
+        std::string::npos);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "app/context.h"
 #include "base/settings.h"
 #include "gui/action_chooser.h"
+#include "gui/base_instance_dialog.h"
 #include "gui/import_options_dialog.h"
 #include "gui/message_window.h"
-#include "gui/model_name_dialog.h"
 #include "gui/qt_text.h"
 #include "gui/qt_user_interface.h"
 #include "gui_robot.h"
@@ -17,6 +17,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -240,40 +241,88 @@ private slots:
         QVERIFY(!confirmed->saveScale);
     }
 
-    // Only OK ends the model-name dialog; an empty field comes back empty (the core then keeps
-    // the previous name, which the field shows greyed).
-    void modelNameEndsOnlyWithOk_data() {
-        QTest::addColumn<QString>("typed");
-        QTest::newRow("a name") << QStringLiteral("Crate01");
-        QTest::newRow("nothing") << QString();
+    // The model to extract is chosen from the base instances: the previous one starts selected,
+    // the field keeps the names that contain its text in any letter case, and OK, Enter or a
+    // double-click choose; Cancel and Escape choose nothing.
+    void baseInstanceChoice_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("chosen"); // empty: nothing chosen
+        const QStringList all = {"Crate01", "Tower", "tower_base", "Wall"};
+        QTest::newRow("OK keeps the previous") << "" << all << "ok"
+                                               << "Tower";
+        QTest::newRow("filter, previous still shown")
+            << "TOW" << QStringList{"Tower", "tower_base"} << "enter"
+            << "Tower";
+        QTest::newRow("filter hides the previous") << "wal" << QStringList{"Wall"} << "ok"
+                                                   << "Wall";
+        QTest::newRow("double-click") << "crate" << QStringList{"Crate01"} << "double-click"
+                                      << "Crate01";
+        QTest::newRow("Down from the field") << "" << all << "down"
+                                             << "tower_base";
+        QTest::newRow("no match") << "xyz" << QStringList{} << "ok"
+                                  << "";
+        QTest::newRow("Cancel") << "" << all << "cancel"
+                                << "";
+        QTest::newRow("Escape") << "wall" << QStringList{"Wall"} << "escape"
+                                << "";
     }
 
-    void modelNameEndsOnlyWithOk() {
-        QFETCH(QString, typed);
+    void baseInstanceChoice() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, how);
+        QFETCH(QString, chosen);
         QtUserInterface ui;
         GuiRobot robot;
-        robot.Then("the model-name dialog", [&] {
-            auto* dialog = ActiveModal<ModelNameDialog>();
+        robot.Then("the base instance list", [&] {
+            auto* dialog = ActiveModal<BaseInstanceDialog>();
             if (dialog == nullptr || !dialog->isVisible())
                 return false;
-            if (dialog->windowTitle() != "Ardunel" ||
-                !LabelTexts(*dialog).contains("Enter name of model to extract:") ||
-                dialog->NameField().placeholderText() != "Tower" ||
-                dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint))
-                robot.Fail("title, label, previous name or close box");
-            QTest::keyClick(dialog, Qt::Key_Escape);
-            dialog->close();
-            if (!dialog->isVisible())
-                robot.Fail("Escape or the title bar ended the dialog");
-            QTest::keyClicks(&dialog->NameField(), typed);
-            DialogButton(*dialog, QDialogButtonBox::Ok)->click();
+            QListWidget& list = dialog->List();
+            if (dialog->windowTitle() != "Ardunel" || list.currentItem() == nullptr ||
+                list.currentItem()->text() != "Tower" || !list.currentItem()->isSelected())
+                robot.Fail("title or previous name not selected");
+            QTest::keyClicks(&dialog->Filter(), filter);
+            QStringList listed;
+            for (int row = 0; row < list.count(); ++row) {
+                if (!list.item(row)->isHidden())
+                    listed << list.item(row)->text();
+            }
+            if (listed != shown)
+                robot.Fail("listed: " + listed.join(' ').toStdString());
+            if (dialog->OkButton().isEnabled() == shown.isEmpty())
+                robot.Fail("OK usable without a name shown, or not with one");
+            if (how == "ok")
+                dialog->OkButton().click();
+            else if (how == "enter")
+                QTest::keyClick(&dialog->Filter(), Qt::Key_Return);
+            else if (how == "down") {
+                QTest::keyClick(&dialog->Filter(), Qt::Key_Down);
+                dialog->OkButton().click();
+            } else if (how == "double-click") {
+                QListWidgetItem* item = list.currentItem();
+                const QPoint at = list.visualItemRect(item).center();
+                // A double-click starts with a click, which the view needs to know the item.
+                QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+            } else if (how == "cancel")
+                DialogButton(*dialog, QDialogButtonBox::Cancel)->click();
+            else
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            if (dialog->isVisible())
+                dialog->reject(); // OK could not end it: nothing is chosen
             return true;
         });
         robot.Start();
-        const std::string name = ui.AskModelName("Tower");
+        const std::optional<std::string> given =
+            ui.ChooseBaseInstance({"Crate01", "Tower", "tower_base", "Wall"}, "Tower");
         robot.Stop();
         QVERIFY2(robot.Done(), robot.Failure().c_str());
-        QCOMPARE(QString::fromStdString(name), typed);
+        QCOMPARE(given.has_value(), !chosen.isEmpty());
+        if (given)
+            QCOMPARE(QString::fromStdString(*given), chosen);
     }
 
     void messageBoxAnswers_data() {

@@ -1,13 +1,19 @@
 #include "gui_robot.h"
 
 #include "gui/action_chooser.h"
-#include "gui/model_name_dialog.h"
+#include "gui/message_window.h"
+#include "gui/question_bar.h"
 #include "platform/user_interface.h"
 
 #include <QDateTime>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 
 namespace ardunel::test {
 
@@ -22,8 +28,12 @@ qint64 NowMs() {
 // What stands in the way when a step times out: the dialog that is up, with its text.
 std::string DescribeActiveModal() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr)
+    if (modal == nullptr) {
+        if (QuestionBar* bar = WaitingQuestionBar())
+            return " (up instead: the question bar \"" + bar->Title().text().toStdString() +
+                   "\": " + bar->Text().text().toStdString() + ")";
         return " (no dialog is up)";
+    }
     std::string what = " (up instead: " + std::string(modal->metaObject()->className()) + " \"" +
                        modal->windowTitle().toStdString() + "\"";
     if (auto* box = dynamic_cast<QMessageBox*>(modal))
@@ -85,6 +95,8 @@ void GuiRobot::RunStep() {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal != nullptr && modal->isVisible())
             Fail("unexpected window: " + modal->windowTitle().toStdString());
+        else if (QuestionBar* bar = WaitingQuestionBar())
+            Fail("unexpected question: " + bar->Title().text().toStdString());
         return;
     }
     // The step leaves the queue while it runs, so that the next one can play inside a dialog
@@ -105,16 +117,69 @@ void GuiRobot::DismissEverything() {
     if (QWidget* modal = QApplication::activeModalWidget()) {
         if (auto* chooser = dynamic_cast<ActionChooser*>(modal))
             chooser->done(kActionExit);
-        else if (auto* name = dynamic_cast<ModelNameDialog*>(modal))
-            name->accept();
         else if (auto* dialog = dynamic_cast<QDialog*>(modal))
             dialog->reject();
         else
             modal->close();
         return;
     }
+    if (QuestionBar* bar = WaitingQuestionBar()) {
+        bar->Refuse();
+        return;
+    }
     if (dismiss_)
         dismiss_();
+}
+
+QuestionBar* WaitingQuestionBar() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* messages = dynamic_cast<MessageWindow*>(window);
+        if (messages != nullptr && messages->isVisible() && messages->Question().Waiting())
+            return &messages->Question();
+    }
+    return nullptr;
+}
+
+std::optional<ShownQuestion> CurrentQuestion() {
+    ShownQuestion shown;
+    if (auto* box = ActiveModal<QMessageBox>(); box != nullptr && box->isVisible()) {
+        shown.title = box->windowTitle();
+        shown.text = box->text();
+        for (QAbstractButton* button : box->buttons())
+            shown.buttons << Plain(button->text());
+        if (box->defaultButton() != nullptr)
+            shown.defaultButton = Plain(box->defaultButton()->text());
+        QPointer<QMessageBox> target(box);
+        shown.press = [target](const QString& text) {
+            for (QAbstractButton* button : target ? target->buttons() : QList<QAbstractButton*>()) {
+                if (Plain(button->text()) == text)
+                    button->click();
+            }
+        };
+        return shown;
+    }
+    QuestionBar* bar = WaitingQuestionBar();
+    if (bar == nullptr || QApplication::activeModalWidget() != nullptr)
+        return std::nullopt;
+    shown.title = bar->Title().text();
+    shown.text = bar->Text().text();
+    if (bar->Detail().isVisibleTo(bar))
+        shown.detail = bar->Detail().toPlainText();
+    for (QAbstractButton* button : bar->Buttons().buttons()) {
+        shown.buttons << Plain(button->text());
+        if (auto* push = dynamic_cast<QPushButton*>(button); push != nullptr && push->isDefault())
+            shown.defaultButton = Plain(push->text());
+    }
+    QPointer<QuestionBar> target(bar);
+    shown.press = [target](const QString& text) {
+        if (!target)
+            return;
+        for (QAbstractButton* button : target->Buttons().buttons()) {
+            if (Plain(button->text()) == text)
+                button->click();
+        }
+    };
+    return shown;
 }
 
 bool PickFile(QFileDialog& dialog, const QString& path) {

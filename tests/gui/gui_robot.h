@@ -6,7 +6,12 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
+
+namespace ardunel {
+class QuestionBar;
+}
 
 namespace ardunel::test {
 
@@ -58,6 +63,23 @@ private:
 template <typename T> T* ActiveModal() {
     return dynamic_cast<T*>(QApplication::activeModalWidget());
 }
+
+// The question bar of a message window while it waits for an answer, or null.
+QuestionBar* WaitingQuestionBar();
+
+// A question as the user sees it, whether a message box or the message window's question bar.
+struct ShownQuestion {
+    QString title;
+    QString text;
+    QString detail;
+    QStringList buttons;   // the buttons' texts without their mnemonic markers
+    QString defaultButton; // the text of the button Enter presses
+    // Presses the button with this text (as in `buttons`).
+    std::function<void(const QString&)> press;
+};
+
+// The question the program waits on, or nothing while none is up.
+std::optional<ShownQuestion> CurrentQuestion();
 
 // Picks `path` in an open file dialog the way a user would: types it and presses Open. The result
 // says whether the dialog took it and closed, so that a step can try again on the next tick.

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <optional>
 
 namespace ardunel {
 namespace {
@@ -150,11 +151,11 @@ private slots:
         int linesShown = 0;
         test::GuiRobot robot;
         robot.Then("the question", [&] {
-            auto* box = test::ActiveModal<QMessageBox>();
-            if (box == nullptr || !box->isVisible())
+            std::optional<test::ShownQuestion> question = test::CurrentQuestion();
+            if (!question)
                 return false;
             linesShown = text.document()->blockCount();
-            box->button(QMessageBox::Yes)->click();
+            question->press("Yes");
             return true;
         });
         robot.Start();
@@ -163,6 +164,124 @@ private slots:
         QVERIFY2(robot.Done(), robot.Failure().c_str());
         // The last line break leaves an empty block after it.
         QCOMPARE(linesShown, kBurst + 1);
+        ui.CloseMessageWindow();
+    }
+
+    // A question about the log is asked in a bar inside the message window, below the log: the
+    // same title, text and buttons as the box, the detail above the buttons, no dialog over the
+    // log, which the user can scroll and read meanwhile. The window does not close while the
+    // bar waits, and Escape answers with the refusal, never Yes.
+    void questionBarKeepsTheLogInView_data() {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QString>("press"); // a button's text, or "enter", "escape"
+        QTest::addColumn<QString>("defaultButton");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Yes") << int(BoxButtons::YesNo) << "Yes"
+                             << "Yes" << int(BoxAnswer::Yes);
+        QTest::newRow("No") << int(BoxButtons::YesNo) << "No"
+                            << "Yes" << int(BoxAnswer::No);
+        QTest::newRow("Enter") << int(BoxButtons::YesNo) << "enter"
+                               << "Yes" << int(BoxAnswer::Yes);
+        QTest::newRow("Escape") << int(BoxButtons::YesNo) << "escape"
+                                << "Yes" << int(BoxAnswer::No);
+        QTest::newRow("default No: Enter") << int(BoxButtons::YesNoDefaultNo) << "enter"
+                                           << "No" << int(BoxAnswer::No);
+        QTest::newRow("OK/Cancel: Escape") << int(BoxButtons::OkCancel) << "escape"
+                                           << "OK" << int(BoxAnswer::Cancel);
+    }
+
+    void questionBarKeepsTheLogInView() {
+        QFETCH(int, buttons);
+        QFETCH(QString, press);
+        QFETCH(QString, defaultButton);
+        QFETCH(int, answer);
+        const std::string text = "Replace <b>them</b>?\nAll of them";
+        QtUserInterface ui;
+        ui.OpenMessageWindow();
+        MessageWindow& window = *ui.CurrentMessageWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int line = 0; line < kLines; ++line)
+            ui.AppendToMessageWindow(LogLine(line).toStdString());
+        // Even with Close usable, the bar holds the window open.
+        window.EnableClose();
+        test::GuiRobot robot;
+        robot.Then("the question bar", [&] {
+            std::optional<test::ShownQuestion> question = test::CurrentQuestion();
+            if (!question)
+                return false;
+            if (QApplication::activeModalWidget() != nullptr ||
+                test::WaitingQuestionBar() == nullptr)
+                robot.Fail("a dialog instead of the bar");
+            if (question->title != "Question" || question->text != QString::fromStdString(text) ||
+                question->detail != "  added: Box\n  replaced: Crate" ||
+                question->defaultButton != defaultButton)
+                robot.Fail("title, text, detail or default: " + question->text.toStdString() + "|" +
+                           question->detail.toStdString() + "|" +
+                           question->defaultButton.toStdString());
+            // Below the log, above Close.
+            QuestionBar& bar = window.Question();
+            const QWidget& log = window.TextArea();
+            if (bar.mapTo(&window, QPoint(0, 0)).y() <
+                    log.mapTo(&window, QPoint(0, log.height())).y() ||
+                bar.mapTo(&window, QPoint(0, bar.height())).y() >
+                    window.CloseButton().mapTo(&window, QPoint(0, 0)).y())
+                robot.Fail("the bar is not between the log and Close");
+
+            QPlainTextEdit& area = window.TextArea();
+            QTest::keyClick(&area, Qt::Key_Home, Qt::ControlModifier);
+            if (area.verticalScrollBar()->value() != 0 ||
+                area.cursorForPosition(QPoint(1, 1)).block().text() != LogLine(0).trimmed())
+                robot.Fail("the log did not scroll to its start");
+            window.close();
+            window.CloseButton().click();
+            if (!window.isVisible() || !test::WaitingQuestionBar())
+                robot.Fail("the window closed under the question");
+            if (press == "enter")
+                QTest::keyClick(&window, Qt::Key_Return);
+            else if (press == "escape")
+                QTest::keyClick(&window, Qt::Key_Escape);
+            else
+                question->press(press);
+            return true;
+        });
+        robot.Start();
+        const BoxAnswer given = ui.ShowMessageBoxWithDetail(
+            BoxOwner::None, "Question", text, static_cast<BoxButtons>(buttons),
+            "  added: Box\r\n  replaced: Crate\r\n");
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QCOMPARE(int(given), answer);
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.Question().isVisible());
+        ui.CloseMessageWindow();
+    }
+
+    // Notices with only OK, and questions while no message window is up, stay message boxes.
+    void noticesAndQuestionsWithoutTheWindowAreBoxes() {
+        QtUserInterface ui;
+        std::vector<std::pair<BoxButtons, bool>> asked = {{BoxButtons::YesNo, false},
+                                                          {BoxButtons::Ok, true}};
+        int boxes = 0;
+        test::GuiRobot robot;
+        for (int i = 0; i < 2; ++i) {
+            robot.Then("a message box", [&] {
+                auto* box = test::ActiveModal<QMessageBox>();
+                if (box == nullptr || !box->isVisible())
+                    return false;
+                ++boxes;
+                box->buttons().front()->click();
+                return true;
+            });
+        }
+        robot.Start();
+        for (const auto& [buttons, windowOpen] : asked) {
+            if (windowOpen)
+                ui.OpenMessageWindow();
+            ui.ShowMessageBox(BoxOwner::None, "Ardunel", "text", buttons);
+        }
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QCOMPARE(boxes, 2);
         ui.CloseMessageWindow();
     }
 

@@ -1,11 +1,14 @@
 #include "app/action_loop.h"
 #include "app/context.h"
+#include "app/save_gate.h"
 #include "gui/action_chooser.h"
+#include "gui/base_instance_dialog.h"
 #include "gui/import_options_dialog.h"
 #include "gui/message_window.h"
 #include "gui/qt_text.h"
 #include "gui/qt_user_interface.h"
 #include "gui_robot.h"
+#include "level/change_summary.h"
 #include "platform/durable_files.h"
 #include "scene/container.h"
 #include "support/bitmap_writer.h"
@@ -16,11 +19,15 @@
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -342,9 +349,17 @@ private slots:
         QVERIFY(shown.size() > qsizetype(std::strlen(kWelcome)));
     }
 
-    // Import Model through the real dialogs: the model chooser, the options, the save question;
-    // the level on disk then holds the model.
-    void importModelSavesTheLevel() {
+    // Import Model through the real dialogs: the model chooser, the options, the save question
+    // in the message window's bar with what the save would change, while the log stays
+    // readable; Yes saves the model into the level, No leaves the level as it was.
+    void importModelAsksInTheMessageWindow_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Yes") << QStringLiteral("Yes");
+        QTest::newRow("No") << QStringLiteral("No");
+    }
+
+    void importModelAsksInTheMessageWindow() {
+        QFETCH(QString, answer);
         std::vector<std::unique_ptr<Mesh>> meshes;
         meshes.push_back(test::TexturedMesh("Floor", {}));
         test::TextureLevel::Options options;
@@ -353,30 +368,155 @@ private slots:
         test::TextureLevel level(std::move(meshes), options);
         const std::string model =
             level.Dir().Write("textures/box.tpm", test::TriangleTpm("Box", "4,5,6"));
+        const std::vector<uint8_t> original = test::ReadFileBytes(level.Files().grfPath);
 
         Session session(kActionImportModel, PathFromBytes(level.Files().scnPath));
         QtUserInterface& ui = session.ui;
         GuiRobot& robot = session.robot;
         QString shown;
         ChooseModel(robot, model);
-        robot.Then("the save question", [&robot] {
-            auto* box = ActiveModal<QMessageBox>();
-            if (box == nullptr || !box->isVisible())
+        robot.Then("the save question", [&robot, &ui, answer] {
+            std::optional<test::ShownQuestion> question = test::CurrentQuestion();
+            if (!question)
                 return false;
-            if (box->windowTitle() != "Confirm Save Level")
-                robot.Fail("save question title");
-            box->button(QMessageBox::Yes)->click();
+            if (test::WaitingQuestionBar() == nullptr)
+                robot.Fail("the save question is not in the message window");
+            if (question->title != "Confirm Save Level" ||
+                question->text != "The import appears to have worked, but you may like to "
+                                  "review the messages window.\n\nDo you want to continue with "
+                                  "level save?" ||
+                question->buttons.size() != 2 || !question->buttons.contains("Yes") ||
+                !question->buttons.contains("No") || question->defaultButton != "Yes")
+                robot.Fail("save question title, text or buttons: " + question->text.toStdString());
+            // The summary is beside the question and in the log, which the user can scroll to
+            // its start and read while the question waits.
+            QPlainTextEdit& log = ui.CurrentMessageWindow()->TextArea();
+            if (question->detail.isEmpty() || !log.toPlainText().contains(question->detail))
+                robot.Fail("summary: " + question->detail.toStdString());
+            QTest::keyClick(&log, Qt::Key_Home, Qt::ControlModifier);
+            if (log.verticalScrollBar()->value() != 0 || !log.cursorForPosition(QPoint(1, 1))
+                                                              .block()
+                                                              .text()
+                                                              .startsWith("Welcome to Ardunel."))
+                robot.Fail("the log cannot be scrolled to its start");
+            question->press(answer);
             return true;
         });
         ReadAndClose(robot, ui, shown);
         session.RunToExit(StandardActions());
         QVERIFY2(robot.Done(), robot.Failure().c_str());
 
-        QVERIFY2(shown.contains("\ndone.\n"), shown.toStdString().c_str());
         Scene saved;
         QVERIFY(LoadScene(saved, level.Files().grfPath, Diagnostics()));
-        QCOMPARE(saved.instances.size(), size_t{2});
-        QCOMPARE(saved.instances.back()->name, std::string("Box"));
+        if (answer == "Yes") {
+            QVERIFY2(shown.contains("\ndone.\n"), shown.toStdString().c_str());
+            QCOMPARE(saved.instances.size(), size_t{2});
+            QCOMPARE(saved.instances.back()->name, std::string("Box"));
+        } else {
+            QVERIFY2(shown.contains("\nSave level canceled.\n"), shown.toStdString().c_str());
+            QVERIFY(test::ReadFileBytes(level.Files().grfPath) == original);
+        }
+    }
+
+    // An ERROR logged by the action makes No the save question's default; without one it is
+    // Yes. Enter in the window takes the default.
+    void saveQuestionDefaultsToNoAfterAnError_data() {
+        QTest::addColumn<int>("logged"); // a ProblemCode, or -1 for none
+        QTest::addColumn<QString>("defaultButton");
+        QTest::newRow("nothing") << -1 << "Yes";
+        QTest::newRow("a warning") << int(ProblemCode::VerifyMeshSize) << "Yes";
+        QTest::newRow("an error") << int(ProblemCode::LevelGrfUnreadable) << "No";
+    }
+
+    void saveQuestionDefaultsToNoAfterAnError() {
+        QFETCH(int, logged);
+        QFETCH(QString, defaultButton);
+        QtUserInterface ui;
+        AppContext ctx(ui);
+        ui.OpenMessageWindow();
+        ctx.log.SetWindowOpen(true);
+        if (logged >= 0)
+            ctx.report.Problem(static_cast<ProblemCode>(logged), "ERROR or WARNING: here\n");
+        ChangeSummary summary;
+        summary.meshes.added = {"Box"};
+        LogChangeSummary(ctx.report, summary);
+        GuiRobot robot;
+        robot.Then("the save question", [&] {
+            std::optional<test::ShownQuestion> question = test::CurrentQuestion();
+            if (!question)
+                return false;
+            if (question->title != "Confirm Save Level" ||
+                question->defaultButton != defaultButton || question->detail.isEmpty())
+                robot.Fail("title, default or summary: " + question->defaultButton.toStdString());
+            QTest::keyClick(ui.CurrentMessageWindow(), Qt::Key_Return);
+            return true;
+        });
+        robot.Start();
+        const bool saving = AskToSave(ctx, "Save?", summary);
+        robot.Stop();
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        QCOMPARE(saving, defaultButton == "Yes");
+        ctx.log.SetWindowOpen(false);
+        ui.CloseMessageWindow();
+    }
+
+    // Extract Model through the real dialogs: the level's base instances are listed, the filter
+    // finds one, and the model goes to the file chosen; Cancel in the list ends the action as a
+    // cancelled choice does.
+    void extractModelChoosesFromTheBaseInstances_data() {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("choose") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void extractModelChoosesFromTheBaseInstances() {
+        QFETCH(bool, choose);
+        std::vector<std::unique_ptr<Mesh>> meshes;
+        meshes.push_back(test::TexturedMesh("Floor", {}));
+        meshes.push_back(test::TexturedMesh("Crate", {}));
+        test::TextureLevel::Options options;
+        options.withSpz = false;
+        test::TextureLevel level(std::move(meshes), options);
+        const std::string output = dir_->File("crate.obj");
+
+        Session session(kActionExtractModel, PathFromBytes(level.Files().scnPath));
+        QtUserInterface& ui = session.ui;
+        GuiRobot& robot = session.robot;
+        QString shown;
+        robot.Then("the base instance list", [&robot, choose] {
+            auto* dialog = ActiveModal<BaseInstanceDialog>();
+            if (dialog == nullptr || !dialog->isVisible())
+                return false;
+            QStringList listed;
+            for (int row = 0; row < dialog->List().count(); ++row)
+                listed << dialog->List().item(row)->text();
+            if (listed != QStringList{"Crate", "Floor"})
+                robot.Fail("listed: " + listed.join(' ').toStdString());
+            if (!choose) {
+                dialog->reject();
+                return true;
+            }
+            QTest::keyClicks(&dialog->Filter(), QStringLiteral("cr"));
+            dialog->OkButton().click();
+            return true;
+        });
+        if (choose) {
+            robot.Then("the output chooser", [output] {
+                auto* dialog = ActiveModal<QFileDialog>();
+                return dialog != nullptr && dialog->isVisible() &&
+                       test::PickFile(*dialog, PathFromBytes(output));
+            });
+        }
+        ReadAndClose(robot, ui, shown);
+        session.RunToExit(StandardActions());
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+        if (choose) {
+            QVERIFY2(shown.contains("Model to export: \"Crate\""), shown.toStdString().c_str());
+            QVERIFY(!test::ReadFileText(output).empty());
+        } else {
+            QVERIFY2(shown.endsWith("Loading level...\nLoad aborted.\n"),
+                     shown.toStdString().c_str());
+        }
     }
 
     // The user cancels while the action is in one of its long steps: the window answers and
@@ -469,10 +609,10 @@ private slots:
         GuiRobot& robot = session.robot;
         ChooseModel(robot, import.model);
         robot.Then("the save question", [] {
-            auto* box = ActiveModal<QMessageBox>();
-            if (box == nullptr || !box->isVisible())
+            std::optional<test::ShownQuestion> question = test::CurrentQuestion();
+            if (!question)
                 return false;
-            box->button(QMessageBox::Yes)->click();
+            question->press("Yes");
             return true;
         });
         robot.Then("the action saving", [&ui] {
@@ -528,12 +668,12 @@ private slots:
             return test::PickFile(*dialog, PathFromBytes(backup));
         });
         robot.Then("the restore question", [&robot] {
-            auto* box = ActiveModal<QMessageBox>();
-            if (box == nullptr || !box->isVisible())
+            std::optional<test::ShownQuestion> question = test::CurrentQuestion();
+            if (!question)
                 return false;
-            if (box->windowTitle() != "Confirm Restore Level")
+            if (question->title != "Confirm Restore Level")
                 robot.Fail("restore question title");
-            box->button(QMessageBox::Yes)->click();
+            question->press("Yes");
             return true;
         });
         ReadAndClose(robot, ui, shown);

@@ -3,8 +3,9 @@
 // while Verify Level runs (its step, progress and Cancel), the message window after Verify Level
 // (its problems listed and counted) and its texture pages tab, the action chooser with a level
 // dropped on it, the level chooser with the recent levels, Update SWP's texture directory chooser,
-// the import options with a preview of a model and the model-name dialog. scripts/screenshots runs
-// it under Xvfb.
+// the import options with a preview of a model, a save question in the message window's bar with
+// its summary, and the list of base instances Extract Model chooses from. scripts/screenshots
+// runs it under Xvfb.
 //
 //   gui_screenshot_driver OUT_DIR [LEVEL.scn [MODEL]]
 //
@@ -14,11 +15,12 @@
 #include "app/action_loop.h"
 #include "app/context.h"
 #include "gui/action_chooser.h"
+#include "gui/base_instance_dialog.h"
 #include "gui/import_options_dialog.h"
 #include "gui/message_window.h"
-#include "gui/model_name_dialog.h"
 #include "gui/qt_text.h"
 #include "gui/qt_user_interface.h"
+#include "gui/question_bar.h"
 #include "gui/texture_pages_view.h"
 #include "gui_robot.h"
 #include "import/import_options.h"
@@ -218,13 +220,20 @@ void PlayDialogs(GuiRobot& robot, Photographer& camera) {
         dialog->reject();
         return true;
     });
-    robot.Then("the model-name dialog", [&] {
-        auto* dialog = VisibleModal<ModelNameDialog>();
+    robot.Then("the save question in the message window", [&] {
+        QuestionBar* bar = test::WaitingQuestionBar();
+        if (bar == nullptr || !camera.Shoot(*bar->window(), "message-window-question.png"))
+            return false;
+        bar->Button(BoxAnswer::No)->click();
+        return true;
+    });
+    robot.Then("the base instance list", [&] {
+        auto* dialog = VisibleModal<BaseInstanceDialog>();
         if (dialog == nullptr)
             return false;
-        if (dialog->NameField().text().isEmpty())
-            QTest::keyClicks(&dialog->NameField(), QStringLiteral("Crate01"));
-        if (!camera.Shoot(*dialog, "model-name.png"))
+        if (dialog->Filter().text().isEmpty())
+            QTest::keyClicks(&dialog->Filter(), QStringLiteral("crate"));
+        if (!camera.Shoot(*dialog, "base-instances.png"))
             return false;
         dialog->accept();
         return true;
@@ -248,6 +257,27 @@ std::string MakePreviewModel(const test::TempDir& dir) {
                      "f = 6, 7, 10, 1, 1, 1, 1, 1, 1, 1\nf = 8, 5, 9, 1, 1, 1, 1, 1, 1, 1\n"
                      "[objects]\n"
                      "o = \"House\", mesh, 0, 0,0,0, 0,0,0, 0,0,0, 1, 1,1, 1,14\n");
+}
+
+// A save question as an import asks it, after a log with a problem and the change summary.
+void AskSaveQuestion(QtUserInterface& ui) {
+    ui.OpenMessageWindow();
+    ui.AppendToMessageWindow(
+        "Welcome to Ardunel.\r\nPlease select level and file or directory to import.\r\n\r\n"
+        "Loading level...\r\nLoading object import files...\r\n"
+        "  WARNING: Mesh \"Crate01\" has no value group\r\n");
+    const std::string summary = "Meshes added (1): Crate01\r\nInstances added (2): Crate01, "
+                                "Crate02\r\nTextures added (1): crate.bmp 64 x 64\r\n";
+    ui.AppendToMessageWindow("\r\n" + summary +
+                             "\r\nThere were NOTEs, WARNINGs, or ERRORs.\r\nPlease review the "
+                             "above messages and then select an option from the message "
+                             "box.\r\n");
+    ui.ShowMessageBoxWithDetail(
+        BoxOwner::None, "Confirm Save Level",
+        "The level may not behave as expected. Please review the messages window.\n\n"
+        "Do you want to continue with level save?",
+        BoxButtons::YesNo, summary);
+    ui.CloseMessageWindow();
 }
 
 // A level of placeholder files, for when no real level is given.
@@ -301,7 +331,9 @@ int main(int argc, char** argv) {
 
     PlayDialogs(robot, camera);
     ShowImportOptions(ctx.ui, ctx.settings, BuildModelPreview(model));
-    ui.AskModelName("Crate01");
+    AskSaveQuestion(ui);
+    ui.ChooseBaseInstance({"Crate01", "Crate02", "Floor", "Player", "Sky", "Tower", "crate_lid"},
+                          "Crate01");
     robot.Stop();
 
     if (!robot.Failure().empty()) {

@@ -122,6 +122,9 @@ TEST_F(ImportActionTest, TheSaveQuestionHasNoOwnerAndHoldsTheWindowOpen) {
     EXPECT_EQ(question.buttons, BoxButtons::YesNo);
     EXPECT_EQ(question.owner, BoxOwner::None);
     EXPECT_TRUE(question.questionPending);
+    // What the save would change comes with the question, as the log has it.
+    EXPECT_NE(question.detail.find("Box"), std::string::npos) << question.detail;
+    EXPECT_NE(Log().find("\n" + question.detail), std::string::npos) << question.detail;
     EXPECT_FALSE(ctx.questionPending);
     EXPECT_TRUE(Log().starts_with("Loading level...\nFile: \"" + level->Files().scnPath +
                                   "\"\n\nLoading object import files...\n"))
