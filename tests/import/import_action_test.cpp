@@ -240,11 +240,13 @@ TEST_F(ImportActionTest, ATextureThatCouldNotBeAddedIsEmptiedWithAWarning) {
 class CancelsAtTheQuestion : public ScriptedUserInterface {
 public:
     ActionProgress* progress = nullptr;
-    BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view title, std::string_view text,
-                             BoxButtons buttons) override {
+    BoxAnswer ShowMessageBoxWithDetail(BoxOwner owner, std::string_view title,
+                                       std::string_view text, BoxButtons buttons,
+                                       std::string_view detail) override {
         if (progress != nullptr)
             progress->RequestCancel();
-        return ScriptedUserInterface::ShowMessageBox(owner, title, text, buttons);
+        return ScriptedUserInterface::ShowMessageBoxWithDetail(owner, title, text, buttons,
+                                                               detail);
     }
 };
 
