@@ -4,6 +4,8 @@ find_package(CLI11 CONFIG QUIET)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
+# Hash tables of the indexes that merging, verification and the scene reader build.
+find_package(absl REQUIRED)
 
 # lib3ds 1.3 ships neither a CMake file nor a pkg-config file.
 find_path(LIB3DS_INCLUDE_DIR lib3ds/file.h REQUIRED)

@@ -1,10 +1,11 @@
 #include "import/merge.h"
 
-#include "base/flat_hash.h"
+#include "base/first_by_name.h"
 #include "base/report.h"
 #include "values/value_names.h"
 #include "verify/known_value_names.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <utility>
 
 namespace ardunel {
@@ -25,21 +26,22 @@ public:
 
     void Add(std::unique_ptr<Mesh> dropped, Mesh* successor) {
         if (dropped_.empty()) {
-            successors_.Reserve(expected_);
+            successors_.reserve(expected_);
             dropped_.reserve(expected_);
         }
-        successors_.FindOrInsert(dropped.get()).first[0] = successor;
+        successors_[dropped.get()] = successor;
         dropped_.push_back(std::move(dropped));
     }
     void Repoint(Instance& instance) const {
-        if (successors_.Empty())
+        if (successors_.empty())
             return;
         // A successor can itself be replaced later by another object of its name.
-        while (Mesh* const* successor = successors_.Find(instance.mesh))
-            instance.mesh = *successor;
+        for (auto found = successors_.find(instance.mesh); found != successors_.end();
+             found = successors_.find(instance.mesh))
+            instance.mesh = found->second;
     }
     void Repoint(const std::vector<std::unique_ptr<Instance>>& instances) const {
-        if (successors_.Empty())
+        if (successors_.empty())
             return;
         for (const auto& instance : instances)
             Repoint(*instance);
@@ -47,7 +49,7 @@ public:
 
 private:
     size_t expected_;
-    FlatMap<const Mesh*, Mesh*> successors_{0};
+    absl::flat_hash_map<const Mesh*, Mesh*> successors_;
     std::vector<std::unique_ptr<Mesh>> dropped_;
 };
 
@@ -57,23 +59,23 @@ private:
 class MeshesInLevel {
 public:
     MeshesInLevel(const std::vector<std::unique_ptr<Instance>>& instances,
-                  const std::vector<std::unique_ptr<Mesh>>& levelMeshes)
-        : inLevel_(instances.size()) {
+                  const std::vector<std::unique_ptr<Mesh>>& levelMeshes) {
+        inLevel_.reserve(instances.size());
         for (const auto& instance : instances)
-            inLevel_.FindOrInsert(instance->mesh);
+            inLevel_.try_emplace(instance->mesh, false);
         for (const auto& mesh : levelMeshes) {
-            if (bool* found = inLevel_.Find(mesh.get()))
-                *found = true;
+            if (auto found = inLevel_.find(mesh.get()); found != inLevel_.end())
+                found->second = true;
         }
     }
     // False for a mesh no imported instance placed when the index was built.
     bool Contains(const Mesh* mesh) const {
-        const bool* found = inLevel_.Find(mesh);
-        return found != nullptr && *found;
+        auto found = inLevel_.find(mesh);
+        return found != inLevel_.end() && found->second;
     }
 
 private:
-    FlatMap<const Mesh*, bool> inLevel_;
+    absl::flat_hash_map<const Mesh*, bool> inLevel_;
 };
 
 void SetGeometryType(Reporter& report, Mesh& mesh) {

@@ -1,12 +1,12 @@
 #include "scene/scene_reader.h"
 
 #include "base/byte_cursor.h"
-#include "base/flat_hash.h"
 #include "base/little_endian.h"
 #include "platform/file_system.h"
 #include "platform/szdd_expander.h"
 #include "scene/container_layout.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <algorithm>
 #include <cstring>
 
@@ -76,9 +76,10 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
         return reader.Damaged("the instance count is more than the file holds");
 
     // When two roots carry one table index, the later one is meant.
-    FlatMap<int32_t, size_t> rootByTableIndex(roots.size());
+    absl::flat_hash_map<int32_t, size_t> rootByTableIndex;
+    rootByTableIndex.reserve(roots.size());
     for (size_t i = 0; i < roots.size(); ++i)
-        *rootByTableIndex.FindOrInsert(roots[i]->tableIndex).first = i;
+        rootByTableIndex[roots[i]->tableIndex] = i;
     std::vector<Value*> rootValues(roots.size());
     for (size_t i = 0; i < roots.size(); ++i)
         rootValues[i] = roots[i].get();
@@ -111,8 +112,8 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
         instance->rotation = rotation;
         instance->scale = scale;
         if (hasGroup) {
-            if (const size_t* found = rootByTableIndex.Find(groupIndex))
-                AttachValues(*instance, rootValues[*found], roots[*found]);
+            if (auto found = rootByTableIndex.find(groupIndex); found != rootByTableIndex.end())
+                AttachValues(*instance, rootValues[found->second], roots[found->second]);
         }
         if (visitor != nullptr)
             visitor->VisitInstance(*instance);

@@ -1,7 +1,8 @@
 #include "base/byte_cursor.h"
-#include "base/flat_hash.h"
 #include "scene/scene_reader.h"
 #include "scene/value_table_layout.h"
+
+#include <absl/container/flat_hash_map.h>
 
 namespace ardunel {
 
@@ -81,12 +82,13 @@ std::optional<std::vector<std::unique_ptr<Value>>> ReadValueTable(SceneReader& r
         reader.Damaged("the value table holds fewer names than it counts");
         return std::nullopt;
     }
-    FlatMap<uint32_t, std::string> names(nameCount);
+    absl::flat_hash_map<uint32_t, std::string> names;
+    names.reserve(nameCount);
     for (uint32_t i = 0; i < nameCount; ++i) {
         std::string name = cursor.CString();
         uint32_t index = cursor.U32();
         cursor.Skip(4);
-        *names.FindOrInsert(index).first = std::move(name);
+        names[index] = std::move(name);
     }
 
     cursor.Skip(value_table::kValueGap);
@@ -111,8 +113,8 @@ std::optional<std::vector<std::unique_ptr<Value>>> ReadValueTable(SceneReader& r
         cursor.Skip(1);
         value->tableIndex = cursor.I32();
         cursor.Skip(4);
-        const std::string* name = names.Find(cursor.U32());
-        value->name = name != nullptr ? *name : noName;
+        auto name = names.find(cursor.U32());
+        value->name = name != names.end() ? name->second : noName;
         if (value->name.size() > nameBudget) {
             reader.Damaged("the value table's names are longer than the file can justify");
             return std::nullopt;

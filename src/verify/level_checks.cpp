@@ -5,6 +5,7 @@
 #include "values/value_names.h"
 #include "verify/verification_state.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <string>
 
 namespace ardunel {
@@ -54,12 +55,12 @@ void CheckTerrainTextures(VerificationState& state, const Mesh& mesh,
 } // namespace
 
 void UsedMeshes::Reserve(size_t meshes) {
-    set_.Reserve(meshes);
+    set_.reserve(meshes);
     inOrder_.reserve(meshes);
 }
 
 void UsedMeshes::Add(const Mesh* mesh) {
-    if (set_.Insert(mesh))
+    if (set_.insert(mesh).second)
         inOrder_.push_back(mesh);
 }
 
@@ -75,9 +76,10 @@ std::string_view InstanceBaseName(std::string_view instanceName) {
 void CheckInstances(VerificationState& state, UsedMeshes& used) {
     state.Log("  Verifying instances...\n");
     // How often each mesh appears in the mesh list, counted once instead of per instance.
-    FlatMap<const Mesh*, int> copies(state.scene.meshes.size());
+    absl::flat_hash_map<const Mesh*, int> copies;
+    copies.reserve(state.scene.meshes.size());
     for (const auto& mesh : state.scene.meshes)
-        ++*copies.FindOrInsert(mesh.get()).first;
+        ++copies[mesh.get()];
     used.Reserve(state.scene.meshes.size());
 
     for (const auto& instance : state.scene.instances) {
@@ -93,8 +95,8 @@ void CheckInstances(VerificationState& state, UsedMeshes& used) {
             state.Log("Instance name %s does not match its mesh name %s\n", name,
                       mesh->name.c_str());
         used.Add(mesh);
-        const int* found = copies.Find(mesh);
-        int count = found == nullptr ? 0 : *found;
+        auto found = copies.find(mesh);
+        int count = found == copies.end() ? 0 : found->second;
         if (count == 0)
             state.Log("Mesh of instance %s is not in meshes\n", name);
         else if (count > 1)

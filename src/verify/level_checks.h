@@ -1,7 +1,6 @@
 #pragma once
 
-#include "base/flat_hash.h"
-
+#include <absl/container/flat_hash_set.h>
 #include <string_view>
 #include <vector>
 
@@ -15,12 +14,12 @@ class UsedMeshes {
 public:
     void Reserve(size_t meshes);
     void Add(const Mesh* mesh);
-    bool Contains(const Mesh* mesh) const { return set_.Contains(mesh); }
+    bool Contains(const Mesh* mesh) const { return set_.contains(mesh); }
     const std::vector<const Mesh*>& InOrder() const { return inOrder_; }
 
 private:
     std::vector<const Mesh*> inOrder_;
-    FlatSet<const Mesh*> set_;
+    absl::flat_hash_set<const Mesh*> set_;
 };
 
 // The name an instance shares with its mesh: the instance name without a trailing hyphen and the

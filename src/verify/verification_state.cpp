@@ -23,16 +23,16 @@ void VerificationState::UseSupportLists(const SupportLists& lists) {
 
 void VerificationState::SetPid(const PidDirectory* pid) {
     pid_ = pid;
-    pidIds_.Clear();
+    pidIds_.clear();
     if (pid == nullptr)
         return;
-    pidIds_.Reserve(pid->entries.size());
+    pidIds_.reserve(pid->entries.size());
     for (const PidEntry& entry : pid->entries)
-        pidIds_.Insert(entry.id);
+        pidIds_.insert(entry.id);
 }
 
 bool VerificationState::PidHasTexture(TextureId id) const {
-    return pid_ != nullptr && pidIds_.Contains(id);
+    return pid_ != nullptr && pidIds_.contains(id);
 }
 
 void VerificationState::Log(const char* format, ...) {

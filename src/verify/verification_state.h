@@ -1,12 +1,13 @@
 #pragma once
 
-#include "base/flat_hash.h"
+#include "base/first_by_name.h"
 #include "base/problems.h"
 #include "scene/scene.h"
 #include "textures/pid_directory.h"
 #include "textures/texture_id.h"
 #include "verify/support_lists.h"
 
+#include <absl/container/flat_hash_set.h>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -71,7 +72,7 @@ private:
     const PidDirectory* pid_ = nullptr;
     // Flat tables sized once: no allocation per name or id of the level, and the names stay
     // in the scene's objects.
-    FlatSet<TextureId> pidIds_;
+    absl::flat_hash_set<TextureId> pidIds_;
     FirstByName<Mesh> meshNames_;
     FirstByName<Instance> instanceNames_;
     int errorLines_ = 0;
