@@ -69,8 +69,8 @@ MessageWindow::MessageWindow(Hooks hooks)
     : hooks_(std::move(hooks)), text_(new QPlainTextEdit(this)), problems_(new QListWidget(this)),
       counts_(new QLabel(this)), question_(new QuestionBar(this)),
       close_(new QPushButton(QStringLiteral("Close"), this)), tabs_(new QTabWidget(this)),
-      pages_(new TexturePagesView(this)), step_(new QLabel(this)), progress_(new QProgressBar(this)),
-      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
+      pages_(new TexturePagesView(this)), step_(new QLabel(this)),
+      progress_(new QProgressBar(this)), cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
     setWindowTitle(QStringLiteral("Ardunel v0.04"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);

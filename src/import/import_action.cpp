@@ -416,12 +416,14 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     // the save; once the save has begun it runs to its end.
     if (!ctx.progress.Proceed())
         return ImportOutcome::Cancelled;
-    if (!ConfirmSave(ctx, summary)) {
+    const bool confirmed = ConfirmSave(ctx, summary);
+    // Cancel refuses a waiting question; the action then stops as cancelled.
+    if (!ctx.progress.Proceed())
+        return ImportOutcome::Cancelled;
+    if (!confirmed) {
         ctx.LogMessage("Save level canceled.\n");
         return ImportOutcome::SaveDeclined;
     }
-    if (!ctx.progress.Proceed())
-        return ImportOutcome::Cancelled;
     ImportOutcome saved = CommitSave(ctx, level, save);
     set.Clear();
     if (saved != ImportOutcome::Saved)

@@ -159,12 +159,13 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
     if (!ctx.progress.Proceed())
         return UpdateSwpOutcome::Cancelled;
     bool confirmed = !ctx.problemsLogged || ConfirmUpdate(ctx, summary);
+    // Cancel refuses a waiting question; the action then stops as cancelled.
+    if (!ctx.progress.Proceed())
+        return UpdateSwpOutcome::Cancelled;
     if (!confirmed || save == UpdateSwpSave::Never) {
         ctx.LogMessage("Save level canceled.\n");
         return UpdateSwpOutcome::Cancelled;
     }
-    if (!ctx.progress.Proceed())
-        return UpdateSwpOutcome::Cancelled;
 
     LevelSaveResult saved = SaveLevelChange(level, change, ctx.saveSetup);
     if (!saved.Saved()) {

@@ -637,6 +637,35 @@ private slots:
         QCOMPARE(saved.instances.back()->name, std::string("Crate"));
     }
 
+    // Cancel while the save question waits in the bar takes the question back: the action
+    // stops as cancelled, not as declined, and nothing is written.
+    void cancelAtTheSaveQuestionStopsTheAction() {
+        TexturedImport import;
+        QVERIFY(!import.model.empty());
+        const test::FileSnapshot before = import.level->Snapshot();
+        Session session(kActionImportModel, PathFromBytes(import.level->Files().scnPath));
+        QtUserInterface& ui = session.ui;
+        GuiRobot& robot = session.robot;
+        ChooseModel(robot, import.model);
+        robot.Then("the save question", [&robot, &ui] {
+            if (test::WaitingQuestionBar() == nullptr)
+                return false;
+            MessageWindow* window = ui.CurrentMessageWindow();
+            if (!window->CancelButton().isEnabled())
+                robot.Fail("Cancel is not offered while the save question waits");
+            QTest::mouseClick(&window->CancelButton(), Qt::LeftButton);
+            return true;
+        });
+        QString shown;
+        ReadAndClose(robot, ui, shown);
+        session.RunToExit(StandardActions());
+        QVERIFY2(robot.Done(), robot.Failure().c_str());
+
+        QVERIFY2(shown.endsWith(QString::fromLatin1(kCancelledLine)), shown.toStdString().c_str());
+        QVERIFY2(!shown.contains("Save level canceled."), shown.toStdString().c_str());
+        QVERIFY(import.level->Snapshot() == before);
+    }
+
     // Restore Backup through the real dialogs: the backups are listed, the file chooser opens
     // where they are, a file of one names it, and after the question its files are the level's.
     void restoreBackupPutsTheFilesBack() {
