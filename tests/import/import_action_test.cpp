@@ -245,8 +245,7 @@ public:
                                        std::string_view detail) override {
         if (progress != nullptr)
             progress->RequestCancel();
-        return ScriptedUserInterface::ShowMessageBoxWithDetail(owner, title, text, buttons,
-                                                               detail);
+        return ScriptedUserInterface::ShowMessageBoxWithDetail(owner, title, text, buttons, detail);
     }
 };
 
