@@ -49,16 +49,18 @@ public:
     void AnswerBox(BoxAnswer answer) {
         answers_.emplace_back(std::in_place_type<BoxAnswer>, answer);
     }
-    void AnswerAction(int id) { answers_.emplace_back(std::in_place_type<ActionAnswer>, id); }
+    void AnswerAction(int id) {
+        answers_.emplace_back(std::in_place_type<ActionAnswer>, ActionAnswer{id});
+    }
     void AnswerFile(std::string path) {
-        answers_.emplace_back(std::in_place_type<FileAnswer>, std::move(path));
+        answers_.emplace_back(std::in_place_type<FileAnswer>, FileAnswer{std::move(path)});
     }
     void AnswerImportOptions(ImportOptionsAnswer answer) {
         answers_.emplace_back(std::in_place_type<ImportOptionsAnswer>, std::move(answer));
     }
     // The model chosen from the base instances; nothing cancels the choice.
     void AnswerModelName(std::optional<std::string> name) {
-        answers_.emplace_back(std::in_place_type<NameAnswer>, std::move(name));
+        answers_.emplace_back(std::in_place_type<NameAnswer>, NameAnswer{std::move(name)});
     }
 
     // Answers every message box of this title, whenever it comes, before the queue is looked at.
