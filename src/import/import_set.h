@@ -4,7 +4,7 @@
 #include "scene/scene.h"
 #include "textures/pending_texture.h"
 
-#include <map>
+#include <absl/container/btree_map.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +15,9 @@ class Reporter;
 
 // What one import run gathered from its model files, before it is merged into the level.
 struct ImportSet {
-    using MeshMap = std::map<std::string, std::unique_ptr<Mesh>, ByteWiseLess>;
+    // A B-tree keeps the names in order in blocks of several entries, so that the merge walks
+    // a large set through a few thousand blocks instead of a node per mesh.
+    using MeshMap = absl::btree_map<std::string, std::unique_ptr<Mesh>, ByteWiseLess>;
 
     // Every mesh gathered so far, by name (byte-wise, case-sensitive).
     MeshMap meshesByName;

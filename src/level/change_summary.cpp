@@ -33,7 +33,7 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
     return text;
 }
 
-std::string NameList(const std::vector<std::string>& names) {
+std::string JoinNames(const NameList& names) {
     std::string list;
     for (size_t i = 0; i < names.size() && i < kMaxNames; ++i) {
         if (i > 0)
@@ -48,10 +48,10 @@ std::string NameList(const std::vector<std::string>& names) {
 void AddNames(std::vector<std::string>& lines, const char* what, const NamedChanges& changes) {
     if (!changes.added.empty())
         lines.push_back(Format("  %s added (%zu): %s", what, changes.added.size(),
-                               NameList(changes.added).c_str()));
+                               JoinNames(changes.added).c_str()));
     if (!changes.replaced.empty())
         lines.push_back(Format("  %s replaced (%zu): %s", what, changes.replaced.size(),
-                               NameList(changes.replaced).c_str()));
+                               JoinNames(changes.replaced).c_str()));
 }
 
 std::string TextureLine(const TextureChange& texture) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/name_list.h"
 #include "level/level_change.h"
 
 #include <cstdint>
@@ -17,8 +18,8 @@ class Reporter;
 
 // The names of the objects of one kind that the save adds to the level and replaces in it.
 struct NamedChanges {
-    std::vector<std::string> added;
-    std::vector<std::string> replaced;
+    NameList added;
+    NameList replaced;
 
     bool Empty() const { return added.empty() && replaced.empty(); }
 };

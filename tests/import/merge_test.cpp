@@ -248,11 +248,10 @@ TEST_F(MergeFixture, RecordsTheNamesItAddedAndReplaced) {
     options.replaceMeshes = true;
     options.replaceInstances = true;
     EXPECT_TRUE(MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, level, options));
-    using Names = std::vector<std::string>;
-    EXPECT_EQ(set.mergedMeshNames.added, Names{"Crate"});
-    EXPECT_EQ(set.mergedMeshNames.replaced, (Names{"Rock", "Tree"}));
-    EXPECT_EQ(set.mergedInstanceNames.added, Names{"Crate01"});
-    EXPECT_EQ(set.mergedInstanceNames.replaced, (Names{"Rock01", "Tree01"}));
+    EXPECT_EQ(set.mergedMeshNames.added, NameList{"Crate"});
+    EXPECT_EQ(set.mergedMeshNames.replaced, (NameList{"Rock", "Tree"}));
+    EXPECT_EQ(set.mergedInstanceNames.added, NameList{"Crate01"});
+    EXPECT_EQ(set.mergedInstanceNames.replaced, (NameList{"Rock01", "Tree01"}));
 
     // Kept objects are not recorded, and a new merge starts afresh.
     ImportSet again;
