@@ -5,7 +5,9 @@
 #include "import/merge.h"
 #include "platform/scripted_user_interface.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 namespace {
 
@@ -60,7 +62,17 @@ void BM_Merge(benchmark::State& state) {
     }
     state.SetComplexityN(count);
 }
-BENCHMARK(BM_Merge)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+// Other programs on the machine only ever add time, so the fastest repetition is the figure.
+double Fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(BM_Merge)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity()
+    ->ComputeStatistics("min", Fastest);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "verify/known_value_names.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <utility>
 
 namespace ardunel {
@@ -53,29 +54,17 @@ private:
     std::vector<std::unique_ptr<Mesh>> dropped_;
 };
 
-// Which of the meshes that imported instances place the level holds. Every instance that goes
-// into the level must place one of them. Only those meshes are indexed, so that an import of a
-// few objects into a large level indexes a few pointers, not every mesh of the level.
-class MeshesInLevel {
+// The meshes an imported instance may place once the meshes are merged: those that went into the
+// level and the level's meshes that kept their place against an imported one. Collected while
+// the meshes are merged, when each is at hand, so that no walk over the level's meshes is needed.
+class PlaceableMeshes {
 public:
-    MeshesInLevel(const std::vector<std::unique_ptr<Instance>>& instances,
-                  const std::vector<std::unique_ptr<Mesh>>& levelMeshes) {
-        inLevel_.reserve(instances.size());
-        for (const auto& instance : instances)
-            inLevel_.try_emplace(instance->mesh, false);
-        for (const auto& mesh : levelMeshes) {
-            if (auto found = inLevel_.find(mesh.get()); found != inLevel_.end())
-                found->second = true;
-        }
-    }
-    // False for a mesh no imported instance placed when the index was built.
-    bool Contains(const Mesh* mesh) const {
-        auto found = inLevel_.find(mesh);
-        return found != inLevel_.end() && found->second;
-    }
+    explicit PlaceableMeshes(size_t expected) { meshes_.reserve(expected); }
+    void Add(const Mesh* mesh) { meshes_.insert(mesh); }
+    bool Contains(const Mesh* mesh) const { return meshes_.contains(mesh); }
 
 private:
-    absl::flat_hash_map<const Mesh*, bool> inLevel_;
+    absl::flat_hash_set<const Mesh*> meshes_;
 };
 
 void SetGeometryType(Reporter& report, Mesh& mesh) {
@@ -110,6 +99,7 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
     // not let in hand the imported instances to the level's mesh of their name.
     MeshTakeovers replacedInLevel(set.meshesByName.size());
     MeshTakeovers keptOut(set.meshesByName.size());
+    PlaceableMeshes placeable(set.meshesByName.size());
     set.mergedMeshes.clear();
     set.mergedMeshNames = {};
     set.mergedInstanceNames = {};
@@ -132,6 +122,7 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
                 report.Log("  Added mesh: %s, type%d%s\n", mesh->name.c_str(), mesh->geometryType,
                            ValuesNote(*mesh));
             set.mergedMeshes.push_back(mesh.get());
+            placeable.Add(mesh.get());
             set.mergedMeshNames.added.push_back(mesh->name);
             level.meshes.push_back(std::move(mesh));
             levelMeshes.Appended(level.meshes.size() - 1);
@@ -148,6 +139,7 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
                 report.Log("  Replaced mesh: %s, type%d%s\n", mesh->name.c_str(),
                            mesh->geometryType, ValuesNote(*mesh));
             set.mergedMeshes.push_back(mesh.get());
+            placeable.Add(mesh.get());
             set.mergedMeshNames.replaced.push_back(mesh->name);
             Mesh* successor = mesh.get();
             replacedInLevel.Add(std::exchange(old, std::move(mesh)), successor);
@@ -155,13 +147,12 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
         } else {
             if (report.Detailed())
                 report.Log("  Did not replace existing mesh: %s\n", mesh->name.c_str());
+            placeable.Add(old.get());
             keptOut.Add(std::move(mesh), old.get());
         }
     }
     set.meshesByName.clear();
     keptOut.Repoint(set.instances);
-
-    MeshesInLevel placeable(set.instances, level.meshes);
 
     FirstByName<Instance> levelInstances(
         level.instances, set.instances.size(),

@@ -20,8 +20,19 @@ void ActionProgress::BeginStep(std::string_view name, size_t total) {
 }
 
 bool ActionProgress::Proceed() {
-    // Conversion helpers pass safe points side by side, so the count is added to, not stored.
+    // Only the action's thread counts here, so a plain store will do: an atomic addition would
+    // wait at every item for the stores before it, which in a walk over a large level are
+    // mostly cache misses.
+    done_.store(done_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return Decide();
+}
+
+bool ActionProgress::ProceedShared() {
     done_.fetch_add(1, std::memory_order_relaxed);
+    return Decide();
+}
+
+bool ActionProgress::Decide() {
     if (hook_)
         hook_(*this);
     if (saving_.load(std::memory_order_relaxed))

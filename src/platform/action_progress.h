@@ -35,9 +35,12 @@ public:
 
     // Names the step now running and how many items it has (0 when not known).
     void BeginStep(std::string_view name, size_t total = 0);
-    // A safe point after one more item of the step. False when the action is to stop here, and
-    // from then on; true during the level save, whatever was requested.
+    // A safe point after one more item of the step, passed on the action's own thread. False
+    // when the action is to stop here, and from then on; true during the level save, whatever
+    // was requested.
     bool Proceed();
+    // The same, for helper threads that pass the safe points of one step side by side.
+    bool ProceedShared();
     // Whether a safe point has told the action to stop.
     bool Stopped() const { return stopped_.load(std::memory_order_relaxed); }
 
@@ -57,6 +60,8 @@ public:
     void SetSafePointHook(SafePointHook hook) { hook_ = std::move(hook); }
 
 private:
+    bool Decide();
+
     mutable std::mutex stepMutex_;
     std::string step_;
     std::atomic<size_t> done_{0};

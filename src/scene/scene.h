@@ -46,9 +46,18 @@ struct Material {
 // for word, so that writing it back gives the bytes the game's tools wrote; whoever changes its
 // geometry must empty `keptGeometry` and `keptMapping`.
 struct Mesh {
+    // The fields that merges and indexes read for every mesh come first, so that a walk over a
+    // large level touches one or two cache lines of each mesh.
     std::string name;
     // The mesh's KScript, by convention a group named like the mesh; owned by the mesh.
     std::unique_ptr<Value> values;
+    // Reference of the mesh's record in the geometry file last written; -1 after a reset.
+    int32_t dirRef = -1;
+    // Geometry record format: 1, or anything else for format 2.
+    int32_t geometryType = 2;
+    // The geometry and mapping records as read, or empty.
+    std::vector<uint32_t> keptGeometry;
+    std::vector<uint32_t> keptMapping;
     std::vector<Face> faces;
     std::vector<Vertex> vertices;
     std::vector<Material> materials;
@@ -58,15 +67,8 @@ struct Mesh {
     // Import-side scale and centre; not stored in scene files.
     float scale = 1.0f;
     Vector3 centre{};
-    // The geometry and mapping records as read, or empty.
-    std::vector<uint32_t> keptGeometry;
-    std::vector<uint32_t> keptMapping;
     // Five words at the end of the material record, carried through unchanged.
     std::array<uint32_t, 5> materialTail{};
-    // Reference of the mesh's record in the geometry file last written; -1 after a reset.
-    int32_t dirRef = -1;
-    // Geometry record format: 1, or anything else for format 2.
-    int32_t geometryType = 2;
 };
 
 // One placed object. It shows a mesh of the same scene and owns nothing but its name; its

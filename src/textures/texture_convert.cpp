@@ -424,7 +424,7 @@ std::vector<TextureConversion> ConvertTextureImages(const std::vector<ImageSourc
     std::vector<TextureConversion> conversions(count);
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i = next++; i < count && (progress == nullptr || progress->Proceed());
+        for (size_t i = next++; i < count && (progress == nullptr || progress->ProceedShared());
              i = next++)
             conversions[i] = ConvertLoaded(std::move(loaded[i]), resize);
     };
