@@ -118,5 +118,8 @@ std::unique_ptr<Mesh> ReadMesh(SceneReader& reader, size_t entryIndex,
 // members. Nothing when the section is damaged.
 std::optional<std::vector<std::unique_ptr<Value>>> ReadValueTable(SceneReader& reader,
                                                                   const DirectoryEntry& entry);
+// Reads the value table section as ReadValueTable does and refuses exactly the sections it
+// refuses, but keeps no value: for a read that only needs to know the table loads.
+bool CheckValueTable(SceneReader& reader, const DirectoryEntry& entry);
 
 } // namespace ardunel
