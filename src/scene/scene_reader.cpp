@@ -14,8 +14,6 @@ namespace ardunel {
 
 namespace {
 
-const std::string kNoName;
-
 struct Header {
     uint32_t magic = 0;
     uint32_t entryCount = 0;
@@ -135,10 +133,11 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table, MeshesByEnt
         auto groupIndex = static_cast<int32_t>(record.U32());
         bool hasGroup = record.U32() != 0;
 
-        const std::string* instanceName = reader.FindNameText(nameId);
+        std::optional<std::string_view> instanceName = reader.FindNameText(nameId);
         Mesh* mesh = meshes.Find(meshIndex);
-        if (mesh == nullptr || instanceName == nullptr) {
-            NoteDropped(losses, instanceName != nullptr ? *instanceName : "#" + std::to_string(i));
+        if (mesh == nullptr || !instanceName) {
+            NoteDropped(losses,
+                        instanceName ? std::string(*instanceName) : "#" + std::to_string(i));
             continue;
         }
 
@@ -269,6 +268,10 @@ bool SceneReader::ReadNameTable(uint32_t offset, uint32_t count) {
     if (!cursor.CanRead(count, container::kNameEntryFixedSize))
         return Damaged("the name count is more than the file holds");
     names_.reserve(count);
+    // The bytes of a stream's table are read over by the next read; the texts are copied out,
+    // into room no larger than the table.
+    if (whole_.empty())
+        nameTexts_.reserve(bytes->size());
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t id = cursor.U32();
         uint32_t length = cursor.U32();
@@ -281,7 +284,14 @@ bool SceneReader::ReadNameTable(uint32_t offset, uint32_t count) {
         const void* zero = std::memchr(text.data(), 0, text.size());
         size_t textLength =
             zero != nullptr ? static_cast<const uint8_t*>(zero) - text.data() : text.size();
-        names_.push_back({id, std::string(reinterpret_cast<const char*>(text.data()), textLength)});
+        uint64_t textAt = 0;
+        if (whole_.empty()) {
+            textAt = nameTexts_.size();
+            nameTexts_.insert(nameTexts_.end(), text.begin(), text.begin() + textLength);
+        } else {
+            textAt = static_cast<uint64_t>(text.data() - whole_.data());
+        }
+        names_.push_back({id, static_cast<uint32_t>(textLength), textAt});
     }
     IndexNames();
     return true;
@@ -345,14 +355,20 @@ bool SceneReader::HasName(uint32_t id) const {
     return FindName(id) != nullptr;
 }
 
-const std::string* SceneReader::FindNameText(uint32_t id) const {
-    const Name* name = FindName(id);
-    return name != nullptr ? &name->text : nullptr;
+std::string_view SceneReader::TextOf(const Name& name) const {
+    const auto* texts =
+        whole_.empty() ? nameTexts_.data() : reinterpret_cast<const char*>(whole_.data());
+    return {texts + name.offset, name.size};
 }
 
-const std::string& SceneReader::NameOf(uint32_t id) const {
+std::optional<std::string_view> SceneReader::FindNameText(uint32_t id) const {
     const Name* name = FindName(id);
-    return name != nullptr ? name->text : kNoName;
+    return name != nullptr ? std::optional(TextOf(*name)) : std::nullopt;
+}
+
+std::string_view SceneReader::NameOf(uint32_t id) const {
+    const Name* name = FindName(id);
+    return name != nullptr ? TextOf(*name) : std::string_view();
 }
 
 std::optional<std::span<const uint8_t>> SceneReader::BytesUpTo(uint64_t offset, uint64_t size) {
