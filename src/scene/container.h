@@ -60,7 +60,7 @@ bool LoadSceneFromBytes(Scene& scene, std::span<const uint8_t> bytes,
                         const Diagnostics& diagnostics, LoadFailure* failure = nullptr);
 // Receives the objects of a geometry file one at a time, in the order LoadScene would list them
 // (instances left out of the read are not handed over). Neither object outlives the call, and
-// an instance's mesh keeps only its name and values.
+// an instance's mesh carries only its name: no values are handed over.
 class SceneVisitor {
 public:
     virtual ~SceneVisitor() = default;
@@ -70,8 +70,10 @@ public:
 
 // Reads the geometry file in `bytes` (not compressed) with the reader and checks of LoadScene,
 // handing each mesh and instance to `visitor` instead of keeping them: comparing a file with the
-// scene it was written from then takes a fraction of the memory of a second loaded scene. True
-// when the file was read whole; on failure the visitor may have seen part of it.
+// scene it was written from then takes a fraction of the memory of a second loaded scene. The
+// value table is checked as a load checks it but not kept, so the losses count no values left
+// without a mesh. True when the file was read whole; on failure the visitor may have seen part
+// of it.
 bool VisitSceneBytes(std::span<const uint8_t> bytes, SceneVisitor& visitor,
                      const Diagnostics& diagnostics, LoadFailure* failure = nullptr);
 // Reads only what names textures, with the reader and checks of LoadScene: every mesh's name,

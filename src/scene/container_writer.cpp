@@ -15,30 +15,36 @@ constexpr size_t kHandOverSize = size_t{4} << 20;
 
 } // namespace
 
+void ContainerWriter::ReserveNames(size_t count) {
+    names_.reserve(count);
+    index_.reserve(count);
+}
+
 void ContainerWriter::RegisterName(std::string_view name) {
-    auto found = names_.find(name);
-    if (found == names_.end())
-        found = names_.emplace(std::string(name), NameSlot{}).first;
-    ++found->second.uses;
+    auto found = index_.find(name);
+    if (found == index_.end()) {
+        names_.push_back({name.data(), static_cast<uint32_t>(name.size()), 0});
+        found = index_.insert(static_cast<uint32_t>(names_.size() - 1)).first;
+    }
+    ++names_[*found].uses;
 }
 
 void ContainerWriter::Open(size_t capacity, size_t expectedSize) {
     diagnostics_.Print("Writing name table\n");
     // The table's bytes are laid out only at the end of the file, straight into it: a copy
     // held from here on would cost as much memory as the table, most of a large level's file.
-    orderedNames_.clear();
-    orderedNames_.reserve(names_.size());
-    for (auto& name : names_)
-        orderedNames_.push_back(&name);
-    std::sort(orderedNames_.begin(), orderedNames_.end(), [](NamePointer left, NamePointer right) {
-        return ByteWiseLess{}(left->first, right->first);
+    std::sort(names_.begin(), names_.end(), [](const Name& left, const Name& right) {
+        return ByteWiseLess{}(left.Text(), right.Text());
     });
-    uint32_t id = container::kFirstNameId;
+    // The positions changed: the index is built again, sized once.
+    index_ = NameIndex(0, NameHash{&names_}, NameEqual{&names_});
+    index_.reserve(names_.size());
     nameTableSize_ = 0;
-    for (NamePointer name : orderedNames_) {
-        name->second.id = id++;
-        nameTableSize_ += kNameRecordHead + name->first.size() + 1;
+    for (size_t i = 0; i < names_.size(); ++i) {
+        index_.insert(static_cast<uint32_t>(i));
+        nameTableSize_ += kNameRecordHead + names_[i].size + 1;
     }
+    numbered_ = true;
 
     capacity_ = capacity;
     entries_.clear();
@@ -53,8 +59,10 @@ void ContainerWriter::Open(size_t capacity, size_t expectedSize) {
 }
 
 uint32_t ContainerWriter::NameId(std::string_view name) const {
-    auto found = names_.find(name);
-    return found != names_.end() ? found->second.id : 0;
+    if (!numbered_)
+        return 0;
+    auto found = index_.find(name);
+    return found != index_.end() ? container::kFirstNameId + *found : 0;
 }
 
 uint32_t ContainerWriter::BeginSection(std::string_view name, uint32_t kind) {
@@ -105,6 +113,7 @@ bool ContainerWriter::CompleteFile() {
         return false;
     }
 
+    index_ = NameIndex(0, NameHash{&names_}, NameEqual{&names_});
     auto nameTableOffset = static_cast<uint32_t>(End());
     AppendNameTable();
     auto fileSize = static_cast<uint32_t>(End());
@@ -143,16 +152,15 @@ bool ContainerWriter::CompleteFile() {
 }
 
 void ContainerWriter::AppendNameTable() {
-    for (NamePointer name : orderedNames_) {
-        const NameSlot& slot = name->second;
-        out_.U32(slot.id);
-        out_.U32(static_cast<uint32_t>(name->first.size() + 1));
-        out_.U32(slot.uses);
-        out_.CString(name->first);
+    uint32_t id = container::kFirstNameId;
+    for (const Name& name : names_) {
+        out_.U32(id++);
+        out_.U32(name.size + 1);
+        out_.U32(name.uses);
+        out_.CString(name.Text());
         if (sink_ != nullptr && out_.Size() >= kHandOverSize)
             HandOver();
     }
-    orderedNames_ = {};
 }
 
 std::optional<std::vector<uint8_t>> ContainerWriter::Finish() {

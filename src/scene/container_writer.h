@@ -3,12 +3,12 @@
 #include "base/byte_writer.h"
 #include "platform/diagnostics.h"
 
+#include <absl/container/flat_hash_set.h>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ardunel {
@@ -31,9 +31,16 @@ public:
 class ContainerWriter {
 public:
     explicit ContainerWriter(const Diagnostics& diagnostics, ByteSink* sink = nullptr)
-        : diagnostics_(diagnostics), sink_(sink) {}
+        : diagnostics_(diagnostics), sink_(sink), index_(0, NameHash{&names_}, NameEqual{&names_}) {
+    }
+    // The name index refers to the writer's own list.
+    ContainerWriter(const ContainerWriter&) = delete;
+    ContainerWriter& operator=(const ContainerWriter&) = delete;
 
-    // Counts one use of the name.
+    // Room for `count` distinct names, so that the lists are not grown midway.
+    void ReserveNames(size_t count);
+    // Counts one use of the name. The writer keeps a view of the text, not a copy (a level has
+    // a million names): it must stay in place, unchanged, until the writer is done.
     void RegisterName(std::string_view name);
     void Open(size_t capacity, size_t expectedSize = 0);
     // The id of a registered name; valid after Open.
@@ -71,18 +78,35 @@ private:
         uint32_t kind = 0;
         uint32_t selfReference = 0;
     };
-    struct NameSlot {
+    // One distinct name. The file stores a name's length in 32 bits.
+    struct Name {
+        const char* text = nullptr;
+        uint32_t size = 0;
         uint32_t uses = 0;
-        uint32_t id = 0;
+
+        std::string_view Text() const { return {text, size}; }
     };
+    // The index holds positions in `names_` and is searched by text.
     struct NameHash {
         using is_transparent = void;
+        const std::vector<Name>* names;
         size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
+            return absl::Hash<std::string_view>{}(name);
+        }
+        size_t operator()(uint32_t position) const { return (*this)((*names)[position].Text()); }
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        const std::vector<Name>* names;
+        std::string_view TextOf(std::string_view name) const { return name; }
+        std::string_view TextOf(uint32_t position) const { return (*names)[position].Text(); }
+        template <typename Left, typename Right>
+        bool operator()(const Left& left, const Right& right) const {
+            return TextOf(left) == TextOf(right);
         }
     };
+    using NameIndex = absl::flat_hash_set<uint32_t, NameHash, NameEqual>;
 
-    using NamePointer = std::pair<const std::string, NameSlot>*;
     // Bytes of a name's record before its text: id, length, uses.
     static constexpr size_t kNameRecordHead = 12;
 
@@ -93,12 +117,14 @@ private:
     const Diagnostics& diagnostics_;
     ByteSink* sink_ = nullptr;
     bool sinkFailed_ = false;
-    // Searched for every section and record that names something: hashed, and put in byte-wise
-    // order only once, when the ids are given.
-    std::unordered_map<std::string, NameSlot, NameHash, std::equal_to<>> names_;
-    // The names in byte-wise order, numbered at Open, and the size of their table.
-    std::vector<NamePointer> orderedNames_;
+    // The distinct names, in the order registered until Open sorts them byte-wise: a name's id
+    // then follows from its position. A few words per name, as a level holds a million.
+    std::vector<Name> names_;
+    bool numbered_ = false;
     size_t nameTableSize_ = 0;
+    // Searched for every section and record that names something; let go before the name
+    // table is laid out, when no more ids are asked for.
+    NameIndex index_;
     std::vector<Entry> entries_;
     size_t capacity_ = 0;
     ByteWriter out_;

@@ -3,7 +3,7 @@
 #include "scene/container_layout.h"
 #include "scene/scene_writer.h"
 
-#include <unordered_set>
+#include <absl/container/flat_hash_set.h>
 
 namespace ardunel {
 
@@ -32,21 +32,40 @@ size_t ExpectedSize(const SceneView& view) {
     return size;
 }
 
-void WriteInstanceTable(ContainerWriter& writer, uint32_t region,
-                        const std::vector<const Instance*>& instances, uint32_t valueTable) {
+// The meshes of the file. An instance of any other mesh would name a wrong record; it is left
+// out.
+class WrittenMeshes {
+public:
+    explicit WrittenMeshes(const SceneView& view) {
+        meshes_.reserve(view.meshes.size());
+        meshes_.insert(view.meshes.begin(), view.meshes.end());
+    }
+    bool Shows(const Instance& instance) const {
+        return instance.mesh != nullptr && meshes_.contains(instance.mesh);
+    }
+
+private:
+    absl::flat_hash_set<const Mesh*> meshes_;
+};
+
+void WriteInstanceTable(ContainerWriter& writer, uint32_t region, const SceneView& view,
+                        const WrittenMeshes& written, size_t count, uint32_t valueTable) {
     // Filled in pieces: a table of a million instances built whole would be a second copy of
     // 44 MB beside the file.
     constexpr size_t kRecordsPerPiece = 4096;
     uint64_t offset = writer.OffsetOf(region);
     ByteWriter table;
-    table.U32(static_cast<uint32_t>(instances.size()));
-    for (size_t i = 0; i < instances.size(); ++i) {
-        if (i > 0 && i % kRecordsPerPiece == 0) {
+    table.U32(static_cast<uint32_t>(count));
+    size_t records = 0;
+    for (const Instance* instance : view.instances) {
+        if (!written.Shows(*instance))
+            continue;
+        if (records > 0 && records % kRecordsPerPiece == 0) {
             writer.Patch(offset, table.Bytes());
             offset += table.Size();
             table.Bytes().clear();
         }
-        const Instance* instance = instances[i];
+        ++records;
         const Mesh& mesh = *instance->mesh;
         table.U32(static_cast<uint32_t>(mesh.dirRef));
         table.U32(writer.NameId(instance->name));
@@ -83,14 +102,9 @@ namespace {
 
 // Lays out the geometry file of `view` in the writer, up to its name table and directory.
 void LayOutGrf(ContainerWriter& writer, const SceneView& view, const Diagnostics& diagnostics) {
-    // An instance whose mesh is not written would name a wrong record; leave it out.
-    std::unordered_set<const Mesh*> written(view.meshes.begin(), view.meshes.end());
-    std::vector<const Instance*> instances;
-    for (const Instance* instance : view.instances) {
-        if (instance->mesh != nullptr && written.count(instance->mesh) != 0)
-            instances.push_back(instance);
-    }
-
+    const WrittenMeshes written(view);
+    // Mostly one name per mesh and per instance; the materials' are few and shared.
+    writer.ReserveNames(view.meshes.size() + view.instances.size() + 16);
     writer.RegisterName(".header");
     writer.RegisterName(".region");
     writer.RegisterName(".valuetable");
@@ -99,8 +113,13 @@ void LayOutGrf(ContainerWriter& writer, const SceneView& view, const Diagnostics
         RegisterMeshNames(writer, *mesh);
         capacity += mesh->materials.empty() ? 2 : 4;
     }
-    for (const Instance* instance : instances)
-        writer.RegisterName(instance->name);
+    size_t instanceCount = 0;
+    for (const Instance* instance : view.instances) {
+        if (written.Shows(*instance)) {
+            writer.RegisterName(instance->name);
+            ++instanceCount;
+        }
+    }
     writer.Open(capacity, ExpectedSize(view));
 
     ByteWriter& out = writer.Out();
@@ -112,7 +131,7 @@ void LayOutGrf(ContainerWriter& writer, const SceneView& view, const Diagnostics
     // The instance records need the meshes' references and the groups' record numbers, known
     // only once those are written; the table's room is kept and filled in at the end.
     uint32_t region = writer.BeginSection(".region", container::kKindRegion);
-    out.Zeros(4 + instances.size() * container::kInstanceRecordSize + 4);
+    out.Zeros(4 + instanceCount * container::kInstanceRecordSize + 4);
     writer.EndSection();
 
     diagnostics.Print("Writing meshes\n");
@@ -125,7 +144,7 @@ void LayOutGrf(ContainerWriter& writer, const SceneView& view, const Diagnostics
     writer.EndSection();
 
     diagnostics.Print("Writing instances\n");
-    WriteInstanceTable(writer, region, instances, valueTable);
+    WriteInstanceTable(writer, region, view, written, instanceCount, valueTable);
 }
 
 } // namespace

@@ -14,8 +14,6 @@ namespace ardunel {
 
 namespace {
 
-const std::string kNoName;
-
 struct Header {
     uint32_t magic = 0;
     uint32_t entryCount = 0;
@@ -62,8 +60,45 @@ void NoteDropped(LoadLosses& losses, std::string name) {
         losses.firstDropped.push_back(std::move(name));
 }
 
-bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
-                   const std::vector<Mesh*>& meshByEntry,
+// The meshes read, by the directory entry of their record, for the instances to find theirs.
+// A visit keeps only each mesh's name: the instances are handed a stand-in mesh that carries
+// the name of theirs, as a loaded level holds hundreds of thousands of meshes.
+class MeshesByEntry {
+public:
+    explicit MeshesByEntry(size_t entryCount) : ordinalByEntry_(entryCount, kNone) {}
+
+    void Keep(size_t entry, Mesh* mesh) {
+        ordinalByEntry_[entry] = static_cast<uint32_t>(meshes_.size());
+        meshes_.push_back(mesh);
+    }
+    void KeepName(size_t entry, std::string name) {
+        ordinalByEntry_[entry] = static_cast<uint32_t>(names_.size());
+        names_.push_back(std::move(name));
+    }
+
+    // The mesh of an instance record's reference, or null when no mesh was read there. A
+    // stand-in stays valid until the next call.
+    Mesh* Find(uint32_t entry) {
+        if (entry >= ordinalByEntry_.size() || ordinalByEntry_[entry] == kNone)
+            return nullptr;
+        uint32_t ordinal = ordinalByEntry_[entry];
+        if (ordinal < meshes_.size())
+            return meshes_[ordinal];
+        standIn_.name = names_[ordinal];
+        return &standIn_;
+    }
+
+private:
+    // A directory has fewer than 2^32 entries, so no ordinal reaches this.
+    static constexpr uint32_t kNone = UINT32_MAX;
+    std::vector<uint32_t> ordinalByEntry_;
+    // One of the two is used: the meshes of a load, the names of a visit.
+    std::vector<Mesh*> meshes_;
+    std::vector<std::string> names_;
+    Mesh standIn_;
+};
+
+bool ReadInstances(SceneReader& reader, const DirectoryEntry& table, MeshesByEntry& meshes,
                    std::vector<std::unique_ptr<Value>>& roots, Scene& scene, LoadLosses& losses,
                    SceneVisitor* visitor) {
     auto head = reader.BytesUpTo(table.offset, 4);
@@ -98,16 +133,17 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
         auto groupIndex = static_cast<int32_t>(record.U32());
         bool hasGroup = record.U32() != 0;
 
-        const std::string* instanceName = reader.FindNameText(nameId);
-        if (meshIndex >= meshByEntry.size() || meshByEntry[meshIndex] == nullptr ||
-            instanceName == nullptr) {
-            NoteDropped(losses, instanceName != nullptr ? *instanceName : "#" + std::to_string(i));
+        std::optional<std::string_view> instanceName = reader.FindNameText(nameId);
+        Mesh* mesh = meshes.Find(meshIndex);
+        if (mesh == nullptr || !instanceName) {
+            NoteDropped(losses,
+                        instanceName ? std::string(*instanceName) : "#" + std::to_string(i));
             continue;
         }
 
         auto instance = std::make_unique<Instance>();
         instance->name = *instanceName;
-        instance->mesh = meshByEntry[meshIndex];
+        instance->mesh = mesh;
         instance->position = position;
         instance->rotation = rotation;
         instance->scale = scale;
@@ -125,16 +161,6 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table,
     return true;
 }
 
-// What stays of a mesh once a visitor has seen it: the name and values that the instances and
-// the value groups read after it still need.
-void KeepOnlyShell(Mesh& mesh) {
-    Mesh shell;
-    shell.name = std::move(mesh.name);
-    shell.values = std::move(mesh.values);
-    // Moving the empty lists in gives the memory of the full ones back.
-    mesh = std::move(shell);
-}
-
 bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, LoadFailure& failure,
           MeshParts parts, SceneVisitor* visitor = nullptr) {
     SceneReader reader(stream, failure);
@@ -146,7 +172,7 @@ bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, Load
     diagnostics.Print("Reading meshes\n");
     const auto& entries = reader.Entries();
     diagnostics.BeginStep("Loading the level", entries.size());
-    std::vector<Mesh*> meshByEntry(entries.size(), nullptr);
+    MeshesByEntry meshes(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!Proceed(diagnostics, failure))
             return false;
@@ -155,12 +181,13 @@ bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, Load
         auto mesh = ReadMesh(reader, i, parts);
         if (!mesh)
             return false;
-        meshByEntry[i] = mesh.get();
         if (visitor != nullptr) {
             visitor->VisitMesh(*mesh);
-            KeepOnlyShell(*mesh);
+            meshes.KeepName(i, std::move(mesh->name));
+        } else {
+            meshes.Keep(i, mesh.get());
+            scene.meshes.push_back(std::move(mesh));
         }
-        scene.meshes.push_back(std::move(mesh));
     }
 
     const DirectoryEntry* instanceTable = LastEntryOfKind(entries, container::kKindRegion);
@@ -177,7 +204,12 @@ bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, Load
     if (!Proceed(diagnostics, failure))
         return false;
     diagnostics.Print("Reading values\n");
-    auto roots = ReadValueTable(reader, *valueTable);
+    // A visitor is handed no values: the table is only read to refuse what a load refuses.
+    std::optional<std::vector<std::unique_ptr<Value>>> roots;
+    if (visitor == nullptr)
+        roots = ReadValueTable(reader, *valueTable);
+    else if (CheckValueTable(reader, *valueTable))
+        roots.emplace();
     if (!roots)
         return false;
 
@@ -185,8 +217,7 @@ bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, Load
         return false;
     diagnostics.Print("Reading instances\n");
     // Values that no instance gives to a mesh go with `roots`.
-    return ReadInstances(reader, *instanceTable, meshByEntry, *roots, scene, failure.losses,
-                         visitor);
+    return ReadInstances(reader, *instanceTable, meshes, *roots, scene, failure.losses, visitor);
 }
 
 } // namespace
@@ -237,6 +268,10 @@ bool SceneReader::ReadNameTable(uint32_t offset, uint32_t count) {
     if (!cursor.CanRead(count, container::kNameEntryFixedSize))
         return Damaged("the name count is more than the file holds");
     names_.reserve(count);
+    // The bytes of a stream's table are read over by the next read; the texts are copied out,
+    // into room no larger than the table.
+    if (whole_.empty())
+        nameTexts_.reserve(bytes->size());
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t id = cursor.U32();
         uint32_t length = cursor.U32();
@@ -249,7 +284,14 @@ bool SceneReader::ReadNameTable(uint32_t offset, uint32_t count) {
         const void* zero = std::memchr(text.data(), 0, text.size());
         size_t textLength =
             zero != nullptr ? static_cast<const uint8_t*>(zero) - text.data() : text.size();
-        names_.push_back({id, std::string(reinterpret_cast<const char*>(text.data()), textLength)});
+        uint64_t textAt = 0;
+        if (whole_.empty()) {
+            textAt = nameTexts_.size();
+            nameTexts_.insert(nameTexts_.end(), text.begin(), text.begin() + textLength);
+        } else {
+            textAt = static_cast<uint64_t>(text.data() - whole_.data());
+        }
+        names_.push_back({id, static_cast<uint32_t>(textLength), textAt});
     }
     IndexNames();
     return true;
@@ -313,14 +355,20 @@ bool SceneReader::HasName(uint32_t id) const {
     return FindName(id) != nullptr;
 }
 
-const std::string* SceneReader::FindNameText(uint32_t id) const {
-    const Name* name = FindName(id);
-    return name != nullptr ? &name->text : nullptr;
+std::string_view SceneReader::TextOf(const Name& name) const {
+    const auto* texts =
+        whole_.empty() ? nameTexts_.data() : reinterpret_cast<const char*>(whole_.data());
+    return {texts + name.offset, name.size};
 }
 
-const std::string& SceneReader::NameOf(uint32_t id) const {
+std::optional<std::string_view> SceneReader::FindNameText(uint32_t id) const {
     const Name* name = FindName(id);
-    return name != nullptr ? name->text : kNoName;
+    return name != nullptr ? std::optional(TextOf(*name)) : std::nullopt;
+}
+
+std::string_view SceneReader::NameOf(uint32_t id) const {
+    const Name* name = FindName(id);
+    return name != nullptr ? TextOf(*name) : std::string_view();
 }
 
 std::optional<std::span<const uint8_t>> SceneReader::BytesUpTo(uint64_t offset, uint64_t size) {
@@ -467,9 +515,9 @@ bool VisitSceneBytes(std::span<const uint8_t> bytes, SceneVisitor& visitor,
     LoadFailure local;
     LoadFailure& result = failure != nullptr ? *failure : local;
     result = {};
-    Scene shells;
+    Scene nothingKept;
     MemoryCursor cursor(bytes);
-    return Load(shells, cursor, diagnostics, result, MeshParts::Everything, &visitor);
+    return Load(nothingKept, cursor, diagnostics, result, MeshParts::Everything, &visitor);
 }
 
 bool LoadScene(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -39,11 +40,11 @@ public:
     const std::vector<DirectoryEntry>& Entries() const { return entries_; }
     // The entry a reference names, or null when there is no such entry.
     const DirectoryEntry* EntryOf(uint32_t reference) const;
-    // The text of a name id; empty when the id is unknown.
-    const std::string& NameOf(uint32_t id) const;
+    // The text of a name id; empty when the id is unknown. Valid while the reader lives.
+    std::string_view NameOf(uint32_t id) const;
     bool HasName(uint32_t id) const;
-    // The text of a name id, or null when the id is unknown.
-    const std::string* FindNameText(uint32_t id) const;
+    // The text of a name id, or nothing when the id is unknown.
+    std::optional<std::string_view> FindNameText(uint32_t id) const;
 
     // The bytes of a whole section, valid until the next read through the reader. Nothing,
     // with the file marked damaged, when it runs past the end.
@@ -64,14 +65,18 @@ private:
     static constexpr uint64_t kWindowSize = uint64_t{1} << 20;
     static constexpr uint64_t kSparseWindowSize = uint64_t{64} << 10;
 
+    // The text lies in the file when the stream holds it in memory, else in `nameTexts_`: a
+    // level has a million names, and a string each would cost more than the texts.
     struct Name {
         uint32_t id = 0;
-        std::string text;
+        uint32_t size = 0;
+        uint64_t offset = 0;
     };
 
     bool ReadNameTable(uint32_t offset, uint32_t count);
     void IndexNames();
     const Name* FindName(uint32_t id) const;
+    std::string_view TextOf(const Name& name) const;
     bool CountSection(const DirectoryEntry& entry);
     bool ReadDirectory(uint32_t count);
     std::optional<std::span<const uint8_t>> View(uint64_t offset, uint64_t size);
@@ -83,6 +88,7 @@ private:
     // Sorted by id, one entry per id. When the ids run without a gap, as the writers number
     // them, a name is found by its distance from the first.
     std::vector<Name> names_;
+    std::vector<char> nameTexts_;
     bool namesDense_ = false;
     std::vector<DirectoryEntry> entries_;
     // The whole file when the stream holds it in memory. Otherwise sections are read through
@@ -118,5 +124,8 @@ std::unique_ptr<Mesh> ReadMesh(SceneReader& reader, size_t entryIndex,
 // members. Nothing when the section is damaged.
 std::optional<std::vector<std::unique_ptr<Value>>> ReadValueTable(SceneReader& reader,
                                                                   const DirectoryEntry& entry);
+// Reads the value table section as ReadValueTable does and refuses exactly the sections it
+// refuses, but keeps no value: for a read that only needs to know the table loads.
+bool CheckValueTable(SceneReader& reader, const DirectoryEntry& entry);
 
 } // namespace ardunel

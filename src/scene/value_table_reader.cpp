@@ -8,11 +8,14 @@ namespace ardunel {
 
 namespace {
 
-// Record numbers of the members of every group, flat, with each record's first and end slot.
+// Record numbers of the members of every group, flat: the members of record i are
+// numbers[first[i]] up to numbers[first[i + 1]].
 struct MemberLists {
     std::vector<uint32_t> numbers;
-    std::vector<size_t> begin;
-    std::vector<size_t> end;
+    std::vector<uint32_t> first;
+
+    size_t Begin(size_t record) const { return first[record]; }
+    size_t End(size_t record) const { return first[record + 1]; }
 };
 
 bool ReadPayload(ByteCursor& cursor, Value& value, MemberLists& members) {
@@ -59,22 +62,17 @@ bool TreesAreSound(const MemberLists& members, const std::vector<bool>& isRoot) 
             ++reached;
             if (depth > kMaxValueDepth)
                 return false;
-            for (size_t i = members.begin[record]; i < members.end[record]; ++i)
+            for (size_t i = members.Begin(record); i < members.End(record); ++i)
                 stack.push_back({members.numbers[i], depth + 1});
         }
     }
     return reached == count;
 }
 
-} // namespace
-
-std::optional<std::vector<std::unique_ptr<Value>>> ReadValueTable(SceneReader& reader,
-                                                                  const DirectoryEntry& entry) {
-    auto bytes = reader.SectionBytes(entry);
-    if (!bytes)
-        return std::nullopt;
-    ByteCursor cursor(*bytes);
-
+// The names of the value table, by their index. Null, with the file marked damaged, when the
+// section holds fewer names than it counts.
+std::optional<absl::flat_hash_map<uint32_t, std::string>> ReadNames(SceneReader& reader,
+                                                                    ByteCursor& cursor) {
     cursor.Skip(value_table::kNameGap);
     uint32_t nameCount = cursor.U32();
     cursor.Skip(value_table::kNameGap + 4);
@@ -90,81 +88,112 @@ std::optional<std::vector<std::unique_ptr<Value>>> ReadValueTable(SceneReader& r
         cursor.Skip(4);
         names[index] = std::move(name);
     }
+    return names;
+}
+
+// Reads every value record of the section into `kept`, by record number, and lists the
+// members of every group. Without `kept` each record is read over the one before it, so that a
+// check of the table holds one value at a time. False, with the file marked damaged, when a
+// record or a member list is.
+bool ReadRecords(SceneReader& reader, const DirectoryEntry& entry, MemberLists& members,
+                 std::vector<std::unique_ptr<Value>>* kept) {
+    auto bytes = reader.SectionBytes(entry);
+    if (!bytes)
+        return false;
+    ByteCursor cursor(*bytes);
+    auto names = ReadNames(reader, cursor);
+    if (!names)
+        return false;
 
     cursor.Skip(value_table::kValueGap);
     uint32_t valueCount = cursor.U32();
     cursor.Skip(value_table::kValueGap + 4);
-    if (!cursor.CanRead(valueCount, value_table::kSmallestRecord)) {
-        reader.Damaged("the value table holds fewer values than it counts");
-        return std::nullopt;
-    }
+    if (!cursor.CanRead(valueCount, value_table::kSmallestRecord))
+        return reader.Damaged("the value table holds fewer values than it counts");
 
-    std::vector<std::unique_ptr<Value>> values(valueCount);
-    MemberLists members;
-    members.begin.resize(valueCount);
-    members.end.resize(valueCount);
+    members.first.resize(size_t{valueCount} + 1);
+    if (kept != nullptr)
+        kept->resize(valueCount);
     const std::string noName;
     // Every record copies its name. Names are short in practice; a table whose records all
     // name one very long name would make the reader hold many copies of it.
     uint64_t nameBudget = uint64_t{entry.size} * 8 + (uint64_t{1} << 20);
+    std::unique_ptr<Value> value;
     for (uint32_t i = 0; i < valueCount; ++i) {
-        auto value = std::make_unique<Value>();
+        if (!value)
+            value = std::make_unique<Value>();
         value->type = static_cast<ValueType>(cursor.U16());
         cursor.Skip(1);
         value->tableIndex = cursor.I32();
         cursor.Skip(4);
-        auto name = names.find(cursor.U32());
-        value->name = name != names.end() ? name->second : noName;
-        if (value->name.size() > nameBudget) {
-            reader.Damaged("the value table's names are longer than the file can justify");
-            return std::nullopt;
-        }
+        auto name = names->find(cursor.U32());
+        value->name = name != names->end() ? name->second : noName;
+        if (value->name.size() > nameBudget)
+            return reader.Damaged("the value table's names are longer than the file can justify");
         nameBudget -= value->name.size();
         cursor.Skip(12);
-        members.begin[i] = members.numbers.size();
+        // A group's members take 8 bytes each of the section, whose size is a 32-bit number.
+        members.first[i] = static_cast<uint32_t>(members.numbers.size());
         bool ok = ReadPayload(cursor, *value, members);
-        members.end[i] = members.numbers.size();
         cursor.Skip(value_table::kRecordTailSize);
-        if (!ok || !cursor.Ok()) {
-            reader.Damaged("a value record runs past the end of the value table");
-            return std::nullopt;
-        }
-        values[i] = std::move(value);
+        if (!ok || !cursor.Ok())
+            return reader.Damaged("a value record runs past the end of the value table");
+        if (kept != nullptr)
+            (*kept)[i] = std::move(value);
     }
+    members.first[valueCount] = static_cast<uint32_t>(members.numbers.size());
+    return true;
+}
 
-    // Link members to their groups by record number; every value starts as a root.
-    std::vector<bool> isRoot(valueCount, true);
+// Marks every value that is the member of no group as a root. False, with the file marked
+// damaged, when a group names a record that does not exist, a value has two groups, a group is
+// its own member or groups nest too deeply.
+bool FindRoots(SceneReader& reader, const MemberLists& members, std::vector<bool>& isRoot) {
+    isRoot.assign(members.first.size() - 1, true);
     for (uint32_t number : members.numbers) {
-        if (number >= valueCount) {
-            reader.Damaged("a group names a value record that does not exist");
-            return std::nullopt;
-        }
-        if (!isRoot[number]) {
-            reader.Damaged("a value is the member of more than one group");
-            return std::nullopt;
-        }
+        if (number >= isRoot.size())
+            return reader.Damaged("a group names a value record that does not exist");
+        if (!isRoot[number])
+            return reader.Damaged("a value is the member of more than one group");
         isRoot[number] = false;
     }
-    if (!TreesAreSound(members, isRoot)) {
-        reader.Damaged("a group is its own member, or groups nest too deeply");
-        return std::nullopt;
-    }
+    if (!TreesAreSound(members, isRoot))
+        return reader.Damaged("a group is its own member, or groups nest too deeply");
+    return true;
+}
 
-    std::vector<Value*> records(valueCount);
-    for (uint32_t i = 0; i < valueCount; ++i)
+} // namespace
+
+std::optional<std::vector<std::unique_ptr<Value>>> ReadValueTable(SceneReader& reader,
+                                                                  const DirectoryEntry& entry) {
+    std::vector<std::unique_ptr<Value>> values;
+    MemberLists members;
+    std::vector<bool> isRoot;
+    if (!ReadRecords(reader, entry, members, &values) || !FindRoots(reader, members, isRoot))
+        return std::nullopt;
+
+    // Link members to their groups by record number.
+    std::vector<Value*> records(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
         records[i] = values[i].get();
-    for (uint32_t i = 0; i < valueCount; ++i) {
+    for (size_t i = 0; i < values.size(); ++i) {
         Value& group = *records[i];
-        group.children.reserve(members.end[i] - members.begin[i]);
-        for (size_t m = members.begin[i]; m < members.end[i]; ++m)
+        group.children.reserve(members.End(i) - members.Begin(i));
+        for (size_t m = members.Begin(i); m < members.End(i); ++m)
             group.children.push_back(std::move(values[members.numbers[m]]));
     }
     std::vector<std::unique_ptr<Value>> roots;
-    for (uint32_t i = 0; i < valueCount; ++i) {
+    for (size_t i = 0; i < values.size(); ++i) {
         if (isRoot[i])
             roots.push_back(std::move(values[i]));
     }
     return roots;
+}
+
+bool CheckValueTable(SceneReader& reader, const DirectoryEntry& entry) {
+    MemberLists members;
+    std::vector<bool> isRoot;
+    return ReadRecords(reader, entry, members, nullptr) && FindRoots(reader, members, isRoot);
 }
 
 } // namespace ardunel

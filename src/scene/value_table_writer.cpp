@@ -1,6 +1,9 @@
 #include "scene/scene_writer.h"
 #include "scene/value_table_layout.h"
 
+#include <absl/container/flat_hash_map.h>
+#include <algorithm>
+
 namespace ardunel {
 
 namespace {
@@ -10,7 +13,9 @@ struct NameUse {
     uint32_t index = 0;
 };
 
-using NameMap = std::map<std::string, NameUse, ByteWiseLess>;
+// Views of the values' own names: a level has a name for each of its hundreds of thousands of
+// meshes, and a tree of copies would cost more than the table.
+using NameMap = absl::flat_hash_map<std::string_view, NameUse>;
 
 // Counts the values of each name, each value before its members, and numbers every value
 // among those of its name.
@@ -73,9 +78,19 @@ void WriteValueTable(ContainerWriter& writer, const std::vector<Mesh*>& meshes) 
     }
 
     NameMap names;
+    // Usually one name per group, its mesh's, and a few shared by the members.
+    names.reserve(groups.size() + 64);
     uint32_t valueCount = 0;
     for (Value* group : groups)
         valueCount += CountNames(*group, names);
+    // The table lists the names in byte-wise order; a name's index is its place there.
+    std::vector<NameMap::value_type*> ordered;
+    ordered.reserve(names.size());
+    for (auto& entry : names)
+        ordered.push_back(&entry);
+    std::sort(ordered.begin(), ordered.end(), [](const auto* left, const auto* right) {
+        return ByteWiseLess{}(left->first, right->first);
+    });
 
     ByteWriter& out = writer.Out();
     out.Zeros(value_table::kNameGap);
@@ -83,7 +98,8 @@ void WriteValueTable(ContainerWriter& writer, const std::vector<Mesh*>& meshes) 
     out.Zeros(value_table::kNameGap);
     out.U32(static_cast<uint32_t>(names.size()));
     uint32_t index = 0;
-    for (auto& [name, use] : names) {
+    for (auto* entry : ordered) {
+        auto& [name, use] = *entry;
         use.index = index++;
         out.CString(name);
         out.U32(use.index);

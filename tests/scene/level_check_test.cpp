@@ -142,5 +142,36 @@ TEST(LevelCheck, ComparesTheGeometryFileReadBack) {
                                        "instances instead of 3 and 5"});
 }
 
+// A group chain of `depth` levels as the mesh's values.
+void NestGroups(Mesh& mesh, int depth) {
+    mesh.values = MakeValue(ValueType::Group, mesh.name);
+    Value* innermost = mesh.values.get();
+    for (int level = 1; level < depth; ++level) {
+        innermost->children.push_back(MakeValue(ValueType::Group, "g"));
+        innermost = innermost->children.back().get();
+    }
+}
+
+// The writer lays out values the reader refuses: the read-back must refuse them too, although
+// it keeps no value.
+TEST(LevelCheck, RefusesAValueTableThatWouldNotLoad) {
+    const struct {
+        int depth;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {kMaxValueDepth, {}},
+        {kMaxValueDepth + 1,
+         {"The new geometry file would not load: the file is damaged: a group is its own member, "
+          "or groups nest too deeply"}},
+    };
+    for (const auto& c : cases) {
+        Scene scene = test::MakeLevel();
+        NestGroups(MeshNamed(scene, "Rock"), c.depth);
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(CheckLevelBeforeSave(scene, kGrfPath, bytes), c.problems) << c.depth;
+        EXPECT_EQ(bytes.empty(), !c.problems.empty()) << c.depth;
+    }
+}
+
 } // namespace
 } // namespace ardunel

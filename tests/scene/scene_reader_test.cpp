@@ -111,12 +111,20 @@ const FailureCase kFailures[] = {
      0},
     {"memberNumberOutOfRange", [](auto& b) { PutWord(b, MemberOfA(b), 4); },
      LoadFailureKind::Damaged, 0},
+    {"memberCountTooLarge", [](auto& b) { PutWord(b, MemberOfA(b) - 4, 0x10000000); },
+     LoadFailureKind::Damaged, 0},
     {"valueCountTooLarge", [](auto& b) { PutWord(b, ValueRecords(b) - 18 + 5, 1000); },
      LoadFailureKind::Damaged, 0},
 };
 
 class LoadFailures : public ::testing::TestWithParam<FailureCase> {};
 
+struct NoObjects : SceneVisitor {
+    void VisitMesh(const Mesh&) override {}
+    void VisitInstance(const Instance&) override {}
+};
+
+// A visit, which keeps no value, refuses the file as the load does.
 TEST_P(LoadFailures, OneChangeToAValidFile) {
     std::vector<uint8_t> bytes = ValidFile();
     Scene scene;
@@ -127,6 +135,12 @@ TEST_P(LoadFailures, OneChangeToAValidFile) {
     EXPECT_EQ(failure.kind, GetParam().kind) << failure.detail;
     EXPECT_EQ(scene.meshes.size(), GetParam().meshesLeft);
     EXPECT_TRUE(scene.instances.empty());
+
+    NoObjects visitor;
+    LoadFailure visitFailure;
+    EXPECT_FALSE(VisitSceneBytes(bytes, visitor, kQuiet, &visitFailure));
+    EXPECT_EQ(visitFailure.kind, failure.kind);
+    EXPECT_EQ(visitFailure.detail, failure.detail);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadFailures, ::testing::ValuesIn(kFailures),
