@@ -8,8 +8,8 @@
 namespace ardunel {
 
 VerificationState::VerificationState(const Scene& verifiedScene, ReportFunction report)
-    : scene(verifiedScene), report_(std::move(report)), meshNames_(scene.meshes, 0),
-      instanceNames_(scene.instances, 0) {}
+    : scene(verifiedScene), report_(std::move(report)), meshNames_(scene.meshes),
+      instanceNames_(scene.instances) {}
 
 void VerificationState::UseSupportLists(const SupportLists& lists) {
     knownValues = lists.knownValues;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/first_by_name.h"
+#include "base/name_index.h"
 #include "base/problems.h"
 #include "scene/scene.h"
 #include "textures/pid_directory.h"
@@ -70,11 +70,10 @@ private:
     ReportFunction report_;
     ProblemFunction problem_;
     const PidDirectory* pid_ = nullptr;
-    // Flat tables sized once: no allocation per name or id of the level, and the names stay
-    // in the scene's objects.
+    // Flat tables sized once: no allocation per name or id of the level.
     absl::flat_hash_set<TextureId> pidIds_;
-    FirstByName<Mesh> meshNames_;
-    FirstByName<Instance> instanceNames_;
+    NameIndex meshNames_;
+    NameIndex instanceNames_;
     int errorLines_ = 0;
 };
 
