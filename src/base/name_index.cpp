@@ -1,16 +1,14 @@
 #include "base/name_index.h"
 
-#include <cstring>
-
 namespace ardunel {
 
-char* NameIndex::Add(char* end, std::string_view name) {
-    if (views_.contains(name))
-        return end;
-    if (!name.empty())
-        std::memcpy(end, name.data(), name.size());
-    views_.insert(std::string_view(end, name.size()));
-    return end + name.size();
+void NameIndex::Add(std::string_view name) {
+    size_t offset = names_->size();
+    size_t size = name.size();
+    names_->append(reinterpret_cast<const char*>(&size), sizeof(size));
+    names_->append(name);
+    if (!offsets_.insert(offset).second)
+        names_->resize(offset);
 }
 
 } // namespace ardunel
