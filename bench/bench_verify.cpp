@@ -8,8 +8,6 @@
 #include "scene/container.h"
 #include "textures/pid_writer.h"
 #include "textures/texture_id.h"
-#include "verify/class_rules.h"
-#include "verify/instance_references.h"
 #include "verify/level_checks.h"
 #include "verify/texture_checks.h"
 #include "verify/verification_state.h"
@@ -205,16 +203,12 @@ Fixture& LevelOf(int instances) {
     size_t messages = 0;
     VerificationState state(level.scene, [&](const std::string&) { ++messages; });
     state.UseSupportLists(lists);
+    state.SetPid(&level.pid);
+    state.levelName = kLevelName;
     UsedMeshes used;
     CheckInstances(state, used);
     CheckMeshes(state, used);
-    for (const Mesh* mesh : used.InOrder())
-        CheckInstanceReferences(state, *mesh->values, "");
-    state.SetPid(&level.pid);
-    state.levelName = kLevelName;
-    for (const Mesh* mesh : used.InOrder())
-        CheckClassRules(state, *mesh->values);
-    ReportClassCounts(state);
+    CheckValues(state, used);
     CheckPid(state, level.pid);
     return messages;
 }

@@ -3,6 +3,8 @@
 #include "base/strings.h"
 #include "scene/scene.h"
 #include "values/value_names.h"
+#include "verify/class_rules.h"
+#include "verify/instance_references.h"
 #include "verify/verification_state.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -75,11 +77,17 @@ std::string_view InstanceBaseName(std::string_view instanceName) {
 
 void CheckInstances(VerificationState& state, UsedMeshes& used) {
     state.Log("  Verifying instances...\n");
-    // How often each mesh appears in the mesh list, counted once instead of per instance.
-    absl::flat_hash_map<const Mesh*, int> copies;
-    copies.reserve(state.scene.meshes.size());
+    // How often each mesh appears in the mesh list, counted once instead of per instance, and
+    // whether an instance showed it yet: one lookup per instance, and the used meshes' set is
+    // touched once per mesh, not once per instance.
+    struct Listed {
+        int copies = 0;
+        bool used = false;
+    };
+    absl::flat_hash_map<const Mesh*, Listed> listed;
+    listed.reserve(state.scene.meshes.size());
     for (const auto& mesh : state.scene.meshes)
-        ++copies[mesh.get()];
+        ++listed[mesh.get()].copies;
     used.Reserve(state.scene.meshes.size());
 
     for (const auto& instance : state.scene.instances) {
@@ -94,9 +102,16 @@ void CheckInstances(VerificationState& state, UsedMeshes& used) {
         if (!mesh->name.starts_with(InstanceBaseName(instance->name)))
             state.Log("Instance name %s does not match its mesh name %s\n", name,
                       mesh->name.c_str());
-        used.Add(mesh);
-        auto found = copies.find(mesh);
-        int count = found == copies.end() ? 0 : found->second;
+        auto found = listed.find(mesh);
+        int count = 0;
+        if (found == listed.end()) {
+            used.Add(mesh);
+        } else {
+            if (!found->second.used)
+                used.Add(mesh);
+            found->second.used = true;
+            count = found->second.copies;
+        }
         if (count == 0)
             state.Log("Mesh of instance %s is not in meshes\n", name);
         else if (count > 1)
@@ -106,7 +121,9 @@ void CheckInstances(VerificationState& state, UsedMeshes& used) {
 
 void CheckMeshes(VerificationState& state, const UsedMeshes& used) {
     state.Log("  Verifying meshes...\n");
-    for (const auto& mesh : state.scene.meshes) {
+    const auto& meshes = state.scene.meshes;
+    for (size_t position = 0; position < meshes.size(); ++position) {
+        const auto& mesh = meshes[position];
         const char* name = mesh->name.c_str();
         if (!used.Contains(mesh.get()))
             state.Report({ProblemCode::VerifyMeshUnused, ObjectKind::Mesh, mesh->name},
@@ -122,7 +139,25 @@ void CheckMeshes(VerificationState& state, const UsedMeshes& used) {
         CheckType1Visibility(state, *mesh, className);
         CheckTerrainTextures(state, *mesh, className);
         CheckMeshGeometry(state, *mesh);
+        state.NoteMeshTextures(position, *mesh);
     }
+}
+
+void CheckValues(VerificationState& state, const UsedMeshes& used) {
+    state.Log("  Verifying values...\n");
+    state.cskyCount = state.terrainPlacementCount = state.playerCount = 0;
+    // Both checks read a mesh's values one after the other, while they are in the cache; the
+    // class rules' messages are held back so that they still follow all instance references'.
+    for (const Mesh* mesh : used.InOrder()) {
+        if (!mesh->values)
+            continue;
+        CheckInstanceReferences(state, *mesh->values, "");
+        state.HoldMessages(true);
+        CheckClassRules(state, *mesh->values);
+        state.HoldMessages(false);
+    }
+    state.ReleaseHeldMessages();
+    ReportClassCounts(state);
 }
 
 void CheckMeshGeometry(VerificationState& state, const Mesh& mesh) {

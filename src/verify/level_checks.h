@@ -32,6 +32,11 @@ void CheckInstances(VerificationState& state, UsedMeshes& used);
 // Checks each mesh of the scene: use, name, Type1 visibility, terrain textures and geometry.
 void CheckMeshes(VerificationState& state, const UsedMeshes& used);
 
+// Checks the values of each used mesh: the instances they name, then the rules of their classes
+// and the classes the level must hold once. The messages come in that order: first every
+// missing instance, then the class rules' findings mesh by mesh.
+void CheckValues(VerificationState& state, const UsedMeshes& used);
+
 // Warns about a mesh with no or too many vertices or faces, and counts faces with bad vertex or
 // material indices and degenerate faces.
 void CheckMeshGeometry(VerificationState& state, const Mesh& mesh);

@@ -20,7 +20,11 @@ constexpr uint32_t kOccluding = 0x02000000;
 constexpr double kBytesToMegabytes = 0.000001;
 
 void CheckMaterialTextures(VerificationState& state) {
-    for (const auto& mesh : state.scene.meshes) {
+    const auto& meshes = state.scene.meshes;
+    for (size_t position = 0; position < meshes.size(); ++position) {
+        if (state.MeshTexturesFound(position))
+            continue;
+        const auto& mesh = meshes[position];
         for (const Material& material : mesh->materials) {
             if (material.texture.empty() || state.PidHasTexture(MaterialTextureId(*mesh, material)))
                 continue;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/first_by_name.h"
+#include "base/name_index.h"
 #include "base/problems.h"
 #include "scene/scene.h"
 #include "textures/pid_directory.h"
@@ -53,6 +53,16 @@ public:
     // Whether some entry of the texture directory carries the id; false without one.
     bool PidHasTexture(TextureId id) const;
 
+    // Notes whether the texture directory holds every texture of the materials of the mesh at
+    // `position` in the scene's list, while the mesh check reads the mesh anyway: the texture
+    // check then reads again only the meshes that lack one. Nothing is noted without a
+    // directory.
+    void NoteMeshTextures(size_t position, const Mesh& mesh);
+    // Whether a note says that every texture of the mesh at `position` is there.
+    bool MeshTexturesFound(size_t position) const {
+        return position < texturesFound_.size() && texturesFound_[position] != 0;
+    }
+
     bool HasMesh(std::string_view name) const { return meshNames_.Contains(name); }
     bool HasInstance(std::string_view name) const { return instanceNames_.Contains(name); }
 
@@ -66,16 +76,38 @@ public:
     // How many ERROR messages were reported.
     int ErrorLines() const { return errorLines_; }
 
+    // While holding, messages are kept instead of handed on, so that a check can walk the level
+    // together with an earlier one while its messages still come after all of the earlier one's.
+    void HoldMessages(bool hold) { holding_ = hold; }
+    // Hands on the kept messages in the order they came.
+    void ReleaseHeldMessages();
+
 private:
+    // A kept message, with copies of the names its problem refers to.
+    struct HeldMessage {
+        bool problem = false;
+        ProblemCode code{};
+        ObjectKind kind = ObjectKind::None;
+        std::string name;
+        std::string file;
+        std::string text;
+    };
+
+    void HandOnLine(const std::string& text);
+    void HandOnProblem(const ProblemInfo& info, const std::string& text);
+
     ReportFunction report_;
     ProblemFunction problem_;
     const PidDirectory* pid_ = nullptr;
-    // Flat tables sized once: no allocation per name or id of the level, and the names stay
-    // in the scene's objects.
+    // Flat tables sized once: no allocation per name or id of the level.
     absl::flat_hash_set<TextureId> pidIds_;
-    FirstByName<Mesh> meshNames_;
-    FirstByName<Instance> instanceNames_;
+    // By the mesh's position in the scene's list: 1 when every texture was found.
+    std::vector<uint8_t> texturesFound_;
+    NameIndex meshNames_;
+    NameIndex instanceNames_;
     int errorLines_ = 0;
+    bool holding_ = false;
+    std::vector<HeldMessage> held_;
 };
 
 } // namespace ardunel

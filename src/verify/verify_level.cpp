@@ -6,8 +6,6 @@
 #include "platform/file_system.h"
 #include "scene/container.h"
 #include "textures/pid_reader.h"
-#include "verify/class_rules.h"
-#include "verify/instance_references.h"
 #include "verify/level_checks.h"
 #include "verify/texture_checks.h"
 #include "verify/verification_state.h"
@@ -87,20 +85,6 @@ void UseTextureDirectory(VerificationState& state, const LevelFiles& files, PidD
         state.SetPid(&pid);
         state.levelName = files.name;
     }
-}
-
-void CheckValues(VerificationState& state, const UsedMeshes& used) {
-    state.Log("  Verifying values...\n");
-    for (const Mesh* mesh : used.InOrder()) {
-        if (mesh->values)
-            CheckInstanceReferences(state, *mesh->values, "");
-    }
-    state.cskyCount = state.terrainPlacementCount = state.playerCount = 0;
-    for (const Mesh* mesh : used.InOrder()) {
-        if (mesh->values)
-            CheckClassRules(state, *mesh->values);
-    }
-    ReportClassCounts(state);
 }
 
 } // namespace

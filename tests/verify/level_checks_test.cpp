@@ -1,4 +1,7 @@
+#include "textures/pid_directory.h"
+#include "textures/texture_id.h"
 #include "verify/level_checks.h"
+#include "verify/texture_checks.h"
 #include "verify_fixtures.h"
 
 #include <functional>
@@ -202,6 +205,91 @@ TEST_F(LevelChecksTest, GeometryLimitsAndBadFaces) {
         messages.clear();
         CheckMeshGeometry(State(), mesh);
         EXPECT_EQ(messages, c.expected) << c.vertices << " vertices, " << c.faces << " faces";
+    }
+}
+
+TEST_F(LevelChecksTest, ValueFindingsComeReferencesFirstThenClassRulesMeshByMesh) {
+    auto animal = [](const char* name, const char* owner, const char* body) {
+        return Group(name, Str("Class", "CAnimal"), Str("Owner", owner), Str("Body", body));
+    };
+    Mesh* cow = AddMesh("Cow", animal("Cow", "Ghost", "NoBody"));
+    Mesh* pig = AddMesh("Pig", animal("Pig", "Phantom", "NoSnout"));
+    AddInstance("Cow-1", cow);
+    AddInstance("Pig-1", pig);
+    std::vector<std::string> named;
+    State().SetProblemFunction([&](const ProblemInfo& info, const std::string& text) {
+        named.emplace_back(info.name);
+        messages.push_back(text);
+    });
+    CheckInstances(State(), used);
+    messages.clear();
+    CheckValues(State(), used);
+    EXPECT_EQ(messages,
+              (Messages{"  Verifying values...\n",
+                        "WARNING: Missing instance \"Ghost\", used in \"Cow\", value Owner\n",
+                        "WARNING: Missing instance \"NoBody\", used in \"Cow\", value Body\n",
+                        "WARNING: Missing instance \"Phantom\", used in \"Pig\", value Owner\n",
+                        "WARNING: Missing instance \"NoSnout\", used in \"Pig\", value Body\n",
+                        "ERROR: Missing mesh \"NoBody\", used in CAnimal \"Cow\", value Body\n",
+                        "ERROR: Value 'Head' must occur at exactly once in CAnimal \"Cow\".\n",
+                        "ERROR: Value 'Tail' must occur at exactly once in CAnimal \"Cow\".\n",
+                        "ERROR: Missing mesh \"NoSnout\", used in CAnimal \"Pig\", value Body\n",
+                        "ERROR: Value 'Head' must occur at exactly once in CAnimal \"Pig\".\n",
+                        "ERROR: Value 'Tail' must occur at exactly once in CAnimal \"Pig\".\n",
+                        "ERROR: No class CSky found\n", "ERROR: No class TerrainPlacement found\n",
+                        "ERROR: No class Player found\n"}));
+    // The held findings keep the names they are about, though the checks' strings are gone.
+    EXPECT_EQ(named,
+              (std::vector<std::string>{"Ghost", "NoBody", "Phantom", "NoSnout", "NoBody", "Head",
+                                        "Tail", "NoSnout", "Head", "Tail", "", "", ""}));
+    EXPECT_EQ(State().ErrorLines(), 9);
+}
+
+TEST_F(LevelChecksTest, TextureCheckAgreesWithWhatTheMeshCheckNoted) {
+    Mesh* found = AddMesh("Found");
+    Mesh* lost = AddMesh("Lost");
+    lost->materials = {{"wood.bmp", "", ""}, {"gone.bmp", "", ""}};
+    Mesh* dim = AddMesh("Dim", Group("Dim", Int("Diffuse", 0x3F000000))); // 0.5 as bits
+    (void)found;
+    (void)dim;
+    PidDirectory pid;
+    PidEntry entry;
+    entry.id = MakeTextureId(1.0f, "wood.bmp", "");
+    pid.entries.push_back(entry);
+    PidDirectory empty;
+    const Messages lostGone{"WARNING: PID might be missing texture \"gone.bmp\" in mesh Lost\n",
+                            "WARNING: PID might be missing texture \"wood.bmp\" in mesh Dim\n"};
+    const Messages allGone{"WARNING: PID might be missing texture \"wood.bmp\" in mesh Found\n",
+                           "WARNING: PID might be missing texture \"wood.bmp\" in mesh Lost\n",
+                           "WARNING: PID might be missing texture \"gone.bmp\" in mesh Lost\n",
+                           "WARNING: PID might be missing texture \"wood.bmp\" in mesh Dim\n"};
+    struct Case {
+        const char* what;
+        bool meshesFirst;
+        // The directory the texture check sees, when it differs from the mesh check's.
+        const PidDirectory* replaced;
+        const Messages& expected;
+    };
+    const Case cases[] = {
+        {"texture check alone", false, nullptr, lostGone},
+        {"after the mesh check", true, nullptr, lostGone},
+        {"after the mesh check, with another directory", true, &empty, allGone},
+    };
+    for (const Case& c : cases) {
+        state.reset();
+        State().SetPid(&pid);
+        if (c.meshesFirst)
+            CheckMeshes(State(), used);
+        if (c.replaced != nullptr)
+            State().SetPid(c.replaced);
+        messages.clear();
+        CheckPid(State(), *State().Pid());
+        Messages textures;
+        for (const std::string& message : messages) {
+            if (message.find("missing texture") != std::string::npos)
+                textures.push_back(message);
+        }
+        EXPECT_EQ(textures, c.expected) << c.what;
     }
 }
 
