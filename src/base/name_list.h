@@ -22,8 +22,11 @@ public:
         bytes_.append(name);
         ends_.push_back(bytes_.size());
     }
-    // Room for `count` names, whatever their length.
-    void reserve(size_t count) { ends_.reserve(count); }
+    // Room for `count` names of `bytes` in all, so that the list is not copied as it grows.
+    void reserve(size_t count, size_t bytes = 0) {
+        ends_.reserve(count);
+        bytes_.reserve(bytes);
+    }
 
     size_t size() const { return ends_.size(); }
     bool empty() const { return ends_.empty(); }

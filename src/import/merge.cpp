@@ -106,8 +106,11 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
     level.meshes.reserve(level.meshes.size() + set.meshesByName.size());
     set.mergedMeshes.reserve(set.meshesByName.size());
     // Reserved for the whole set, so that the lists of names do not grow step by step.
-    set.mergedMeshNames.added.reserve(set.meshesByName.size());
-    set.mergedMeshNames.replaced.reserve(set.meshesByName.size());
+    size_t meshNameBytes = 0;
+    for (const auto& entry : set.meshesByName)
+        meshNameBytes += entry.first.size();
+    set.mergedMeshNames.added.reserve(set.meshesByName.size(), meshNameBytes);
+    set.mergedMeshNames.replaced.reserve(set.meshesByName.size(), meshNameBytes);
 
     report.Log("\nImporting meshes...\n");
     for (auto& [name, mesh] : set.meshesByName) {
@@ -158,8 +161,11 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
         level.instances, set.instances.size(),
         [&replacedInLevel](Instance& instance) { replacedInLevel.Repoint(instance); });
     level.instances.reserve(level.instances.size() + set.instances.size());
-    set.mergedInstanceNames.added.reserve(set.instances.size());
-    set.mergedInstanceNames.replaced.reserve(set.instances.size());
+    size_t instanceNameBytes = 0;
+    for (const auto& instance : set.instances)
+        instanceNameBytes += instance->name.size();
+    set.mergedInstanceNames.added.reserve(set.instances.size(), instanceNameBytes);
+    set.mergedInstanceNames.replaced.reserve(set.instances.size(), instanceNameBytes);
     report.Log("\nImporting instances...\n");
     for (std::unique_ptr<Instance>& instance : set.instances) {
         if (!report.Proceed())
