@@ -59,23 +59,31 @@ Mesh* ImportSources::AddImportedInstance(std::unique_ptr<Instance> instance,
                         wanted.c_str(), instance->name.c_str(), path.c_str());
         return nullptr;
     }
-    // Instance names are few per file; the set is searched afresh so that names taken by
-    // other model files are seen too.
-    for (const auto& existing : set_.instances) {
-        if (existing->name == instance->name) {
-            report_.Problem(
-                {ProblemCode::ImportDuplicateInstance, ObjectKind::Instance, instance->name, path},
-                "      ERROR: instance %s in file \"%s\" has already been imported "
-                "from another file. (skipping)\n",
-                instance->name.c_str(), path.c_str());
-            return nullptr;
-        }
+    if (InstanceNameTaken(instance->name)) {
+        report_.Problem(
+            {ProblemCode::ImportDuplicateInstance, ObjectKind::Instance, instance->name, path},
+            "      ERROR: instance %s in file \"%s\" has already been imported "
+            "from another file. (skipping)\n",
+            instance->name.c_str(), path.c_str());
+        return nullptr;
     }
     instance->mesh = mesh->second.get();
     if (report_.Detailed())
         report_.Log("  Instance: %s\n", instance->name.c_str());
     set_.instances.push_back(std::move(instance));
     return mesh->second.get();
+}
+
+bool ImportSources::InstanceNameTaken(const std::string& name) {
+    const auto& instances = set_.instances;
+    if (instances.size() < indexedInstances_) {
+        // The set was emptied behind this reader's back: start again.
+        instanceNames_.clear();
+        indexedInstances_ = 0;
+    }
+    for (; indexedInstances_ < instances.size(); ++indexedInstances_)
+        instanceNames_.insert(instances[indexedInstances_]->name);
+    return instanceNames_.contains(name);
 }
 
 void ImportSources::AttachValueFile(const std::string& path) {

@@ -3,6 +3,7 @@
 #include "import/import_set.h"
 #include "import/name_mapping.h"
 
+#include <absl/container/flat_hash_set.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,11 +48,18 @@ private:
                         const std::function<bool(const std::string&, const ThreeDsSink&)>& convert);
     void LogFileOnce(const std::string& path);
     void AttachValueFile(const std::string& path);
+    // Whether an instance of the set, from any file read so far, has the name.
+    bool InstanceNameTaken(const std::string& name);
 
     Reporter& report_;
     const Diagnostics& diagnostics_;
     ImportSet& set_;
     NameMapping mapping_;
+    // The names of the first `indexedInstances_` instances of the set. Geometry files and text
+    // models add theirs without passing here, so the names are taken in before each lookup: a
+    // model of tens of thousands of placed objects must not compare every name with every other.
+    absl::flat_hash_set<std::string> instanceNames_;
+    size_t indexedInstances_ = 0;
 };
 
 } // namespace ardunel

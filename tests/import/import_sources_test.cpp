@@ -169,6 +169,40 @@ TEST_F(SourcesFixture, GeometryFileMeshesAndInstancesAreGathered) {
     EXPECT_NE(Log().find("  Mesh: Post\n  Instance: Post01\n"), std::string::npos);
 }
 
+TEST_F(SourcesFixture, InstanceNameTakenByAnEarlierGeometryFileIsRefused) {
+    // The geometry file's instances enter the set without the 3DS callbacks; the name check
+    // must still see them.
+    Scene model;
+    auto mesh = CreateMesh();
+    mesh->name = "Post";
+    model.meshes.push_back(std::move(mesh));
+    auto taken = std::make_unique<Instance>();
+    taken->name = "Box01";
+    taken->mesh = model.meshes[0].get();
+    model.instances.push_back(std::move(taken));
+    Diagnostics quiet;
+    ASSERT_TRUE(WriteGrf(model, dir.File("posts.grf"), quiet));
+    sources.ImportGrfFile(dir.File("posts.grf"));
+    std::string path = Write3ds("model.3ds", test::SampleFixture());
+    dir.Write("model.values.txt", "");
+    sources.Import3dsFile(path);
+
+    EXPECT_NE(Log().find("      ERROR: instance Box01 in file \"" + path +
+                         "\" has already been imported from another file. (skipping)\n"),
+              std::string::npos)
+        << Log();
+    size_t named = 0;
+    for (const auto& instance : set.instances) {
+        if (instance->name == "Box01") {
+            ++named;
+            EXPECT_EQ(instance->mesh, MeshNamed("Post"));
+        }
+    }
+    EXPECT_EQ(named, 1u);
+    // The file's other instance is new and goes in.
+    EXPECT_EQ(set.instances.size(), 2u);
+}
+
 TEST_F(SourcesFixture, UnreadableTextModelLogsOnlyItsFileLine) {
     sources.ImportTpmFile(dir.File("none.tpm"));
     EXPECT_EQ(Log(), "File: \"" + dir.File("none.tpm") + "\"\n");
