@@ -1,4 +1,5 @@
 #include "base/name_index.h"
+#include "support/named_list.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -8,18 +9,9 @@
 namespace ardunel {
 namespace {
 
-struct Named {
-    std::string name;
-};
-
-using NamedList = std::vector<std::unique_ptr<Named>>;
-
-NamedList ListOf(const std::vector<std::string>& names) {
-    NamedList list;
-    for (const std::string& name : names)
-        list.push_back(std::make_unique<Named>(Named{name}));
-    return list;
-}
+using test::ListOf;
+using test::Named;
+using test::NamedList;
 
 struct NameIndexCase {
     const char* what;
