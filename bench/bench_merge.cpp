@@ -2,16 +2,16 @@
 // through indexes, so ten times the objects should cost about ten times the time (target: at
 // most 12x). See bench/README.md.
 #include "app/context.h"
+#include "bench_support.h"
 #include "import/merge.h"
 #include "platform/scripted_user_interface.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <vector>
 
 namespace {
 
 using namespace ardunel;
+using bench::Fastest;
 
 // A level and an import set of `count` meshes and instances each; half of the imported names
 // are already in the level, so every branch of the merge is taken.
@@ -62,11 +62,6 @@ void BM_Merge(benchmark::State& state) {
     }
     state.SetComplexityN(count);
 }
-// Other programs on the machine only ever add time, so the fastest repetition is the figure.
-double Fastest(const std::vector<double>& times) {
-    return *std::min_element(times.begin(), times.end());
-}
-
 BENCHMARK(BM_Merge)
     ->Arg(10000)
     ->Arg(100000)

@@ -3,6 +3,7 @@
 // What several benchmark programs set up the same way: a scratch directory, the size of a
 // texture's mip chain, and the plain file copy the savers are compared with.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,12 @@ inline double ChildCpuSeconds() {
     getrusage(RUSAGE_CHILDREN, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Other programs on the machine only ever add time, so the fastest repetition is the figure:
+// `->ComputeStatistics("min", Fastest)`.
+inline double Fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
 }
 
 // Pixel bytes of one square texture with all its mip levels, `side` down to 8.

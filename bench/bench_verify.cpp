@@ -2,6 +2,7 @@
 // proportion to the level. See bench/README.md for how to run it and what the figures mean.
 #include "app/context.h"
 #include "app/run_report.h"
+#include "bench_support.h"
 #include "level/level_files.h"
 #include "platform/file_system.h"
 #include "platform/scripted_user_interface.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace ardunel;
+using bench::Fastest;
 
 constexpr int kInstancesPerMesh = 5;
 constexpr const char* kLevelName = "bench";
@@ -300,11 +302,6 @@ void BM_VerifyCommandJson(benchmark::State& bench) {
         std::fwrite(text.data(), 1, text.size(), run.out);
     }
     bench.counters["problems"] = run.ctx.problems.Count(Severity::Warning);
-}
-
-// The other programs on the machine only ever add time: the fastest repetition is the figure.
-double Fastest(const std::vector<double>& times) {
-    return *std::min_element(times.begin(), times.end());
 }
 
 BENCHMARK(BM_VerifyChecks)

@@ -26,6 +26,18 @@ struct SourcesFixture : testing::Test {
         EXPECT_TRUE(test::WriteThreeDsFile(fixture, path));
         return path;
     }
+    // Imports a geometry file of one mesh placed once.
+    void ImportGeometryFile(std::unique_ptr<Mesh> mesh, const std::string& instanceName) {
+        Scene model;
+        model.meshes.push_back(std::move(mesh));
+        auto instance = std::make_unique<Instance>();
+        instance->name = instanceName;
+        instance->mesh = model.meshes[0].get();
+        model.instances.push_back(std::move(instance));
+        Diagnostics quiet;
+        ASSERT_TRUE(WriteGrf(model, dir.File("posts.grf"), quiet));
+        sources.ImportGrfFile(dir.File("posts.grf"));
+    }
     std::string Log() const { return ui.WindowTextPlain(); }
     Mesh* MeshNamed(const std::string& name) {
         auto found = set.meshesByName.find(name);
@@ -149,20 +161,12 @@ TEST_F(SourcesFixture, DamagedGeometryFileIsReportedAndSkipped) {
 }
 
 TEST_F(SourcesFixture, GeometryFileMeshesAndInstancesAreGathered) {
-    Scene model;
     auto mesh = CreateMesh();
     mesh->name = "Post";
     mesh->vertices.resize(3);
     mesh->faces.push_back(Face{0, 1, 2, 0, 0});
     mesh->materials.push_back(Material{"post.bmp", "", ""});
-    model.meshes.push_back(std::move(mesh));
-    auto instance = std::make_unique<Instance>();
-    instance->name = "Post01";
-    instance->mesh = model.meshes[0].get();
-    model.instances.push_back(std::move(instance));
-    Diagnostics quiet;
-    ASSERT_TRUE(WriteGrf(model, dir.File("posts.grf"), quiet));
-    sources.ImportGrfFile(dir.File("posts.grf"));
+    ImportGeometryFile(std::move(mesh), "Post01");
     ASSERT_NE(MeshNamed("Post"), nullptr);
     ASSERT_EQ(set.instances.size(), 1u);
     EXPECT_EQ(set.instances[0]->mesh, MeshNamed("Post"));
@@ -172,17 +176,9 @@ TEST_F(SourcesFixture, GeometryFileMeshesAndInstancesAreGathered) {
 TEST_F(SourcesFixture, InstanceNameTakenByAnEarlierGeometryFileIsRefused) {
     // The geometry file's instances enter the set without the 3DS callbacks; the name check
     // must still see them.
-    Scene model;
     auto mesh = CreateMesh();
     mesh->name = "Post";
-    model.meshes.push_back(std::move(mesh));
-    auto taken = std::make_unique<Instance>();
-    taken->name = "Box01";
-    taken->mesh = model.meshes[0].get();
-    model.instances.push_back(std::move(taken));
-    Diagnostics quiet;
-    ASSERT_TRUE(WriteGrf(model, dir.File("posts.grf"), quiet));
-    sources.ImportGrfFile(dir.File("posts.grf"));
+    ImportGeometryFile(std::move(mesh), "Box01");
     std::string path = Write3ds("model.3ds", test::SampleFixture());
     dir.Write("model.values.txt", "");
     sources.Import3dsFile(path);
