@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/name_slots.h"
-
+#include <absl/container/flat_hash_set.h>
+#include <absl/hash/hash.h>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,10 +12,13 @@
 namespace ardunel {
 
 // The position of the first object of each name (its member `name`) in a list of objects, kept
-// up to date as objects are appended. The table files only positions; the names stay in the
-// list's objects and are read there when a tag matches, so that no name is copied and a
-// replacement, which keeps its place and its name, needs no update. The list must outlive the
-// index.
+// up to date as objects are appended. The table holds only 32-bit positions; the names stay in
+// the list's objects and are looked up there, so that no name is copied and a replacement, which
+// keeps its place and its name, needs no update. Positions stay below 2^32, more than any level
+// file can hold. The list must outlive the index.
+//
+// NameIndex's tagged 8-byte slots were tried here and timed no faster in a merge, while a
+// million-instance level's table grew by 6 MB, which an import's peak memory felt.
 template <typename T> class FirstByName {
 public:
     using List = std::vector<std::unique_ptr<T>>;
@@ -25,9 +28,9 @@ public:
     template <typename Visit = void (*)(T&)>
     FirstByName(
         const List& list, size_t expectedAdditions, Visit visit = [](T&) {})
-        : list_(&list) {
+        : positions_(0, NameHash{&list}, NameEqual{&list}) {
         // Sized once: growing would read every indexed object's name again.
-        slots_.Reserve(list.size() + expectedAdditions, HashAt());
+        positions_.reserve(list.size() + expectedAdditions);
         for (size_t i = 0; i < list.size(); ++i) {
             visit(*list[i]);
             Appended(i);
@@ -35,34 +38,37 @@ public:
     }
 
     std::optional<size_t> Find(std::string_view name) const {
-        auto found = slots_.Find(name, NameSlots::HashOf(name), NameAt());
-        if (!found)
+        auto found = positions_.find(name);
+        if (found == positions_.end())
             return std::nullopt;
-        return static_cast<size_t>(*found);
+        return size_t{*found};
     }
-    bool Contains(std::string_view name) const { return Find(name).has_value(); }
+    bool Contains(std::string_view name) const { return positions_.contains(name); }
 
     // Call after the object at `position` was appended to the list. An object whose name is
     // already indexed is left out: the first of a name stays the one found.
-    void Appended(size_t position) {
-        std::string_view name = (*list_)[position]->name;
-        slots_.Insert(name, NameSlots::HashOf(name), position, NameAt(), HashAt());
-    }
+    void Appended(size_t position) { positions_.insert(static_cast<uint32_t>(position)); }
 
 private:
-    auto NameAt() const {
-        return [list = list_](uint64_t position) -> std::string_view {
-            return (*list)[position]->name;
-        };
-    }
-    auto HashAt() const {
-        return [list = list_](uint64_t position) {
-            return NameSlots::HashOf((*list)[position]->name);
-        };
-    }
+    // A position stands for the name of the object it points at; a name looked up is itself.
+    struct NameHash {
+        using is_transparent = void;
+        const List* list;
+        size_t operator()(std::string_view name) const {
+            return absl::Hash<std::string_view>{}(name);
+        }
+        size_t operator()(uint32_t position) const { return (*this)((*list)[position]->name); }
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        const List* list;
+        std::string_view NameOf(uint32_t position) const { return (*list)[position]->name; }
+        bool operator()(uint32_t a, uint32_t b) const { return NameOf(a) == NameOf(b); }
+        bool operator()(uint32_t a, std::string_view b) const { return NameOf(a) == b; }
+        bool operator()(std::string_view a, uint32_t b) const { return a == NameOf(b); }
+    };
 
-    const List* list_;
-    NameSlots slots_;
+    absl::flat_hash_set<uint32_t, NameHash, NameEqual> positions_;
 };
 
 } // namespace ardunel

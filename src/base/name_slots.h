@@ -9,8 +9,8 @@
 
 namespace ardunel {
 
-// The table behind the name indexes: an array of 8-byte slots in groups of one cache line. A slot
-// holds an entry (what the index keeps to find a name again: an offset, a position) and a tag cut
+// The table behind NameIndex: an array of 8-byte slots in groups of one cache line. A slot
+// holds an entry (what the index keeps to find a name again: an offset) and a tag cut
 // from the name's hash. A lookup reads the group its hash picks, and the next only when that one
 // is full, and looks at a name only when a tag matches: in a level larger than the processor's
 // caches, one miss for a name that is not there, and for one that is, that miss and those of
