@@ -114,8 +114,12 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
 
     report.Log("\nImporting meshes...\n");
     for (auto& [name, mesh] : set.meshesByName) {
-        if (!report.Proceed())
+        if (!report.Proceed()) {
+            // The replaced and dropped meshes die with this function: no instance may keep them.
+            replacedInLevel.Repoint(level.instances);
+            keptOut.Repoint(set.instances);
             return changed;
+        }
         if (mesh->values)
             NormaliseValueNames(knownValues, *mesh->values);
         SetGeometryType(report, *mesh);

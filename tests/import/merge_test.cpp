@@ -2,6 +2,7 @@
 #include "import/merge.h"
 #include "platform/scripted_user_interface.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ardunel {
@@ -195,6 +196,43 @@ TEST_F(MergeFixture, OnlyTheFirstMeshOfANameHandsOverItsInstances) {
         EXPECT_EQ(onSecond->mesh, second) << replace;
         EXPECT_EQ(imported->mesh, lvl.meshes[0].get()) << replace;
     }
+}
+
+// A merge cancelled between two meshes destroys the meshes it replaced or dropped so far; no
+// instance, of the level or of the set, may be left on one of them.
+TEST_F(MergeFixture, CancelBetweenMeshesLeavesEveryInstanceOnAMeshOfTheLevel) {
+    for (bool replace : {false, true}) {
+        Scene lvl;
+        Mesh* crate = AddMesh(lvl, "Crate");
+        AddInstance(lvl.instances, "Crate01", crate);
+        ImportSet s;
+        auto mesh = CreateMesh();
+        mesh->name = "Crate";
+        AddInstance(s.instances, "Crate02", mesh.get());
+        s.meshesByName["Crate"] = std::move(mesh);
+        auto door = CreateMesh();
+        door->name = "Door";
+        s.meshesByName["Door"] = std::move(door);
+        options.replaceMeshes = replace;
+        ctx.progress.Reset();
+        int safePoints = 0;
+        ctx.progress.SetSafePointHook([&](const ActionProgress&) {
+            if (++safePoints == 2)
+                ctx.progress.RequestCancel();
+        });
+
+        MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, s, lvl, options);
+        EXPECT_TRUE(ctx.progress.Stopped()) << replace;
+        auto inLevel = [&lvl](const Mesh* wanted) {
+            return std::any_of(lvl.meshes.begin(), lvl.meshes.end(),
+                               [wanted](const auto& object) { return object.get() == wanted; });
+        };
+        for (const auto& instance : lvl.instances)
+            EXPECT_TRUE(inLevel(instance->mesh)) << replace << " " << instance->name;
+        for (const auto& instance : s.instances)
+            EXPECT_TRUE(inLevel(instance->mesh)) << replace << " " << instance->name;
+    }
+    ctx.progress.SetSafePointHook(nullptr);
 }
 
 TEST_F(MergeFixture, ReplacedInstanceTakesTheFirstMatchingPlace) {
