@@ -123,7 +123,7 @@ int RunStatsCommand(const CommonOptions& common, const StatsOptions& options) {
     RecoverBeforeReading(ctx, files);
     Scene scene;
     LoadFailure failure;
-    if (!LoadScene(scene, files.grfPath, ctx.diagnostics, &failure)) {
+    if (!LoadSceneToRead(scene, files.grfPath, ctx.diagnostics, &failure)) {
         Fail("cannot read \"" + files.grfPath + "\": " + DescribeLoadFailure(failure));
         return kExitFailed;
     }

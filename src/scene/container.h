@@ -81,6 +81,12 @@ bool VisitSceneBytes(std::span<const uint8_t> bytes, SceneVisitor& visitor,
 // meshes have no vertices or faces, and damage in those records goes unnoticed.
 bool LoadSceneMaterials(Scene& scene, const std::string& path, const Diagnostics& diagnostics,
                         LoadFailure* failure = nullptr);
+// Loads as LoadScene does and refuses exactly the files it refuses, but the meshes keep only
+// their decoded geometry, not the records as read: less memory and fewer copies for a level
+// that is checked or counted and not written. Such a scene must not be written over a level
+// file: its records would be rebuilt, not copied.
+bool LoadSceneToRead(Scene& scene, const std::string& path, const Diagnostics& diagnostics,
+                     LoadFailure* failure = nullptr);
 
 // The bytes of a geometry file holding the meshes and instances of `view`. Sets `dirRef` of
 // every mesh, the references in kept records, and `tableIndex` and `nameOrdinal` of every

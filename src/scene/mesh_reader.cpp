@@ -22,9 +22,9 @@ void WordsFromLittleEndian(std::vector<uint32_t>& words) {
 
 // Format 1: triangles over a position list with a normal at every corner. Every face gets
 // three vertices of its own.
-bool DecodeGeometry1(SceneReader& reader, Mesh& mesh) {
+bool DecodeGeometry1(SceneReader& reader, Mesh& mesh, std::span<const uint8_t> record) {
     using namespace geometry1;
-    ByteCursor cursor(BytesOf(mesh.keptGeometry));
+    ByteCursor cursor(record);
     Geometry1Head head = ReadGeometry1Head(cursor);
     cursor.Skip(kHeadSize);
     mesh.geometryVector = head.vector;
@@ -62,9 +62,9 @@ bool DecodeGeometry1(SceneReader& reader, Mesh& mesh) {
 
 // Format 2: shared corners and polygons, each polygon a fan of triangles around its first
 // corner.
-bool DecodeGeometry2(SceneReader& reader, Mesh& mesh) {
+bool DecodeGeometry2(SceneReader& reader, Mesh& mesh, std::span<const uint8_t> record) {
     using namespace geometry2;
-    ByteCursor cursor(BytesOf(mesh.keptGeometry));
+    ByteCursor cursor(record);
     Geometry2Head head = ReadGeometry2Head(cursor);
     cursor.Skip(kHeadSize);
     mesh.colour = Geometry2Colour(head.colourWord);
@@ -130,9 +130,9 @@ bool DecodeGeometry2(SceneReader& reader, Mesh& mesh) {
 }
 
 // The texture coordinates and face materials of a format 1 mapping record.
-bool DecodeMapping1(SceneReader& reader, Mesh& mesh) {
+bool DecodeMapping1(SceneReader& reader, Mesh& mesh, std::span<const uint8_t> record) {
     using namespace mapping_record;
-    ByteCursor cursor(BytesOf(mesh.keptMapping));
+    ByteCursor cursor(record);
     MappingHead head = ReadMappingHead(cursor);
     cursor.Skip(kHeadSize);
     uint32_t uvCount = head.uvCount;
@@ -211,9 +211,21 @@ bool ReadMaterialsOnly(SceneReader& reader, Mesh& mesh, const DirectoryEntry* ma
     return head && ReadNamedMaterials(reader, mesh, MaterialEntryOf(reader, *head));
 }
 
+// The bytes of a geometry or mapping record. With `kept`, the words are copied there and the
+// bytes are theirs; without, the bytes are the reader's, valid until its next read.
+std::optional<std::span<const uint8_t>>
+RecordBytes(SceneReader& reader, const DirectoryEntry& entry, std::vector<uint32_t>* kept) {
+    if (kept == nullptr)
+        return reader.SectionWordBytes(entry);
+    if (!reader.ReadSectionWords(entry, *kept))
+        return std::nullopt;
+    return BytesOf(*kept);
+}
+
 bool ReadGeometryAndMaterials(SceneReader& reader, Mesh& mesh, const DirectoryEntry& geometry,
-                              const DirectoryEntry* mapping) {
-    if (!reader.ReadSectionWords(geometry, mesh.keptGeometry))
+                              const DirectoryEntry* mapping, bool keepRecords) {
+    auto geometryBytes = RecordBytes(reader, geometry, keepRecords ? &mesh.keptGeometry : nullptr);
+    if (!geometryBytes)
         return false;
 
     // A four-byte mapping record belongs to format 2; without one, the untextured flag of the
@@ -221,23 +233,25 @@ bool ReadGeometryAndMaterials(SceneReader& reader, Mesh& mesh, const DirectoryEn
     if (mapping != nullptr) {
         mesh.geometryType = mapping->size == mapping_record::kFormat2Size ? 2 : 1;
     } else {
-        ByteCursor flag(BytesOf(mesh.keptGeometry));
+        ByteCursor flag(*geometryBytes);
         uint32_t untextured = flag.U32At(geometry2::kUntexturedFlag);
         if (!flag.Ok())
             return reader.Damaged("the geometry record of mesh '" + mesh.name + "' is too short");
         mesh.geometryType = untextured == 1 ? 2 : 1;
     }
 
-    bool decoded =
-        mesh.geometryType == 1 ? DecodeGeometry1(reader, mesh) : DecodeGeometry2(reader, mesh);
+    bool decoded = mesh.geometryType == 1 ? DecodeGeometry1(reader, mesh, *geometryBytes)
+                                          : DecodeGeometry2(reader, mesh, *geometryBytes);
     if (!decoded)
         return false;
     if (mapping != nullptr) {
-        if (!reader.ReadSectionWords(*mapping, mesh.keptMapping))
+        auto mappingBytes =
+            RecordBytes(reader, *mapping, keepRecords ? &mesh.keptMapping : nullptr);
+        if (!mappingBytes)
             return false;
-        if (mesh.geometryType == 1 && !DecodeMapping1(reader, mesh))
+        if (mesh.geometryType == 1 && !DecodeMapping1(reader, mesh, *mappingBytes))
             return false;
-        if (!ReadNamedMaterials(reader, mesh, MaterialEntryOf(reader, BytesOf(mesh.keptMapping))))
+        if (!ReadNamedMaterials(reader, mesh, MaterialEntryOf(reader, *mappingBytes)))
             return false;
     }
     WordsFromLittleEndian(mesh.keptGeometry);
@@ -267,9 +281,10 @@ std::unique_ptr<Mesh> ReadMesh(SceneReader& reader, size_t entryIndex, MeshParts
         reader.Damaged("mesh '" + mesh->name + "' names a section that does not exist");
         return nullptr;
     }
-    bool read = parts == MeshParts::Everything
-                    ? ReadGeometryAndMaterials(reader, *mesh, *geometry, mapping)
-                    : ReadMaterialsOnly(reader, *mesh, mapping);
+    bool read = parts == MeshParts::NameAndMaterials
+                    ? ReadMaterialsOnly(reader, *mesh, mapping)
+                    : ReadGeometryAndMaterials(reader, *mesh, *geometry, mapping,
+                                               parts == MeshParts::Everything);
     return read ? std::move(mesh) : nullptr;
 }
 

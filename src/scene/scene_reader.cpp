@@ -164,7 +164,7 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table, MeshesByEnt
 bool Load(Scene& scene, ByteStream& stream, const Diagnostics& diagnostics, LoadFailure& failure,
           MeshParts parts, SceneVisitor* visitor = nullptr) {
     SceneReader reader(stream, failure);
-    if (parts != MeshParts::Everything)
+    if (parts == MeshParts::NameAndMaterials)
         reader.ReadSparsely();
     if (!reader.ReadTables(diagnostics))
         return false;
@@ -438,14 +438,23 @@ std::optional<std::span<const uint8_t>> SceneReader::SectionHead(const Directory
     return bytes;
 }
 
-bool SceneReader::ReadSectionWords(const DirectoryEntry& entry, std::vector<uint32_t>& words) {
+std::optional<std::span<const uint8_t>> SceneReader::SectionWordBytes(const DirectoryEntry& entry) {
     if (!CountSection(entry))
-        return false;
-    if (entry.size % 4 != 0)
-        return Damaged("a geometry or mapping section is not a whole number of words");
+        return std::nullopt;
+    if (entry.size % 4 != 0) {
+        Damaged("a geometry or mapping section is not a whole number of words");
+        return std::nullopt;
+    }
     auto bytes = View(entry.offset, entry.size);
     if (!bytes)
-        return Damaged("a section cannot be read");
+        Damaged("a section cannot be read");
+    return bytes;
+}
+
+bool SceneReader::ReadSectionWords(const DirectoryEntry& entry, std::vector<uint32_t>& words) {
+    auto bytes = SectionWordBytes(entry);
+    if (!bytes)
+        return false;
     words.resize(entry.size / 4);
     if (!bytes->empty())
         std::memcpy(words.data(), bytes->data(), bytes->size());
@@ -533,6 +542,11 @@ bool LoadScene(Scene& scene, const std::string& path, const Diagnostics& diagnos
 bool LoadSceneMaterials(Scene& scene, const std::string& path, const Diagnostics& diagnostics,
                         LoadFailure* failure) {
     return LoadPartsFromPath(scene, path, diagnostics, failure, MeshParts::NameAndMaterials);
+}
+
+bool LoadSceneToRead(Scene& scene, const std::string& path, const Diagnostics& diagnostics,
+                     LoadFailure* failure) {
+    return LoadPartsFromPath(scene, path, diagnostics, failure, MeshParts::Decoded);
 }
 
 bool LoadSceneFromBytes(Scene& scene, std::span<const uint8_t> bytes,

@@ -54,6 +54,9 @@ public:
     std::optional<std::span<const uint8_t>> SectionHead(const DirectoryEntry& entry, uint64_t size);
     // Reads a whole section as 32-bit words; its size must be a multiple of 4.
     bool ReadSectionWords(const DirectoryEntry& entry, std::vector<uint32_t>& words);
+    // The bytes of a section that ReadSectionWords would accept, valid until the next read
+    // through the reader; nothing when it would refuse the section.
+    std::optional<std::span<const uint8_t>> SectionWordBytes(const DirectoryEntry& entry);
     // `size` bytes at `offset`, or fewer when the file ends before; valid until the next read
     // through the reader. Nothing when the offset lies past the end or the stream fails.
     std::optional<std::span<const uint8_t>> BytesUpTo(uint64_t offset, uint64_t size);
@@ -113,6 +116,10 @@ enum class MeshParts {
     // The name and the materials; the geometry record is neither read nor decoded, and of the
     // mapping record only the reference to the material record is read.
     NameAndMaterials,
+    // Everything decoded, but the geometry and mapping records as read are not kept: the meshes
+    // are for reading, by checks and figures. Written back, their records would be rebuilt from
+    // the decoded form.
+    Decoded,
 };
 
 // The mesh whose record is the directory entry `entryIndex`, with its geometry, mapping and

@@ -51,7 +51,7 @@ LevelFigures FiguresOf(const Scene* scene, const PidDirectory* pid) {
 
 LevelFigures ReadLevelFigures(const LevelFiles& files, const Diagnostics& diagnostics) {
     Scene scene;
-    bool loaded = !files.grfPath.empty() && LoadScene(scene, files.grfPath, diagnostics);
+    bool loaded = !files.grfPath.empty() && LoadSceneToRead(scene, files.grfPath, diagnostics);
     PidDirectory pid;
     bool read = !files.pidPath.empty() && ReadPid(pid, files.pidPath);
     return FiguresOf(loaded ? &scene : nullptr, read ? &pid : nullptr);

@@ -94,7 +94,7 @@ VerificationSummary VerifyLevel(const LevelFiles& files, const SupportLists& lis
     report.Log("\nLoading level for verification...");
     Scene scene;
     LoadFailure failure;
-    bool loaded = LoadScene(scene, files.grfPath, diagnostics, &failure);
+    bool loaded = LoadSceneToRead(scene, files.grfPath, diagnostics, &failure);
     if (report.Stopped())
         return {};
     // A cancel stops the checks between two groups; what was found so far stays logged.

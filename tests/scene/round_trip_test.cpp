@@ -142,6 +142,15 @@ TEST_P(RoundTrip, TheFileOnDiskHasTheBytesInMemoryAndReadsBackTheSame) {
     ASSERT_EQ(named.instances.size(), original.instances.size());
     for (size_t i = 0; i < original.instances.size(); ++i)
         EXPECT_EQ(named.instances[i]->mesh->name, original.instances[i]->mesh->name);
+
+    // The load for checks decodes everything and keeps no record as read.
+    Scene toRead;
+    ASSERT_TRUE(LoadSceneToRead(toRead, path, kQuiet));
+    ExpectSameScene(original, toRead);
+    for (const auto& mesh : toRead.meshes) {
+        EXPECT_TRUE(mesh->keptGeometry.empty());
+        EXPECT_TRUE(mesh->keptMapping.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RoundTrip,

@@ -124,7 +124,8 @@ struct NoObjects : SceneVisitor {
     void VisitInstance(const Instance&) override {}
 };
 
-// A visit, which keeps no value, refuses the file as the load does.
+// A visit, which keeps no value, and a load that keeps no record refuse the file as the load
+// does.
 TEST_P(LoadFailures, OneChangeToAValidFile) {
     std::vector<uint8_t> bytes = ValidFile();
     Scene scene;
@@ -141,6 +142,14 @@ TEST_P(LoadFailures, OneChangeToAValidFile) {
     EXPECT_FALSE(VisitSceneBytes(bytes, visitor, kQuiet, &visitFailure));
     EXPECT_EQ(visitFailure.kind, failure.kind);
     EXPECT_EQ(visitFailure.detail, failure.detail);
+
+    test::TempDir dir;
+    Scene toRead;
+    LoadFailure readFailure;
+    EXPECT_FALSE(LoadSceneToRead(toRead, dir.Write("level.grf", bytes), kQuiet, &readFailure));
+    EXPECT_EQ(readFailure.kind, failure.kind);
+    EXPECT_EQ(readFailure.detail, failure.detail);
+    EXPECT_EQ(toRead.meshes.size(), GetParam().meshesLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadFailures, ::testing::ValuesIn(kFailures),
