@@ -10,7 +10,6 @@
 
 namespace ardunel {
 
-
 // The type of a KScript value. The codes are the ones stored in the value table of the scene
 // files, so they never change. A value read from a file may carry a code outside this list
 // (258, for one); it is kept and written back as it came.
@@ -39,17 +38,18 @@ struct Value {
     // cannot exhaust the stack.
     ~Value();
 
+    // The 4-byte fields are paired, without padding between them, so that a value fits a 112-byte
+    // heap block instead of a 128-byte one: a level holds several values per mesh, each a block.
     ValueType type = ValueType{0};
+    // Index in the value table of a scene file; -1 until a value-table reader or writer sets it.
+    int32_t tableIndex = -1;
     std::string name;
     // The text of a String; empty for the other types.
     std::string text;
     // The members of a Group, in file order; empty for the other types.
     std::vector<std::unique_ptr<Value>> children;
-    // Index in the value table of a scene file; -1 until a value-table reader or writer sets it.
-    int32_t tableIndex = -1;
     // Set by the value-table writer: how many values of the same name it wrote before this one.
     int32_t nameOrdinal = -1;
-
     // The scalar payload. Bool, Int and Float share one 4-byte slot, so reading it as another
     // type gives the same bits reinterpreted (the texture code reads any "Diffuse" as a float).
     uint32_t payload = 0;
