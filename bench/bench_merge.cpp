@@ -62,8 +62,11 @@ void BM_Merge(benchmark::State& state) {
     }
     state.SetComplexityN(count);
 }
+// 30,000 sits between the two sizes of the target, so that a run shows where the cost per object
+// steps up as the merge's tables and objects outgrow the processor's caches.
 BENCHMARK(BM_Merge)
     ->Arg(10000)
+    ->Arg(30000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity()

@@ -314,8 +314,10 @@ BENCHMARK(BM_WalkScene)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Fastest);
+// 30,000 shows where between the two sizes of the target the cost per instance steps up.
 BENCHMARK(BM_VerifyLevel)
     ->Arg(10000)
+    ->Arg(30000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", Fastest);
