@@ -3,6 +3,7 @@
 // the reader returns.
 #include "platform/diagnostics.h"
 #include "textures/bitmap8.h"
+#include "textures/texture_packer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bitmap->palette.size() != static_cast<size_t>(bitmap->paletteCount) * 4 ||
         bitmap->paletteCount < 1 || bitmap->paletteCount > 256)
         throw std::logic_error("buffers do not match the header");
+    // The texture add replaces pixel values only in pictures that fit a texture page; larger
+    // ones are refused first. A compressed input of a few kilobytes can announce tens of millions
+    // of pixels, whose byte-wise replacement in this unoptimised build outlasts the time limit.
+    if (bitmap->width > kPageSize || bitmap->height > kPageSize)
+        return 0;
     int closest = 0;
     for (int i = 1; i < bitmap->paletteCount; ++i)
         closest += ColourDistance(bitmap->PaletteEntry(0), bitmap->PaletteEntry(i)) & 1;

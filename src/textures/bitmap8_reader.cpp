@@ -4,6 +4,7 @@
 #include "textures/bitmap8_layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ardunel {
 
@@ -177,11 +178,18 @@ bool DecodeRle8Rows(ByteCursor& cursor, const BitmapLayout& layout, std::vector<
         .Decode();
 }
 
+// Whole rows are copied, not swapped byte by byte: a compressed file of a few kilobytes can
+// announce tens of millions of pixels, and a byte-wise swap of those took seconds in the
+// unoptimised sanitizer build the fuzz targets run in.
 void ReverseRows(std::vector<uint8_t>& pixels, size_t width, size_t rows) {
-    for (size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(top * width),
-                         pixels.begin() + static_cast<std::ptrdiff_t>((top + 1) * width),
-                         pixels.begin() + static_cast<std::ptrdiff_t>(bottom * width));
+    std::vector<uint8_t> row(width);
+    for (size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+        uint8_t* upper = pixels.data() + top * width;
+        uint8_t* lower = pixels.data() + bottom * width;
+        std::memcpy(row.data(), upper, width);
+        std::memcpy(upper, lower, width);
+        std::memcpy(lower, row.data(), width);
+    }
 }
 
 } // namespace
