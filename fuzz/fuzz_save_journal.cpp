@@ -10,15 +10,18 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ardunel;
     const std::span<const uint8_t> bytes(data, size);
-    std::optional<SaveJournal> journal = DecodeSaveJournal(bytes);
+    // Paths are stored relative to the journal's folder; any folder will do.
+    const std::string folder = "/levels";
+    std::optional<SaveJournal> journal = DecodeSaveJournal(bytes, folder);
     if (!journal)
         return 0;
-    std::vector<uint8_t> again = EncodeSaveJournal(*journal);
+    std::vector<uint8_t> again = EncodeSaveJournal(*journal, folder);
     if (!std::equal(again.begin(), again.end(), bytes.begin(), bytes.end()))
         throw std::logic_error("a journal does not write back to the bytes it was read from");
     return 0;

@@ -52,7 +52,9 @@ bool CheckForDryRun(AppContext& ctx, const LevelFiles& level) {
     return false;
 }
 
-// Takes the lock; when another run holds it, says so in an ERROR line.
+// Takes the lock; when another run holds it or it cannot be taken, says so in an ERROR line.
+// A run that may write never goes on without the lock: two runs, perhaps of two users sharing
+// the level, could each save and lose the other's work.
 LevelLock::Outcome TakeLock(AppContext& ctx, const LevelFiles& level, LevelLock& lock) {
     LevelLock::Outcome outcome = lock.Lock(level);
     if (outcome == LevelLock::Outcome::Busy)
@@ -60,6 +62,11 @@ LevelLock::Outcome TakeLock(AppContext& ctx, const LevelFiles& level, LevelLock&
                            "ERROR: The level \"%s\" is being saved by another run of the program; "
                            "nothing was done. Try again once it has finished.\n",
                            level.scnPath.c_str());
+    if (outcome == LevelLock::Outcome::Failed && !ctx.dryRun)
+        ctx.report.Problem({ProblemCode::LevelLockFailed, ObjectKind::File, level.scnPath},
+                           "ERROR: The level \"%s\" cannot be locked against other runs of the "
+                           "program (%s); nothing was done.\n",
+                           level.scnPath.c_str(), lock.Problem().c_str());
     return outcome;
 }
 
@@ -70,9 +77,8 @@ bool LockForSave(AppContext& ctx, const LevelFiles& level, LevelLock& lock) {
     case LevelLock::Outcome::Busy:
         return false;
     case LevelLock::Outcome::Failed:
-        // No lock where the lock file cannot be made: the level's directory cannot be written,
-        // and the save's own check refuses before anything is written.
-        return true;
+        // A dry run writes nothing, so it may look at a level it could not lock.
+        return ctx.dryRun && CheckForDryRun(ctx, level);
     case LevelLock::Outcome::Locked:
         break;
     }
@@ -88,7 +94,7 @@ bool LockForRestore(AppContext& ctx, const LevelFiles& level, LevelLock& lock,
     case LevelLock::Outcome::Busy:
         return false;
     case LevelLock::Outcome::Failed:
-        return true; // as for LockForSave
+        return false;
     case LevelLock::Outcome::Locked:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "app/context.h"
 #include "app/level_access.h"
+#include "app/save_gate.h"
 #include "base/paths.h"
 #include "level/level_backup.h"
 #include "level/level_files.h"
@@ -78,8 +79,15 @@ size_t LogBackups(AppContext& ctx, const LevelFiles& level) {
     if (backups.empty())
         ctx.LogMessage("The level \"%s\" has no backups in \"%s\".\n", level.scnPath.c_str(),
                        BackupRoot(level, ctx.saveSetup.backup).c_str());
-    for (const BackupSummary& backup : backups)
-        ctx.LogMessage("%s\n", DescribeBackup(backup).c_str());
+    for (const BackupSummary& backup : backups) {
+        const std::vector<BackupDamage> damage =
+            FindBackupDamage(level, PlanRestore(level, backup.directory), ctx.diagnostics);
+        std::string mark;
+        for (const BackupDamage& file : damage)
+            mark += (mark.empty() ? "  DAMAGED: " : "; ") + SplitPath(file.file).second + ": " +
+                    file.damage;
+        ctx.LogMessage("%s%s\n", DescribeBackup(backup).c_str(), mark.c_str());
+    }
     return backups.size();
 }
 
@@ -100,6 +108,15 @@ RestoreOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std
 
     const RestorePlan plan = PlanRestore(level, *directory);
     LogPlan(ctx, level, *directory, plan);
+    const std::vector<BackupDamage> damage = FindBackupDamage(level, plan, ctx.diagnostics);
+    for (const BackupDamage& file : damage)
+        ctx.report.Problem({ProblemCode::RestoreBackupDamaged, ObjectKind::File, file.file},
+                           "ERROR: The backup's file \"%s\" is damaged: %s.\n", file.file.c_str(),
+                           file.damage.c_str());
+    if (!damage.empty()) {
+        ctx.LogMessage("The backup is damaged; nothing was restored. Choose another backup.\n");
+        return RestoreOutcome::Damaged;
+    }
     if (auto why = WhyLevelCannotBeSaved(level, plan.change)) {
         ReportSaveFailure(ctx.report, {LevelSaveResult::Status::Refused, *why, {}});
         return RestoreOutcome::Failed;
@@ -120,6 +137,7 @@ RestoreOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std
         return RestoreOutcome::Failed;
     }
     LogRestored(ctx, *directory, plan, saved);
+    ReportOwnershipChanges(ctx, saved);
     return RestoreOutcome::Restored;
 }
 

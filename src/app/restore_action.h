@@ -13,6 +13,7 @@ struct LevelFiles;
 enum class RestoreOutcome {
     Restored,     // the backup's files are the level's files now
     NoSuchBackup, // the backup does not exist or is not one of this level; nothing was written
+    Damaged,      // a file of the backup does not read as a level file; nothing was written
     Cancelled,    // the user did not confirm, or cancelled; nothing was written
     Busy,         // another run is saving the level, or an interrupted save of it could not be
                   // finished; nothing was written

@@ -2,6 +2,8 @@
 
 #include "app/context.h"
 #include "level/change_summary.h"
+#include "scene/container.h"
+#include "verify/verify_level.h"
 
 namespace ardunel {
 
@@ -32,6 +34,47 @@ bool AskToSave(AppContext& ctx, const char* text, const ChangeSummary& summary) 
                                                              text, buttons, detail);
     ctx.questionPending = false;
     return answer == BoxAnswer::Yes;
+}
+
+bool AcceptLevelLosses(AppContext& ctx, const std::string& grfPath, const LoadLosses& losses) {
+    if (!losses.Any() || ctx.dryRun)
+        return true;
+    std::string text = "The level's geometry file \"" + grfPath +
+                       "\" is damaged and could be read only in part. Saving the level drops";
+    if (losses.droppedInstances > 0)
+        text += " " + std::to_string(losses.droppedInstances) + " instance(s)";
+    if (losses.droppedInstances > 0 && losses.unattachedValues > 0)
+        text += " and";
+    if (losses.unattachedValues > 0)
+        text += " " + std::to_string(losses.unattachedValues) + " value group(s)";
+    text += " for good (the WARNING lines above name them).\n\nGo on, and save the level without "
+            "them?";
+    ctx.questionPending = true;
+    const BoxAnswer answer =
+        ctx.ui.ShowMessageBox(BoxOwner::None, kAcceptLossesTitle, text, BoxButtons::YesNoDefaultNo);
+    ctx.questionPending = false;
+    if (answer == BoxAnswer::Yes)
+        return true;
+    ctx.LogMessage("The level's losses were not accepted; nothing was imported or saved.\n");
+    return false;
+}
+
+void ReportOwnershipChanges(AppContext& ctx, const LevelSaveResult& saved) {
+    for (const OwnershipChange& change : saved.ownershipChanges)
+        ctx.report.Problem({ProblemCode::LevelOwnerChanged, ObjectKind::File, change.path},
+                           "NOTE: \"%s\" belonged to %s and now belongs to %s: this user may not "
+                           "give files away.\n",
+                           change.path.c_str(), change.before.c_str(), change.after.c_str());
+}
+
+void VerifySavedLevel(AppContext& ctx, const LevelFiles& level) {
+    const VerificationSummary summary =
+        VerifyLevel(level, ctx.supportLists, ctx.report, ctx.diagnostics);
+    if (summary.errorLines > 0)
+        ctx.report.Problem({ProblemCode::LevelSavedWithErrors, ObjectKind::File, level.scnPath},
+                           "ERROR: The level was saved, but its verification logged %d ERROR "
+                           "line(s) above: the game may misbehave with it.\n",
+                           summary.errorLines);
 }
 
 } // namespace ardunel

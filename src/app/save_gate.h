@@ -1,9 +1,17 @@
 #pragma once
 
+#include "level/level_files.h"
+#include "level/level_save.h"
+
 namespace ardunel {
 
 struct AppContext;
 struct ChangeSummary;
+struct LoadLosses;
+
+// The title of the question asked before saving a level whose geometry file could be read only
+// in part; the command line answers it with --accept-losses.
+inline constexpr const char* kAcceptLossesTitle = "Save Damaged Level";
 
 // Whether an action that has its new level ready goes on to ask and save.
 enum class SaveGate {
@@ -20,5 +28,20 @@ SaveGate BeforeSave(AppContext& ctx, const ChangeSummary& summary);
 // message window is held open. The answer offered first is No once this action logged an ERROR.
 // True on Yes.
 bool AskToSave(AppContext& ctx, const char* text, const ChangeSummary& summary);
+
+// Asks, before anything else is done, whether to go on with a level whose geometry file the
+// loader read only in part, naming what a save would drop; No is offered first. True when
+// nothing would be dropped, for a dry run (which saves nothing), and on Yes. On No the action
+// ends with a line saying so.
+bool AcceptLevelLosses(AppContext& ctx, const std::string& grfPath, const LoadLosses& losses);
+
+// Logs NOTE lines for the files of the level that now belong to another user or group than
+// before the save (this process could not give them back).
+void ReportOwnershipChanges(AppContext& ctx, const LevelSaveResult& saved);
+
+// Verifies the level just saved. ERROR lines it finds count as problems of the action, so that
+// the run ends as a save after errors and its summary says so: the saved level makes the game
+// misbehave.
+void VerifySavedLevel(AppContext& ctx, const LevelFiles& level);
 
 } // namespace ardunel

@@ -52,6 +52,7 @@ enum class Severity { Note, Warning, Error };
     X(VerifyPidPastEnd, "VERIFY-PID-PAST-END", Error)                                              \
     X(LevelGrfUnreadable, "LEVEL-GRF-UNREADABLE", Error)                                           \
     X(LevelBusy, "LEVEL-BUSY", Error)                                                              \
+    X(LevelLockFailed, "LEVEL-LOCK-FAILED", Error)                                                 \
     X(LevelRecoveryFinished, "LEVEL-RECOVERY-FINISHED", Note)                                      \
     X(LevelRecoveryDiscarded, "LEVEL-RECOVERY-DISCARDED", Note)                                    \
     X(LevelRecoveryFailed, "LEVEL-RECOVERY-FAILED", Error)                                         \
@@ -62,6 +63,8 @@ enum class Severity { Note, Warning, Error };
     X(LevelSaveFailed, "LEVEL-SAVE-FAILED", Error)                                                 \
     X(LevelSaveUnfinished, "LEVEL-SAVE-UNFINISHED", Error)                                         \
     X(LevelStrictRefused, "LEVEL-STRICT-REFUSED", Error)                                           \
+    X(LevelSavedWithErrors, "LEVEL-SAVED-WITH-ERRORS", Error)                                      \
+    X(LevelOwnerChanged, "LEVEL-OWNER-CHANGED", Note)                                              \
     X(ImportModelMissing, "IMPORT-MODEL-MISSING", Error)                                           \
     X(ImportModelIsDirectory, "IMPORT-MODEL-IS-DIRECTORY", Error)                                  \
     X(ImportDirectoryMissing, "IMPORT-DIRECTORY-MISSING", Error)                                   \
@@ -119,7 +122,8 @@ enum class Severity { Note, Warning, Error };
     X(ExtractNoTexture, "EXTRACT-NO-TEXTURE", Warning)                                             \
     X(RestoreNoSuchBackup, "RESTORE-NO-SUCH-BACKUP", Error)                                        \
     X(RestoreFileAbsent, "RESTORE-FILE-ABSENT", Note)                                              \
-    X(RestoreForeignFile, "RESTORE-FOREIGN-FILE", Warning)
+    X(RestoreForeignFile, "RESTORE-FOREIGN-FILE", Warning)                                         \
+    X(RestoreBackupDamaged, "RESTORE-BACKUP-DAMAGED", Error)
 
 enum class ProblemCode : uint16_t {
 #define ARDUNEL_PROBLEM_ENUM(name, id, severity) name,

@@ -52,6 +52,7 @@ struct ImportCommandOptions {
     std::string scale = "1";
     std::optional<bool> replaceTextures; // --replace-textures yes|no
     std::optional<bool> save;            // --yes / --no
+    bool acceptLosses = false;           // --accept-losses
 };
 
 struct UpdateSwpOptions {

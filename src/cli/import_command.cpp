@@ -1,6 +1,7 @@
 #include "cli/import_command.h"
 
 #include "app/context.h"
+#include "app/save_gate.h"
 #include "base/strings.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
@@ -66,10 +67,10 @@ ReplaceMode ReplaceModeFromFlag(const std::optional<bool>& replaceTextures) {
 }
 
 // The summary's last part: what became of the level.
-const char* OutcomeText(ImportOutcome outcome) {
+const char* OutcomeText(ImportOutcome outcome, bool saveAfterErrors = false) {
     switch (outcome) {
     case ImportOutcome::Saved:
-        return "level saved";
+        return saveAfterErrors ? "level saved after ERROR lines" : "level saved";
     case ImportOutcome::DryRun:
         return "dry run, nothing saved";
     default:
@@ -136,6 +137,8 @@ int RunImportCommand(const CommonOptions& common, const ImportCommandOptions& fl
     if (flags.save)
         run.Ui().AnswerBoxesTitled(kSaveQuestionTitle,
                                    *flags.save ? BoxAnswer::Yes : BoxAnswer::No);
+    if (flags.acceptLosses)
+        run.Ui().AnswerBoxesTitled(kAcceptLossesTitle, BoxAnswer::Yes);
 
     ImportRequest request{flags.modelPath, flags.wholeDirectory,
                           ReplaceModeFromFlag(flags.replaceTextures), *options};
@@ -143,12 +146,15 @@ int RunImportCommand(const CommonOptions& common, const ImportCommandOptions& fl
     if (outcome == ImportOutcome::OutOfTextureSpace)
         return run.Finish(kExitOutOfTextureSpace, OutcomeText(outcome));
     int unanswered = run.ReportUnanswered([](const ScriptedUserInterface::Question& question) {
+        if (question.title == kAcceptLossesTitle)
+            return std::string("--accept-losses");
         return std::string(question.title == kSaveQuestionTitle ? "--yes or --no"
                                                                 : "--replace-textures yes|no");
     });
     if (unanswered != kExitOk)
         return run.Finish(unanswered, OutcomeText(outcome));
-    return run.Finish(ExitCodeFor(outcome, ctx), OutcomeText(outcome));
+    const int exitCode = ExitCodeFor(outcome, ctx);
+    return run.Finish(exitCode, OutcomeText(outcome, exitCode == kExitSavedWithErrors));
 }
 
 } // namespace ardunel

@@ -165,6 +165,9 @@ int main(int argc, char** argv) {
     importCommand->add_option("--offset", import.offset,
                               "Amount to offset imported object positions by, as X,Y,Z");
     importCommand->add_option("--scale", import.scale, "Scale factor");
+    importCommand->add_flag("--accept-losses", import.acceptLosses,
+                            "Go on when the level's geometry file is damaged and the save would "
+                            "drop the instances and value groups that could not be read");
     importCommand
         ->add_option("--replace-textures", replaceTextures,
                      "Answer to the question whether textures already in the level are replaced")

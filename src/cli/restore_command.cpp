@@ -22,6 +22,7 @@ int ExitCodeFor(RestoreOutcome outcome) {
     case RestoreOutcome::Busy:
         return kExitRefused;
     case RestoreOutcome::NoSuchBackup:
+    case RestoreOutcome::Damaged:
     case RestoreOutcome::Failed:
         break;
     }

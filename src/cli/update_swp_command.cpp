@@ -11,10 +11,10 @@ namespace ardunel {
 namespace {
 
 // The summary's last part: what became of the level.
-const char* OutcomeText(UpdateSwpOutcome outcome) {
+const char* OutcomeText(UpdateSwpOutcome outcome, bool saveAfterErrors = false) {
     switch (outcome) {
     case UpdateSwpOutcome::Saved:
-        return "level saved";
+        return saveAfterErrors ? "level saved after ERROR lines" : "level saved";
     case UpdateSwpOutcome::DryRun:
         return "dry run, nothing saved";
     default:
@@ -71,7 +71,8 @@ int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& opt
         [](const ScriptedUserInterface::Question&) { return std::string("--yes or --no"); });
     if (unanswered != kExitOk)
         return run.Finish(unanswered, OutcomeText(outcome));
-    return run.Finish(ExitCodeFor(outcome, run.Context()), OutcomeText(outcome));
+    const int exitCode = ExitCodeFor(outcome, run.Context());
+    return run.Finish(exitCode, OutcomeText(outcome, exitCode == kExitSavedWithErrors));
 }
 
 } // namespace ardunel

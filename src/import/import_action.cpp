@@ -332,6 +332,7 @@ ImportOutcome CommitSave(AppContext& ctx, const LevelFiles& level, PreparedSave&
     }
     if (!saved.backupDir.empty())
         ctx.LogMessage("\nThe level as it was is kept in \"%s\".", saved.backupDir.c_str());
+    ReportOwnershipChanges(ctx, saved);
     LogSavedTextures(ctx.report, save.textures);
     ctx.LogMessage("Saving GRF \"%s\"...\n", level.grfPath.c_str());
     ctx.LogMessage("Saving SCN \"%s\"...\n", level.scnPath.c_str());
@@ -365,6 +366,8 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
         return ImportOutcome::LevelUnreadable;
     }
     WarnLoadLosses(ctx, level.grfPath, failure.losses);
+    if (!AcceptLevelLosses(ctx, level.grfPath, failure.losses))
+        return ImportOutcome::SaveDeclined;
 
     ctx.LogMessage("\nLoading object import files...\n");
     ImportSources sources(ctx.report, ctx.diagnostics, set);
@@ -432,7 +435,7 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     // first, so that a large level is never held twice.
     scene.Clear();
     save = PreparedSave{};
-    VerifyLevel(level, ctx.supportLists, ctx.report, ctx.diagnostics);
+    VerifySavedLevel(ctx, level);
     return ImportOutcome::Saved;
 }
 

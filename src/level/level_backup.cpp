@@ -48,14 +48,6 @@ int BackupNumber(const LevelFiles& level, const std::string& name) {
     return std::clamp(number, 1, kMaxBackupNumber);
 }
 
-// ".<backup name>.ardunel-new"; the time in the name keeps apart levels whose names begin
-// alike ("a" and "a-b").
-bool IsUnfinishedBackupOf(const LevelFiles& level, const std::string& name) {
-    if (!name.starts_with('.') || !name.ends_with(kUnfinishedEnding))
-        return false;
-    return IsBackupOf(level, name.substr(1, name.size() - 1 - kUnfinishedEnding.size()));
-}
-
 // The name of a new backup that no backup has yet, and the directory it is written in until it
 // is complete, made.
 struct NewBackup {
@@ -131,6 +123,14 @@ BackupOutcome BackUpLevel(const LevelFiles& level, const BackupPolicy& policy,
     outcome.unfinished = backup->unfinished;
     outcome.directory = backup->directory;
     return outcome;
+}
+
+// ".<backup name>.ardunel-new"; the time in the name keeps apart levels whose names begin
+// alike ("a" and "a-b").
+bool IsUnfinishedBackupOf(const LevelFiles& level, const std::string& name) {
+    if (!name.starts_with('.') || !name.ends_with(kUnfinishedEnding))
+        return false;
+    return IsBackupOf(level, name.substr(1, name.size() - 1 - kUnfinishedEnding.size()));
 }
 
 bool HasUnfinishedBackups(const LevelFiles& level, const std::string& root) {

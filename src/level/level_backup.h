@@ -48,6 +48,9 @@ void RemoveBackup(const std::string& directory, const DurableFiles& files);
 // with "-N" after it for a second backup within one second.
 bool IsBackupOf(const LevelFiles& level, const std::string& name);
 
+// Whether `name` is the hidden name a backup of the level is written under until it is complete.
+bool IsUnfinishedBackupOf(const LevelFiles& level, const std::string& name);
+
 // The names of the entries of a backup directory, sorted byte-wise.
 std::vector<std::string> BackupEntries(const std::string& directory);
 

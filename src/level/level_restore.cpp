@@ -4,6 +4,10 @@
 #include "base/strings.h"
 #include "level/level_backup.h"
 #include "platform/file_system.h"
+#include "scene/container.h"
+#include "scene/scene.h"
+#include "textures/pid_reader.h"
+#include "textures/swp_file.h"
 
 #include <algorithm>
 
@@ -120,6 +124,73 @@ RestorePlan PlanRestore(const LevelFiles& level, const std::string& backupDirect
         plan.change.timeTo = level.swpPath;
     }
     return plan;
+}
+
+namespace {
+
+// The file the plan puts back in place of the level's `levelPath`, or empty when it keeps the
+// level's own.
+std::string RestoredFrom(const RestorePlan& plan, const std::string& levelPath) {
+    for (const LevelFileChange& file : plan.change.files)
+        if (!levelPath.empty() && file.path == levelPath)
+            return file.source;
+    return {};
+}
+
+std::optional<std::string> GeometryDamage(const std::string& path, const Diagnostics& diagnostics) {
+    Scene scene;
+    LoadFailure failure;
+    if (LoadSceneToRead(scene, path, diagnostics, &failure))
+        return std::nullopt;
+    return DescribeLoadFailure(failure);
+}
+
+// Pages shorter than the directory needs show other textures' pixels, or none, in the game.
+std::optional<std::string> PagesDamage(const std::string& pagesPath, const PidDirectory& pid) {
+    SwpFile pages;
+    std::optional<uint64_t> size = pages.Open(pagesPath) ? pages.Size() : std::nullopt;
+    if (!size)
+        return "the file cannot be read";
+    const auto past =
+        std::count_if(pid.entries.begin(), pid.entries.end(),
+                      [&](const PidEntry& entry) { return EntryEndsPast(entry, *size); });
+    if (past == 0)
+        return std::nullopt;
+    return "it is " + std::to_string(*size) + " bytes long, and " + std::to_string(past) +
+           " textures of the texture directory reach past its end";
+}
+
+} // namespace
+
+std::vector<BackupDamage> FindBackupDamage(const LevelFiles& level, const RestorePlan& plan,
+                                           const Diagnostics& diagnostics) {
+    std::vector<BackupDamage> damage;
+    if (std::string grf = RestoredFrom(plan, level.grfPath); !grf.empty()) {
+        if (auto why = GeometryDamage(grf, diagnostics))
+            damage.push_back({grf, *why});
+    }
+    // The directory the level has once the backup is back: the backup's, or its own.
+    std::string pidPath = RestoredFrom(plan, level.pidPath);
+    const bool pidRestored = !pidPath.empty();
+    if (!pidRestored)
+        pidPath = level.pidPath;
+    PidDirectory pid;
+    const bool pidRead = ReadPid(pid, pidPath);
+    if (pidRestored && !pidRead)
+        damage.push_back({pidPath, "it is not a texture directory, or ends before the entries "
+                                   "and palettes it announces"});
+    const std::string swp = RestoredFrom(plan, level.swpPath);
+    const std::string pagesPath = swp.empty() ? level.swpPath : swp;
+    if (pidRead && (pidRestored || !swp.empty()) && !pagesPath.empty()) {
+        if (auto why = PagesDamage(pagesPath, pid))
+            damage.push_back({pagesPath, *why});
+    }
+    if (std::string spz = RestoredFrom(plan, level.spzPath); !spz.empty()) {
+        if (!ReadSpzSwpLength(spz))
+            damage.push_back({spz, "it is shorter than the 4 bytes that record the length of "
+                                   "the texture pages"});
+    }
+    return damage;
 }
 
 } // namespace ardunel

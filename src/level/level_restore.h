@@ -3,6 +3,7 @@
 #include "level/level_change.h"
 #include "level/level_files.h"
 #include "level/level_save.h"
+#include "platform/diagnostics.h"
 
 #include <cstdint>
 #include <optional>
@@ -50,5 +51,18 @@ struct RestorePlan {
 };
 
 RestorePlan PlanRestore(const LevelFiles& level, const std::string& backupDirectory);
+
+// A file of a backup that the level's readers refuse.
+struct BackupDamage {
+    std::string file;   // the backup's file
+    std::string damage; // what is wrong with it, a few words for the user
+};
+
+// Reads every file the plan would put back as the program reads a level: the geometry file
+// loads, the texture directory reads, the texture pages are as long as the directory that the
+// level would have afterwards needs, the compressed pages record a length. A restore of a
+// damaged backup would leave a level that no longer loads, so none is put back.
+std::vector<BackupDamage> FindBackupDamage(const LevelFiles& level, const RestorePlan& plan,
+                                           const Diagnostics& diagnostics);
 
 } // namespace ardunel

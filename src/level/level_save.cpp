@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace ardunel {
 
@@ -17,6 +18,7 @@ constexpr const char* kNewFileEnding = ".ardunel-new";
 // One file of the change with the file it ends up in.
 struct PlannedFile {
     const LevelFileChange* change;
+    JournalFile file;    // the level's file, as the journal names it
     std::string target;  // the file itself, its links followed
     std::string newPath; // where a replacement is written first
 };
@@ -33,11 +35,67 @@ std::string FileNamePart(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::vector<PlannedFile> Plan(const LevelChange& change) {
-    std::vector<PlannedFile> plan;
-    for (const LevelFileChange& file : change.files) {
-        std::string target = LinkTarget(ResolvePath(file.path));
-        plan.push_back({&file, target, NewFilePathFor(target)});
+std::string Absolute(const std::string& path) {
+    if (path.empty() || path.front() == '/')
+        return path;
+    return CurrentDirectory() + "/" + path;
+}
+
+constexpr LevelFileRole kRoles[] = {LevelFileRole::Scene, LevelFileRole::Geometry,
+                                    LevelFileRole::TextureDirectory, LevelFileRole::TexturePages,
+                                    LevelFileRole::Compressed};
+
+const std::string& PathOf(const LevelFiles& level, LevelFileRole role) {
+    switch (role) {
+    case LevelFileRole::Scene:
+        return level.scnPath;
+    case LevelFileRole::Geometry:
+        return level.grfPath;
+    case LevelFileRole::TextureDirectory:
+        return level.pidPath;
+    case LevelFileRole::TexturePages:
+        return level.swpPath;
+    case LevelFileRole::Compressed:
+        break;
+    }
+    return level.spzPath;
+}
+
+// The level's file of that role as it is now, as a journal names it.
+JournalFile JournalFileOf(const LevelFiles& level, LevelFileRole role) {
+    JournalFile file{role, Absolute(ResolvePath(PathOf(level, role))), ""};
+    if (IsSymbolicLink(file.path))
+        file.linkTarget = LinkTarget(file.path);
+    return file;
+}
+
+// Which of the level's files `path` names.
+std::optional<JournalFile> LevelFileAt(const LevelFiles& level, const std::string& path) {
+    const std::string wanted = Absolute(ResolvePath(path));
+    for (LevelFileRole role : kRoles) {
+        if (!PathOf(level, role).empty() && Absolute(ResolvePath(PathOf(level, role))) == wanted)
+            return JournalFileOf(level, role);
+    }
+    return std::nullopt;
+}
+
+struct Planned {
+    std::vector<PlannedFile> files;
+    std::optional<std::string> foreign; // a file of the change that is none of the level's
+};
+
+Planned Plan(const LevelFiles& level, const LevelChange& change) {
+    Planned plan;
+    for (const LevelFileChange& fileChange : change.files) {
+        std::optional<JournalFile> file = LevelFileAt(level, fileChange.path);
+        if (!file) {
+            plan.foreign = "\"" + fileChange.path + "\" is none of the level's files";
+            continue;
+        }
+        std::string target = file->Target();
+        std::string newPath = NewFilePathFor(target);
+        plan.files.push_back(
+            {&fileChange, std::move(*file), std::move(target), std::move(newPath)});
     }
     return plan;
 }
@@ -78,7 +136,7 @@ std::optional<std::string> WhyUnwritable(const std::vector<PlannedFile>& plan,
 SaveJournal::Patched PatchedFor(const PlannedFile& file) {
     const LevelFileChange& change = *file.change;
     SaveJournal::Patched patched;
-    patched.path = file.target;
+    patched.file = file.file;
     patched.oldSize = FileSize(file.target).value_or(0);
     patched.oldTime = GetLastWriteTime(file.target).value_or(0);
     patched.newSize = std::max(patched.oldSize, change.minimumSize);
@@ -96,21 +154,40 @@ SaveJournal::Patched PatchedFor(const PlannedFile& file) {
     return patched;
 }
 
-SaveJournal JournalFor(const std::vector<PlannedFile>& plan, const LevelChange& change,
-                       const BackupOutcome& backup) {
+// A replaced file: the size of the new file, and the old file's size and time, so that
+// recovery can tell the files this save left from files changed since.
+SaveJournal::Move MoveFor(const PlannedFile& file) {
+    const LevelFileChange& change = *file.change;
+    SaveJournal::Move move;
+    move.file = file.file;
+    move.newSize = change.kind == LevelFileChange::Kind::ReplaceByCopy
+                       ? FileSize(LinkTarget(ResolvePath(change.source))).value_or(0)
+                       : change.bytes.size();
+    move.targetExisted = PathExists(file.target);
+    move.oldSize = FileSize(file.target).value_or(0);
+    move.oldTime = GetLastWriteTime(file.target).value_or(0);
+    return move;
+}
+
+SaveJournal JournalFor(const LevelFiles& level, const std::vector<PlannedFile>& plan,
+                       const LevelChange& change, const BackupOutcome& backup) {
     SaveJournal journal;
     for (const PlannedFile& file : plan) {
         if (Replaces(file))
-            journal.moves.push_back({file.newPath, file.target});
+            journal.moves.push_back(MoveFor(file));
         else
             journal.patched.push_back(PatchedFor(file));
     }
     if (!change.timeFrom.empty() && !change.timeTo.empty()) {
-        journal.timeFrom = LinkTarget(ResolvePath(change.timeFrom));
-        journal.timeTo = LinkTarget(ResolvePath(change.timeTo));
+        std::optional<JournalFile> from = LevelFileAt(level, change.timeFrom);
+        std::optional<JournalFile> to = LevelFileAt(level, change.timeTo);
+        if (from && to) {
+            journal.timeFrom = std::move(*from);
+            journal.timeTo = std::move(*to);
+        }
     }
-    journal.backupUnfinished = backup.unfinished;
-    journal.backupDirectory = backup.directory;
+    journal.backupUnfinished = Absolute(backup.unfinished);
+    journal.backupDirectory = Absolute(backup.directory);
     return journal;
 }
 
@@ -125,14 +202,14 @@ FileResult Grow(const std::vector<PlannedFile>& plan, const SaveJournal& journal
         const SaveJournal::Patched& patched = journal.patched[next++];
         if (patched.newSize == patched.oldSize)
             continue;
-        if (FileResult grown = files.Extend(patched.path, patched.newSize); !grown.Ok())
+        if (FileResult grown = files.Extend(file.target, patched.newSize); !grown.Ok())
             return grown;
         for (const FilePatch& patch : file.change->patches) {
             if (patch.offset + patch.bytes.size() <= patched.oldSize)
                 continue;
             const uint64_t start = std::max(patch.offset, patched.oldSize);
             auto bytes = std::span(patch.bytes).subspan(start - patch.offset);
-            if (FileResult written = files.WriteAt(patched.path, start, bytes); !written.Ok())
+            if (FileResult written = files.WriteAt(file.target, start, bytes); !written.Ok())
                 return written;
         }
     }
@@ -171,13 +248,19 @@ void RemoveNewFiles(const std::vector<PlannedFile>& plan, const DurableFiles& fi
             files.Remove(file.newPath);
 }
 
+// The directory the journal lies in, the one its paths are stored relative to.
+std::string JournalFolder(const std::string& journalPath) {
+    return Absolute(DirectoryPart(journalPath));
+}
+
 // Writes the journal under a name of its own: it takes its real name once it and every file
 // it names are on the disk.
 FileResult WriteJournal(const SaveJournal& journal, const std::string& journalPath,
                         const DurableFiles& files) {
     const std::string written = journalPath + kNewFileEnding;
     files.Remove(written);
-    FileResult result = files.CreateFile(written, EncodeSaveJournal(journal), "");
+    FileResult result =
+        files.CreateFile(written, EncodeSaveJournal(journal, JournalFolder(journalPath)), "");
     if (!result.Ok())
         files.Remove(written);
     return result;
@@ -242,6 +325,27 @@ FileResult OpenFileSystemsOf(const std::vector<PlannedFile>& plan, const std::st
     return {};
 }
 
+std::vector<std::optional<FileOwner>> OwnersOf(const std::vector<PlannedFile>& plan) {
+    std::vector<std::optional<FileOwner>> owners;
+    for (const PlannedFile& file : plan)
+        owners.push_back(OwnerOf(file.target));
+    return owners;
+}
+
+// The replaced files whose owner or group this process could not keep: only the super-user
+// may give a file away, and only a member of a group may give a file to it.
+std::vector<OwnershipChange>
+OwnershipChangesOf(const std::vector<PlannedFile>& plan,
+                   const std::vector<std::optional<FileOwner>>& owners) {
+    std::vector<OwnershipChange> changes;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const std::optional<FileOwner> now = OwnerOf(plan[i].target);
+        if (owners[i] && now && *owners[i] != *now)
+            changes.push_back({plan[i].file.path, DescribeOwner(*owners[i]), DescribeOwner(*now)});
+    }
+    return changes;
+}
+
 // Tells the running action's progress that a save is under way for as long as it runs: a cancel
 // request then waits for the save's end.
 class MarkedSave {
@@ -268,12 +372,16 @@ LevelSaveResult SaveLevelChange(const LevelFiles& level, const LevelChange& chan
     using Status = LevelSaveResult::Status;
     const MarkedSave marked(setup.progress);
     const DurableFiles files(setup.watcher);
-    const std::vector<PlannedFile> plan = Plan(change);
+    const Planned planned = Plan(level, change);
+    if (planned.foreign)
+        return Result(Status::Refused, *planned.foreign);
+    const std::vector<PlannedFile>& plan = planned.files;
     const std::string journalPath = SaveJournalPath(level);
     if (auto problem = WhyUnwritable(plan, journalPath))
         return Result(Status::Refused, *problem);
 
     DeferredStopSignals deferred;
+    const std::vector<std::optional<FileOwner>> owners = OwnersOf(plan);
     FileSystems systems;
     if (FileResult opened = OpenFileSystemsOf(plan, journalPath, level, setup, systems);
         !opened.Ok())
@@ -290,7 +398,7 @@ LevelSaveResult SaveLevelChange(const LevelFiles& level, const LevelChange& chan
             return Result(Status::Failed,
                           "the backup could not be made: " + backup.result.Describe());
     }
-    const SaveJournal journal = JournalFor(plan, change, backup);
+    const SaveJournal journal = JournalFor(level, plan, change, backup);
     const std::string unfinishedJournal = journalPath + kNewFileEnding;
     auto undo = [&](const FileResult& result, const char* what = "writing failed: ") {
         RemoveNewFiles(plan, files);
@@ -327,12 +435,17 @@ LevelSaveResult SaveLevelChange(const LevelFiles& level, const LevelChange& chan
                       backup.directory);
     if (!backup.directory.empty())
         PruneBackups(level, setup.backup, files);
-    return Result(Status::Saved, "", backup.directory);
+    LevelSaveResult saved = Result(Status::Saved, "", backup.directory);
+    saved.ownershipChanges = OwnershipChangesOf(plan, owners);
+    return saved;
 }
 
 std::optional<std::string> WhyLevelCannotBeSaved(const LevelFiles& level,
                                                  const LevelChange& change) {
-    return WhyUnwritable(Plan(change), SaveJournalPath(level));
+    const Planned planned = Plan(level, change);
+    if (planned.foreign)
+        return planned.foreign;
+    return WhyUnwritable(planned.files, SaveJournalPath(level));
 }
 
 void ReportSaveFailure(Reporter& report, const LevelSaveResult& result) {
@@ -361,6 +474,7 @@ void ReportSaveFailure(Reporter& report, const LevelSaveResult& result) {
 }
 
 LevelLock::Outcome LevelLock::Lock(const LevelFiles& level) {
+    problem_.clear();
     switch (lock_.TryLock(LevelLockPath(level))) {
     case FileLock::Outcome::Locked:
         return Outcome::Locked;
@@ -369,6 +483,8 @@ LevelLock::Outcome LevelLock::Lock(const LevelFiles& level) {
     case FileLock::Outcome::Failed:
         break;
     }
+    problem_ =
+        FileResult{lock_.Error() != 0 ? lock_.Error() : EIO, LevelLockPath(level)}.Describe();
     return Outcome::Failed;
 }
 
@@ -376,8 +492,9 @@ namespace {
 
 std::vector<std::string> LeftoversOf(const LevelFiles& level) {
     std::vector<std::string> leftovers = {SaveJournalPath(level) + kNewFileEnding};
-    for (const std::string& path : ExistingLevelFiles(level))
-        leftovers.push_back(NewFilePathFor(LinkTarget(ResolvePath(path))));
+    for (LevelFileRole role : kRoles)
+        if (!PathOf(level, role).empty() && PathExists(PathOf(level, role)))
+            leftovers.push_back(NewFilePathFor(JournalFileOf(level, role).Target()));
     return leftovers;
 }
 
@@ -397,7 +514,59 @@ bool NothingToRecover(const LevelFiles& level) {
 
 std::optional<SaveJournal> ReadJournal(const std::string& path) {
     auto bytes = ReadWholeFile(path);
-    return bytes ? DecodeSaveJournal(*bytes) : std::nullopt;
+    return bytes ? DecodeSaveJournal(*bytes, JournalFolder(path)) : std::nullopt;
+}
+
+// Why a file the journal names is not the level's file of its role as the level is found now:
+// another path, or a link that leads elsewhere than when the save began.
+std::optional<std::string> WhyNotTheLevelsFile(const JournalFile& file, const LevelFiles& level) {
+    if (file.Empty())
+        return std::nullopt;
+    if (PathOf(level, file.role).empty())
+        return "it names \"" + file.path + "\", a file the level does not have";
+    const JournalFile now = JournalFileOf(level, file.role);
+    if (now.path != file.path)
+        return "it names \"" + file.path + "\", which is not the level's file \"" + now.path + "\"";
+    if (now.linkTarget != file.linkTarget)
+        return "\"" + file.path + "\" led to \"" + file.Target() + "\" when the save began and " +
+               "leads to \"" + now.Target() + "\" now";
+    return std::nullopt;
+}
+
+// Why the journal is not one this level's save wrote, or nothing when every file it names is
+// one of the level's own, reached from the level's folder as it is now. Recovery acts on
+// nothing else: a journal that came with a level from elsewhere must not make this run rename
+// or cut files at the paths it names.
+std::optional<std::string> WhyJournalIsForeign(const SaveJournal& journal,
+                                               const LevelFiles& level) {
+    std::vector<const JournalFile*> named = {&journal.timeFrom, &journal.timeTo};
+    for (const SaveJournal::Move& move : journal.moves)
+        named.push_back(&move.file);
+    for (const SaveJournal::Patched& file : journal.patched)
+        named.push_back(&file.file);
+    for (const JournalFile* file : named)
+        if (auto why = WhyNotTheLevelsFile(*file, level))
+            return why;
+    if (!journal.backupDirectory.empty() &&
+        !IsBackupOf(level, FileNamePart(journal.backupDirectory)))
+        return "it names \"" + journal.backupDirectory + "\", which is no backup of the level";
+    if (!journal.backupUnfinished.empty() &&
+        !IsUnfinishedBackupOf(level, FileNamePart(journal.backupUnfinished)))
+        return "it names \"" + journal.backupUnfinished + "\", which is no backup of the level";
+    return std::nullopt;
+}
+
+// Why the journal cannot be followed on the level's files as they are now.
+std::optional<std::string> WhyJournalDoesNotFit(const SaveJournal& journal,
+                                                const std::string& journalPath,
+                                                const LevelFiles& level, bool toFinish) {
+    std::optional<std::string> why = WhyJournalIsForeign(journal, level);
+    if (!why)
+        why = FilesDifferFromJournal(journal, toFinish);
+    if (!why)
+        return std::nullopt;
+    return "the journal \"" + journalPath + "\" of an interrupted save does not fit the level's " +
+           "files (" + *why + ")";
 }
 
 // The journal of a save that did not commit but may have changed files already (their ends
@@ -412,7 +581,7 @@ std::optional<SaveJournal> UncommittedJournal(const LevelFiles& level) {
 bool ChangedAnything(const SaveJournal& journal) {
     return std::any_of(journal.patched.begin(), journal.patched.end(),
                        [](const SaveJournal::Patched& file) {
-                           return FileSize(file.path).value_or(0) != file.oldSize;
+                           return FileSize(file.file.Target()).value_or(0) != file.oldSize;
                        });
 }
 
@@ -443,10 +612,12 @@ RecoveryResult Recover(const LevelFiles& level, FileStepWatcher* watcher) {
         // read was damaged afterwards: the save may be half done, and only the user can choose
         // a backup.
         if (!journal)
-            return {RecoveryResult::Status::Failed, "the journal "
-                                                    " + journalPath + "
-                                                    " of an interrupted save is damaged"};
-        if (!GrowthIsOnDisk(*journal)) {
+            return {RecoveryResult::Status::Failed,
+                    "the journal \"" + journalPath + "\" of an interrupted save is damaged"};
+        const bool toFinish = GrowthIsOnDisk(*journal);
+        if (auto why = WhyJournalDoesNotFit(*journal, journalPath, level, toFinish))
+            return {RecoveryResult::Status::Failed, *why};
+        if (!toFinish) {
             result.status = Undo(*journal, journalPath, files, result.problem);
             if (result.status == RecoveryResult::Status::Failed)
                 return result;
@@ -461,6 +632,8 @@ RecoveryResult Recover(const LevelFiles& level, FileStepWatcher* watcher) {
             result.status = RecoveryResult::Status::Finished;
         }
     } else if (auto journal = UncommittedJournal(level)) {
+        if (auto why = WhyJournalDoesNotFit(*journal, journalPath + kNewFileEnding, level, false))
+            return {RecoveryResult::Status::Failed, *why};
         result.status = Undo(*journal, journalPath, files, result.problem);
         if (result.status == RecoveryResult::Status::Failed)
             return result;

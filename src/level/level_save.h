@@ -26,6 +26,14 @@ struct LevelSaveSetup {
     ActionProgress* progress = nullptr;
 };
 
+// A file of the level that a save left to another owner than it had, as far as this process
+// could not keep who owned it.
+struct OwnershipChange {
+    std::string path;
+    std::string before; // "user alice and group staff"
+    std::string after;
+};
+
 struct LevelSaveResult {
     enum class Status {
         Saved,
@@ -41,6 +49,7 @@ struct LevelSaveResult {
     Status status = Status::Saved;
     std::string problem;   // what went wrong, a sentence without full stop for the user
     std::string backupDir; // where the files as they were went; empty when no backup was made
+    std::vector<OwnershipChange> ownershipChanges; // of a save that was made
 
     bool Saved() const { return status == Status::Saved; }
 };
@@ -67,15 +76,21 @@ struct RecoveryResult {
 };
 
 // The advisory lock that keeps two runs from changing one level at once.
+// Every run that may write the level takes it, whichever user runs it; one that cannot take it
+// must not write.
 class LevelLock {
 public:
     enum class Outcome { Locked, Busy, Failed };
     Outcome Lock(const LevelFiles& level);
+    // For Failed: the lock file's path and the cause, "\"/x/.be.ardunel-lock\": Permission
+    // denied".
+    const std::string& Problem() const { return problem_; }
     // RecoverInterruptedSave for a level whose lock this object holds.
     RecoveryResult Recover(const LevelFiles& level, FileStepWatcher* watcher = nullptr);
 
 private:
     FileLock lock_;
+    std::string problem_;
 };
 
 // Whether a save of `change` could write every file it must, or why not: checked before the

@@ -10,16 +10,38 @@
 
 namespace ardunel {
 
+// Which of the level's files a journal entry is.
+enum class LevelFileRole : uint8_t { Scene, Geometry, TextureDirectory, TexturePages, Compressed };
+
+// A level file as a save journal names it. On the disk the journal stores the path relative to
+// its own folder where the file lies in it, so a level folder that is copied or moved with an
+// interrupted save in it is recovered where it is now, never at the paths of its old place.
+struct JournalFile {
+    LevelFileRole role = LevelFileRole::Scene;
+    std::string path;       // the level's path of the file, before links are followed
+    std::string linkTarget; // the file `path` led to through symbolic links; empty for no link
+
+    // The file the save changes: the link's target, or the file itself.
+    const std::string& Target() const { return linkTarget.empty() ? path : linkTarget; }
+    bool Empty() const { return path.empty(); }
+    bool operator==(const JournalFile&) const = default;
+};
+
 // The record of a save in progress, written and flushed before the save changes any level
 // file: under its own name while the save may still be undone, under the journal's name once
 // it is committed. It lets the next run undo a save that a kill, a crash or a power cut
 // interrupted before it committed, and finish one interrupted after. Every step in it can be
 // taken again without harm, so a save interrupted while it finishes is finished again from the
-// start.
+// start. It records the sizes and times the files have, so that recovery can tell the files
+// it left from files changed or put there since.
 struct SaveJournal {
+    // A level file replaced by a complete new file written beside its target.
     struct Move {
-        std::string from; // a complete new file beside its target
-        std::string to;   // the level file it replaces
+        JournalFile file;
+        uint64_t newSize = 0; // the size of the new file
+        bool targetExisted = false;
+        uint64_t oldSize = 0; // the target's size before the save, when it existed
+        int64_t oldTime = 0;  // and its last-write time, in ns since 1970
 
         bool operator==(const Move&) const = default;
     };
@@ -27,7 +49,7 @@ struct SaveJournal {
     // (nothing of the old file is lost by it, and it is written only once); what it holds is
     // changed only after.
     struct Patched {
-        std::string path;
+        JournalFile file;
         uint64_t oldSize = 0;  // its size before the save: a save undone cuts it back to it
         int64_t oldTime = 0;   // its last-write time before the save, in ns since 1970
         uint64_t newSize = 0;  // its size after the save
@@ -39,10 +61,11 @@ struct SaveJournal {
 
     std::vector<Move> moves;
     std::vector<Patched> patched;
-    std::string timeFrom;
-    std::string timeTo;
+    // When set, `timeTo` takes the last-write time of `timeFrom` once the files have changed.
+    JournalFile timeFrom;
+    JournalFile timeTo;
     // The save's backup: written under the first name, given the second before the save
-    // commits.
+    // commits. Empty when the save makes none.
     std::string backupUnfinished;
     std::string backupDirectory;
 
@@ -53,11 +76,14 @@ struct SaveJournal {
 // written into it in their order: what a file changed in place gains at its end.
 uint32_t GrowthChecksum(std::span<const FilePatch> patches, uint64_t from, uint64_t to);
 
-// The journal's bytes, ending in a checksum of all before it.
-std::vector<uint8_t> EncodeSaveJournal(const SaveJournal& journal);
+// The journal's bytes, ending in a checksum of all before it. Paths under `folder` (the
+// journal's own directory, without a separator at its end) are stored relative to it.
+std::vector<uint8_t> EncodeSaveJournal(const SaveJournal& journal, const std::string& folder);
 
-// The journal the bytes hold, or nothing when they are not a whole journal (one whose writing
-// was cut short, or a damaged file): such a save never committed.
-std::optional<SaveJournal> DecodeSaveJournal(std::span<const uint8_t> bytes);
+// The journal the bytes hold, its relative paths taken from `folder`, or nothing when they are
+// not a whole journal (one whose writing was cut short, or a damaged file: such a save never
+// committed) or a relative path leads out of the folder.
+std::optional<SaveJournal> DecodeSaveJournal(std::span<const uint8_t> bytes,
+                                             const std::string& folder);
 
 } // namespace ardunel

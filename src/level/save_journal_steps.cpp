@@ -1,6 +1,7 @@
 #include "level/save_journal_steps.h"
 
 #include "level/level_backup.h"
+#include "level/level_save.h"
 #include "platform/file_system.h"
 
 #include <array>
@@ -30,21 +31,76 @@ std::optional<uint32_t> ChecksumOfRegion(const std::string& path, uint64_t from,
 
 FileResult WriteWithin(const SaveJournal::Patched& file, const DurableFiles& files) {
     for (const FilePatch& patch : file.patches) {
-        if (FileResult written = files.WriteAt(file.path, patch.offset, patch.bytes); !written.Ok())
+        if (FileResult written = files.WriteAt(file.file.Target(), patch.offset, patch.bytes);
+            !written.Ok())
             return written;
     }
     return {};
 }
 
+std::string SizeMismatch(const std::string& path, std::optional<uint64_t> size, uint64_t expected) {
+    return "\"" + path + "\" holds " + (size ? std::to_string(*size) : std::string("no")) +
+           " bytes where the save left " + std::to_string(expected);
+}
+
 } // namespace
+
+std::string NewFileOf(const SaveJournal::Move& move) {
+    return NewFilePathFor(move.file.Target());
+}
+
+namespace {
+
+// A replaced file is either still the old file beside the complete new one, or the new file.
+std::optional<std::string> MoveDiffers(const SaveJournal::Move& move) {
+    const std::string& target = move.file.Target();
+    const std::string from = NewFileOf(move);
+    if (!PathExists(from)) {
+        if (FileSize(target) != move.newSize)
+            return SizeMismatch(target, FileSize(target), move.newSize);
+        return std::nullopt;
+    }
+    if (FileSize(from) != move.newSize)
+        return SizeMismatch(from, FileSize(from), move.newSize);
+    if (!move.targetExisted)
+        return PathExists(target)
+                   ? std::optional<std::string>("\"" + target + "\" was made after the save began")
+                   : std::nullopt;
+    if (FileSize(target) != move.oldSize)
+        return SizeMismatch(target, FileSize(target), move.oldSize);
+    if (GetLastWriteTime(target) != move.oldTime)
+        return "\"" + target + "\" was changed after the save began";
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> FilesDifferFromJournal(const SaveJournal& journal, bool toFinish) {
+    // A save to be undone may not have written all its new files; undoing only removes those
+    // that are there.
+    if (toFinish) {
+        for (const SaveJournal::Move& move : journal.moves)
+            if (auto problem = MoveDiffers(move))
+                return problem;
+    }
+    // A file changed in place is at least as long as before the save: its growth may have
+    // reached the disk in part only (a power cut), but a shorter file was cut by someone else.
+    for (const SaveJournal::Patched& file : journal.patched) {
+        const std::optional<uint64_t> size = FileSize(file.file.Target());
+        if (!size || *size < file.oldSize)
+            return SizeMismatch(file.file.Target(), size, file.oldSize);
+    }
+    return std::nullopt;
+}
 
 FileResult OpenFileSystemsOf(const SaveJournal& journal, const std::string& journalPath,
                              FileSystems& systems) {
-    std::vector<std::string> paths = {journalPath, journal.timeTo, journal.backupDirectory};
+    std::vector<std::string> paths = {journalPath, journal.timeTo.Target(),
+                                      journal.backupDirectory};
     for (const SaveJournal::Move& move : journal.moves)
-        paths.push_back(move.to);
+        paths.push_back(move.file.Target());
     for (const SaveJournal::Patched& file : journal.patched)
-        paths.push_back(file.path);
+        paths.push_back(file.file.Target());
     for (const std::string& path : paths) {
         if (path.empty())
             continue;
@@ -56,10 +112,10 @@ FileResult OpenFileSystemsOf(const SaveJournal& journal, const std::string& jour
 
 bool GrowthIsOnDisk(const SaveJournal& journal) {
     for (const SaveJournal::Patched& file : journal.patched) {
-        if (FileSize(file.path) != file.newSize)
+        if (FileSize(file.file.Target()) != file.newSize)
             return false;
         if (file.newSize > file.oldSize &&
-            ChecksumOfRegion(file.path, file.oldSize, file.newSize) != file.grownSum)
+            ChecksumOfRegion(file.file.Target(), file.oldSize, file.newSize) != file.grownSum)
             return false;
     }
     return true;
@@ -77,14 +133,15 @@ FileResult FinishSave(const SaveJournal& journal, const std::string& journalPath
             return written;
     }
     for (const SaveJournal::Move& move : journal.moves) {
-        if (!PathExists(move.from))
+        const std::string from = NewFileOf(move);
+        if (!PathExists(from))
             continue;
-        if (FileResult moved = files.Rename(move.from, move.to); !moved.Ok())
+        if (FileResult moved = files.Rename(from, move.file.Target()); !moved.Ok())
             return moved;
     }
-    if (!journal.timeFrom.empty()) {
-        if (auto time = GetLastWriteTime(journal.timeFrom)) {
-            if (FileResult set = files.SetLastWriteTime(journal.timeTo, *time); !set.Ok())
+    if (!journal.timeFrom.Empty() && !journal.timeTo.Empty()) {
+        if (auto time = GetLastWriteTime(journal.timeFrom.Target())) {
+            if (FileResult set = files.SetLastWriteTime(journal.timeTo.Target(), *time); !set.Ok())
                 return set;
         }
     }
@@ -98,17 +155,18 @@ FileResult FinishSave(const SaveJournal& journal, const std::string& journalPath
 FileResult UndoSave(const SaveJournal& journal, const DurableFiles& files,
                     const FileSystems& systems) {
     for (const SaveJournal::Patched& file : journal.patched) {
-        if (FileResult cut = files.Truncate(file.path, file.oldSize); !cut.Ok())
+        const std::string& path = file.file.Target();
+        if (FileResult cut = files.Truncate(path, file.oldSize); !cut.Ok())
             return cut;
         // Also when the file is back to its size already: an undoing cut short may have cut it
         // back without setting its time.
-        if (file.oldTime != 0 && GetLastWriteTime(file.path) != file.oldTime) {
-            if (FileResult set = files.SetLastWriteTime(file.path, file.oldTime); !set.Ok())
+        if (file.oldTime != 0 && GetLastWriteTime(path) != file.oldTime) {
+            if (FileResult set = files.SetLastWriteTime(path, file.oldTime); !set.Ok())
                 return set;
         }
     }
     for (const SaveJournal::Move& move : journal.moves)
-        files.Remove(move.from);
+        files.Remove(NewFileOf(move));
     for (const std::string* backup : {&journal.backupUnfinished, &journal.backupDirectory})
         if (!backup->empty() && PathExists(*backup))
             RemoveBackup(*backup, files);

@@ -3,12 +3,22 @@
 #include "level/save_journal.h"
 #include "platform/durable_files.h"
 
+#include <optional>
 #include <string>
 
 namespace ardunel {
 
 // The steps a save journal describes, taken by the save that wrote it and by the next run when
 // that save was interrupted.
+
+// The new file that replaces the move's target once the save is committed.
+std::string NewFileOf(const SaveJournal::Move& move);
+
+// Why the files are not those the interrupted save left, or nothing when they are: a file changed
+// in place that is shorter than before the save and, for a save to be finished, a new file or a
+// target of another size or time than the journal recorded. Such files were changed,
+// copied or replaced since, and neither finishing nor undoing the save is safe.
+std::optional<std::string> FilesDifferFromJournal(const SaveJournal& journal, bool toFinish);
 
 // The file systems the journal's files are on, for the flushes of the steps below.
 FileResult OpenFileSystemsOf(const SaveJournal& journal, const std::string& journalPath,

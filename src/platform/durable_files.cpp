@@ -6,12 +6,15 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ardunel {
 
@@ -345,6 +348,34 @@ std::string LinkTarget(const std::string& path) {
     return resolved;
 }
 
+std::optional<FileOwner> OwnerOf(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileOwner{info.st_uid, info.st_gid};
+}
+
+std::string DescribeOwner(const FileOwner& owner) {
+    std::vector<char> buffer(16384);
+    std::string user = std::to_string(owner.user);
+    std::string group = std::to_string(owner.group);
+    struct passwd account {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(owner.user, &account, buffer.data(), buffer.size(), &found) == 0 && found)
+        user = found->pw_name;
+    struct group entry {};
+    struct group* foundGroup = nullptr;
+    if (getgrgid_r(owner.group, &entry, buffer.data(), buffer.size(), &foundGroup) == 0 &&
+        foundGroup)
+        group = foundGroup->gr_name;
+    return "user " + user + " and group " + group;
+}
+
+bool IsSymbolicLink(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool WritableByThisProcess(const std::string& path) {
     if (access(path.c_str(), W_OK) != 0)
         return false;
@@ -385,19 +416,36 @@ void FileLock::Release() {
 
 FileLock::Outcome FileLock::TryLock(const std::string& path) {
     Release();
+    error_ = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
+        // flock() needs no write permission, so the file is opened for reading: every user who
+        // may save the level can then lock a lock file another user made. A link or a
+        // directory at its place is refused rather than followed or locked.
+        int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0444);
+        if (fd < 0) {
+            error_ = errno;
             return Outcome::Failed;
+        }
+        struct stat locked {};
+        if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
+            error_ = S_ISDIR(locked.st_mode) ? EISDIR : EINVAL;
+            close(fd);
+            return Outcome::Failed;
+        }
+        // Readable by all whatever this user's umask, so that others of a group sharing the
+        // level can take the lock too. Only the file's owner can change its mode; a lock file
+        // of someone else's keeps theirs.
+        if (locked.st_uid == geteuid() && (locked.st_mode & 0444) != 0444)
+            (void)!fchmod(fd, 0444);
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            bool busy = errno == EWOULDBLOCK;
+            const bool busy = errno == EWOULDBLOCK;
+            error_ = busy ? 0 : errno;
             close(fd);
             return busy ? Outcome::Busy : Outcome::Failed;
         }
-        struct stat locked {};
         struct stat named {};
-        if (fstat(fd, &locked) == 0 && stat(path.c_str(), &named) == 0 &&
-            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
+        if (lstat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+            locked.st_ino == named.st_ino) {
             fd_ = fd;
             path_ = path;
             return Outcome::Locked;

@@ -106,13 +106,26 @@ private:
 // leaves the links as they are. A path that does not exist is returned as it is.
 std::string LinkTarget(const std::string& path);
 
+// Who owns a file.
+struct FileOwner {
+    uint32_t user = 0;
+    uint32_t group = 0;
+    bool operator==(const FileOwner&) const = default;
+};
+std::optional<FileOwner> OwnerOf(const std::string& path);
+// "user alice and group staff", with numbers where the system knows no name.
+std::string DescribeOwner(const FileOwner& owner);
+
+// Whether the path itself names a symbolic link (whatever the directories on its way are).
+bool IsSymbolicLink(const std::string& path);
+
 // Whether this process may write the file or directory, as access() says. The super-user may
 // write anything, but a file without any write permission was marked read-only by someone who
 // wants it left alone, so for the super-user such a file is not writable either.
 bool WritableByThisProcess(const std::string& path);
 
 // An advisory lock on a file of its own, created when missing, held until the object goes; the
-// file is removed then.
+// file is removed then (where the directory lets this user remove it).
 class FileLock {
 public:
     enum class Outcome { Locked, Busy, Failed };
@@ -124,14 +137,19 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Takes the lock without waiting. Busy when another holder has it.
+    // Takes the lock without waiting. Busy when another holder has it; Failed when the lock
+    // file cannot be made or opened (Error() then says why), or something other than a
+    // regular file stands at its place.
     Outcome TryLock(const std::string& path);
     bool Held() const { return fd_ >= 0; }
+    // The system's error number of the last TryLock that failed.
+    int Error() const { return error_; }
 
 private:
     void Release();
 
     int fd_ = -1;
+    int error_ = 0;
     std::string path_;
 };
 

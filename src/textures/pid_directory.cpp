@@ -46,6 +46,19 @@ bool HasPalette(const PidDirectory& directory, int32_t paletteIndex) {
     return paletteIndex >= 0 && static_cast<size_t>(paletteIndex) < directory.palettes.size();
 }
 
+bool EntryEndsPast(const PidEntry& entry, uint64_t limit) {
+    uint64_t start = entry.swpOffset;
+    uint64_t rowBytes = uint64_t{entry.bitsPerPixel / 8} * entry.width;
+    if (entry.height == 0) {
+        // No rows: the extent ends one pitch before the end of a first row.
+        uint64_t end = start + rowBytes;
+        return end > entry.pitch && end - entry.pitch > limit;
+    }
+    uint64_t rows = uint64_t{entry.height - 1} * entry.pitch;
+    // Each term is checked before the sum, so that the sum cannot overflow.
+    return rows > limit || start + rows + rowBytes > limit;
+}
+
 bool IsPackingRecord(const PidEntry& entry) {
     return entry.id == pid::kPackingRecordId && entry.width == pid::kPackingRecordWidth &&
            entry.pitch == pid::kPackingRecordPitch;

@@ -79,4 +79,8 @@ const PidEntry* FindPackingRecord(const PidDirectory& directory);
 // updated directory.
 void AssignPaletteTags(PidDirectory& directory);
 
+// Whether the entry's pixels reach past `limit` bytes of the texture pages. Computed without
+// wrapping around, so that damaged fields cannot hide an entry that reaches past the end.
+bool EntryEndsPast(const PidEntry& entry, uint64_t limit);
+
 } // namespace ardunel

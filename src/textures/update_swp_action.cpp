@@ -174,9 +174,10 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
     }
     if (!saved.backupDir.empty())
         ctx.LogMessage("\nThe level as it was is kept in \"%s\".", saved.backupDir.c_str());
+    ReportOwnershipChanges(ctx, saved);
     LogSavedTextures(ctx.report, prepared);
     ctx.LogMessage("done.\n");
-    VerifyLevel(level, ctx.supportLists, ctx.report, ctx.diagnostics);
+    VerifySavedLevel(ctx, level);
     return UpdateSwpOutcome::Saved;
 }
 

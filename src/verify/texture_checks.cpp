@@ -68,19 +68,6 @@ void CheckPid(VerificationState& state, const PidDirectory& pid) {
     CheckMaterialTextures(state);
 }
 
-bool EntryEndsPast(const PidEntry& entry, uint64_t limit) {
-    uint64_t start = entry.swpOffset;
-    uint64_t rowBytes = uint64_t{entry.bitsPerPixel / 8} * entry.width;
-    if (entry.height == 0) {
-        // No rows: the extent ends one pitch before the end of a first row.
-        uint64_t end = start + rowBytes;
-        return end > entry.pitch && end - entry.pitch > limit;
-    }
-    uint64_t rows = uint64_t{entry.height - 1} * entry.pitch;
-    // Each term is checked before the sum, so that the sum cannot overflow.
-    return rows > limit || start + rows + rowBytes > limit;
-}
-
 void CheckTexturePages(VerificationState& state, const LevelFiles& files, const PidDirectory* pid) {
     state.Log("  Verifying SWP and SPZ...\n");
     bool spzInUse = !files.spzPath.empty() && CanOpen(files.spzPath, "rb");

@@ -16,10 +16,6 @@ inline constexpr int kPidPaletteRoom = 98;
 // value, and textures of the scene's meshes that the directory may lack.
 void CheckPid(VerificationState& state, const PidDirectory& pid);
 
-// Whether the entry's pixels reach past `limit` bytes of the texture pages. Computed without
-// wrapping around, so that damaged fields cannot hide an entry that reaches past the end.
-bool EntryEndsPast(const PidEntry& entry, uint64_t limit);
-
 // Checks the texture pages against the size the compressed pages record and the directory's
 // entries against the end of the pages. `pid` is null when the directory could not be read.
 void CheckTexturePages(VerificationState& state, const LevelFiles& files, const PidDirectory* pid);

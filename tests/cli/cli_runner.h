@@ -1,8 +1,14 @@
 #pragma once
 
+#include "cli/exit_codes.h"
+
 #include <string>
 
 namespace ardunel::test {
+
+// The exit code of a save of a level made by test::TextureLevel: such a level has no sky, no
+// terrain placement and no player, so the verification after the save logs ERROR lines.
+inline constexpr int kExitSavedIncompleteLevel = kExitSavedWithErrors;
 
 struct CliResult {
     int exitCode = -1;

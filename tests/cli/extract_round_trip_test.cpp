@@ -91,7 +91,7 @@ protected:
         ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
         auto imported = test::RunCli(target->Dir().Path(),
                                      "import level.scn textures/" + file + " --yes --no-backup");
-        ASSERT_EQ(imported.exitCode, 0) << imported.output;
+        ASSERT_EQ(imported.exitCode, test::kExitSavedIncompleteLevel) << imported.output;
     }
 
     // The original instance, moved as the extraction moves the model's base to the origin.

@@ -41,7 +41,8 @@ protected:
         level->WriteBitmap("floor.bmp", test::PatternBitmap(16, 16, 2));
         // The level's own texture, already in its store.
         if (floorInStore) {
-            EXPECT_EQ(Run("update-swp level.scn textures").exitCode, 0);
+            EXPECT_EQ(Run("update-swp level.scn textures").exitCode,
+                      test::kExitSavedIncompleteLevel);
         }
         level->WriteBitmap("crate.bmp", kCrateBitmap);
         WriteModelGrf("crate.grf", "Crate", {{"crate.bmp", "", ""}});
@@ -118,7 +119,7 @@ TEST_F(ImportCommandTest, EachKindOfModelFileIsImportedSavedAndVerified) {
             std::filesystem::rename(level->TextureDir() + "crate.grf",
                                     level->TextureDir() + "CRATE.GRF");
         auto result = Run(std::string("import level.scn textures/") + c.file + " --yes");
-        ASSERT_EQ(result.exitCode, 0) << result.output;
+        ASSERT_EQ(result.exitCode, test::kExitSavedIncompleteLevel) << result.output;
         EXPECT_TRUE(Contains(result.output, "\nContinue with level save?\n")) << result.output;
         EXPECT_TRUE(Contains(result.output, "Saving GRF \"./level.grf\"...\n"
                                             "Saving SCN \"./level.scn\"...\ndone.\n"))
@@ -148,7 +149,7 @@ TEST_F(ImportCommandTest, EachKindOfModelFileIsImportedSavedAndVerified) {
 
 TEST_F(ImportCommandTest, DirectoryImportTakesGeometryFilesBeforeTextModels) {
     auto result = Run("import level.scn textures/box.tpm --dir --yes");
-    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_EQ(result.exitCode, test::kExitSavedIncompleteLevel) << result.output;
     const size_t grf = result.output.find("crate.grf");
     const size_t tpm = result.output.find("box.tpm");
     ASSERT_NE(grf, std::string::npos) << result.output;
@@ -163,7 +164,7 @@ TEST_F(ImportCommandTest, DirectoryImportTakesGeometryFilesBeforeTextModels) {
 TEST_F(ImportCommandTest, OffsetAndScaleMoveTheImportedInstances) {
     auto result = Run("import level.scn textures/crate.grf --yes --offset 10,0,-1 --scale -2 "
                       "--save-scale");
-    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_EQ(result.exitCode, test::kExitSavedIncompleteLevel) << result.output;
     Scene saved = LoadLevel();
     const Instance* crate = FindInstance(saved, "Crate");
     ASSERT_NE(crate, nullptr);
@@ -186,7 +187,8 @@ TEST_F(ImportCommandTest, BadOffsetOrScaleIsAUsageError) {
 }
 
 TEST_F(ImportCommandTest, ExistingObjectsAreKeptUnlessReplaced) {
-    ASSERT_EQ(Run("import level.scn textures/crate.grf --yes").exitCode, 0);
+    ASSERT_EQ(Run("import level.scn textures/crate.grf --yes").exitCode,
+              test::kExitSavedIncompleteLevel);
     test::FileSnapshot before = level->Snapshot();
 
     // Nothing new: no question, nothing written, even without --yes.
@@ -201,7 +203,7 @@ TEST_F(ImportCommandTest, ExistingObjectsAreKeptUnlessReplaced) {
     WriteModelGrf("crate.grf", "Crate", {{"crate.bmp", "", ""}});
     result = Run("import level.scn textures/crate.grf --offset 0,0,7 --replace-instances "
                  "--replace-meshes --replace-textures no --yes");
-    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_EQ(result.exitCode, test::kExitSavedIncompleteLevel) << result.output;
     Scene saved = LoadLevel();
     ASSERT_NE(FindInstance(saved, "Crate"), nullptr);
     EXPECT_EQ(FindInstance(saved, "Crate")->position, (Vector3{1, 2, 10}));
@@ -218,7 +220,7 @@ TEST_F(ImportCommandTest, TheSaveQuestionIsAnsweredByAFlag) {
     const Case cases[] = {
         {"", 4, false, "needs an answer: use --yes or --no"},
         {"--no", 4, false, "Save level canceled.\n"},
-        {"--yes", 0, true, "\ndone.\n"},
+        {"--yes", test::kExitSavedIncompleteLevel, true, "\ndone.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flag);
@@ -243,8 +245,8 @@ TEST_F(ImportCommandTest, TheReplaceTextureQuestionIsAnsweredByAFlag) {
     };
     const Case cases[] = {
         {"", 4, false},
-        {"--replace-textures no", 0, false},
-        {"--replace-textures yes", 0, true},
+        {"--replace-textures no", test::kExitSavedIncompleteLevel, false},
+        {"--replace-textures yes", test::kExitSavedIncompleteLevel, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flag);
@@ -404,7 +406,7 @@ TEST(ImportCommandSpz, TheTexturePagesAreFoundInTheInstallationDirectory) {
 
     auto result = test::RunCli(level.Dir().Path(),
                                "import level.scn textures/box.tpm --yes --installed-dir install");
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.exitCode, test::kExitSavedIncompleteLevel) << result.output;
     EXPECT_TRUE(Contains(result.output, "    SWP: \"install/level-130.swp\"")) << result.output;
 }
 

@@ -138,7 +138,9 @@ TEST(JsonReport, EverySubcommandWritesItsReport) {
         const char* outcome;
     } cases[] = {
         {"verify level.scn", kExitVerifyErrors, "verify", "nothing changed"},
-        {"import level.scn model.grf --yes", kExitOk, "import", "level saved"},
+        // The level has no sky: its verification after the save logs an ERROR line.
+        {"import level.scn model.grf --yes", kExitSavedWithErrors, "import",
+         "level saved after ERROR lines"},
         {"update-swp level.scn textures --dry-run", kExitOk, "update-swp", "nothing saved"},
         {"extract level.scn Hero -o hero.grf", kExitOk, "extract", "model written to \"hero.grf\""},
         {"extract level.scn Nobody", kExitFailed, "extract", "nothing written"},

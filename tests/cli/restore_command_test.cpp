@@ -86,7 +86,7 @@ TEST_F(RestoreCommandTest, ABackupPutBackGivesEveryFileBack) {
         inodes[file] = Inode(level->Dir().File(file));
 
     auto imported = Run("import level.scn textures/crate.grf --yes");
-    ASSERT_EQ(imported.exitCode, 0) << imported.output;
+    ASSERT_EQ(imported.exitCode, test::kExitSavedIncompleteLevel) << imported.output;
     const LevelBytes changed = Bytes();
     for (const char* file : {"level.grf", "level-130.pid", "level-130.swp"})
         EXPECT_NE(changed.at(file), original.at(file)) << file;
@@ -157,7 +157,7 @@ TEST_F(RestoreCommandTest, TheBackupFlagsDecideWhereTheBackupGoes) {
         SCOPED_TRACE(c.flags);
         SetUp();
         auto result = Run("import level.scn textures/crate.grf --yes " + c.flags);
-        ASSERT_EQ(result.exitCode, 0) << result.output;
+        ASSERT_EQ(result.exitCode, test::kExitSavedIncompleteLevel) << result.output;
         EXPECT_EQ(BackupsIn(Root()).size(), c.beside);
         EXPECT_EQ(BackupsIn(elsewhere.Path()).size(), c.inElsewhere);
         EXPECT_EQ(Contains(result.output, "The level as it was is kept in"),
@@ -180,7 +180,8 @@ TEST_F(RestoreCommandTest, TheBackupFlagsDecideWhereTheBackupGoes) {
 // Nothing is written, and nothing is backed up, unless the restore was confirmed and the
 // backup is one of the level's.
 TEST_F(RestoreCommandTest, ARestoreNotConfirmedOrOfNoBackupChangesNothing) {
-    ASSERT_EQ(Run("import level.scn textures/crate.grf --yes").exitCode, 0);
+    ASSERT_EQ(Run("import level.scn textures/crate.grf --yes").exitCode,
+              test::kExitSavedIncompleteLevel);
     const std::string name = BackupsIn(Root()).at(0);
     level->Dir().Write(".ardunel-backups/other-20260101T000000Z/level.grf", "other level");
     struct Case {
@@ -212,7 +213,8 @@ TEST_F(RestoreCommandTest, ARestoreNotConfirmedOrOfNoBackupChangesNothing) {
 // is the way out, and removes what that save left.
 TEST_F(RestoreCommandTest, ABackupIsPutBackOverASaveThatCannotBeFinished) {
     const LevelBytes original = Bytes();
-    ASSERT_EQ(Run("import level.scn textures/crate.grf --yes").exitCode, 0);
+    ASSERT_EQ(Run("import level.scn textures/crate.grf --yes").exitCode,
+              test::kExitSavedIncompleteLevel);
     const std::string name = BackupsIn(Root()).at(0);
     const std::string journal = level->Dir().Write(".level.ardunel-journal", "damaged");
     const std::string leftover = level->Dir().Write(".level.grf.ardunel-new", "half written");
@@ -231,7 +233,8 @@ TEST_F(RestoreCommandTest, ABackupIsPutBackOverASaveThatCannotBeFinished) {
     EXPECT_EQ(Bytes(), original);
     EXPECT_FALSE(fs::exists(journal));
     EXPECT_FALSE(fs::exists(leftover));
-    EXPECT_EQ(Run("import level.scn textures/box.tpm --yes").exitCode, 0);
+    EXPECT_EQ(Run("import level.scn textures/box.tpm --yes").exitCode,
+              test::kExitSavedIncompleteLevel);
 }
 
 // The text console offers the restore too, with the backups where its settings file says and
@@ -240,8 +243,10 @@ TEST_F(RestoreCommandTest, TheConsoleRestoresWithTheBackupSettings) {
     test::TempDir kept;
     const std::string keptFlag = " --backup-dir '" + kept.Path() + "'";
     const LevelBytes original = Bytes();
-    ASSERT_EQ(Run("import level.scn textures/crate.grf --yes" + keptFlag).exitCode, 0);
-    ASSERT_EQ(Run("import level.scn textures/box.tpm --yes" + keptFlag).exitCode, 0);
+    ASSERT_EQ(Run("import level.scn textures/crate.grf --yes" + keptFlag).exitCode,
+              test::kExitSavedIncompleteLevel);
+    ASSERT_EQ(Run("import level.scn textures/box.tpm --yes" + keptFlag).exitCode,
+              test::kExitSavedIncompleteLevel);
     std::vector<std::string> backups = BackupsIn(kept.Path());
     ASSERT_EQ(backups.size(), 2u);
     level->Dir().Write("Ardunel.ini", "[Backups]\nDirectory=" + kept.Path() + "\nKept=1\n");

@@ -44,7 +44,8 @@ protected:
         level->WriteBitmap("floor.bmp", test::PatternBitmap(16, 16, 2));
         level->WriteBitmap("wall.bmp", test::PatternBitmap(16, 16, 2));
         if (texturesInStore) {
-            EXPECT_EQ(Run("update-swp level.scn textures").exitCode, 0);
+            EXPECT_EQ(Run("update-swp level.scn textures").exitCode,
+                      test::kExitSavedIncompleteLevel);
         }
         level->WriteBitmap("crate.bmp", test::PatternBitmap(64, 64, 1));
         WriteModel("crate.grf", {"Crate"});
@@ -189,7 +190,9 @@ TEST_F(SaveOutcomesTest, RunsThatWriteNothingSayWhyInTheirExitCode) {
     }
 }
 
-// A save that went ahead after ERROR lines ends with its own code; a clean one with 0.
+// A save that went ahead after ERROR lines ends with its own code, and so does one whose level
+// the verification after the save finds ERROR lines in (this level has no sky, terrain placement
+// or player).
 TEST_F(SaveOutcomesTest, ASaveAfterErrorLinesExitsFive) {
     struct Case {
         const char* name;
@@ -198,7 +201,10 @@ TEST_F(SaveOutcomesTest, ASaveAfterErrorLinesExitsFive) {
         int exitCode;
     };
     const Case cases[] = {
-        {"clean import", {}, "import level.scn textures/crate.grf --yes", 0},
+        {"clean import into an incomplete level",
+         {},
+         "import level.scn textures/crate.grf --yes",
+         test::kExitSavedIncompleteLevel},
         {"import with a damaged model file",
          [this] { level->Dir().Write("textures/broken.3ds", std::string(64, '\x4d')); },
          "import level.scn textures/crate.grf --dir --yes", 5},
@@ -220,14 +226,16 @@ TEST_F(SaveOutcomesTest, ASaveAfterErrorLinesExitsFive) {
         EXPECT_TRUE(Contains(result.output, "\ndone.\n")) << result.output;
         EXPECT_NE(level->Snapshot(), before);
         const std::string beforeSave = result.output.substr(0, result.output.find("done."));
-        EXPECT_EQ(Contains(beforeSave, "ERROR"), c.exitCode == 5) << result.output;
+        // Here the ERROR lines before the save come from the damaged files; the clean import's
+        // come only from the verification after it.
+        EXPECT_EQ(Contains(beforeSave, "ERROR"), c.prepare != nullptr) << result.output;
     }
 }
 
 // A directory named for --dir is the directory meant, with or without its trailing separator.
 TEST_F(SaveOutcomesTest, DirImportTakesADirectoryNamedWithoutItsSeparator) {
     auto result = Run("import level.scn textures --dir --yes");
-    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_EQ(result.exitCode, test::kExitSavedIncompleteLevel) << result.output;
     Scene saved;
     ASSERT_TRUE(LoadScene(saved, level->Files().grfPath, Diagnostics()));
     std::vector<std::string> names;
@@ -271,7 +279,7 @@ TEST_F(SaveOutcomesTest, TheSummarySaysWhatTheSaveChanges) {
     const uint64_t grfBefore = sizeOf(files.grfPath);
     const uint64_t scnBefore = sizeOf(files.scnPath);
     auto saved = Run(arguments + "--yes");
-    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    ASSERT_EQ(saved.exitCode, test::kExitSavedIncompleteLevel) << saved.output;
     EXPECT_EQ(SummaryLines(saved.output), lines) << "the question follows the same summary";
 
     // The 64 x 64 crate goes to the first page pair after the primary space; its palette is the

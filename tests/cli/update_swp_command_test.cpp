@@ -39,7 +39,7 @@ TEST(UpdateSwpCommand, AddsTheMissingTexturesOnceAndExitsZero) {
     std::string directory = level->TextureDir();
     directory.pop_back();
     auto result = test::RunCli(level->Dir().Path(), "update-swp level.scn '" + directory + "'");
-    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_EQ(result.exitCode, test::kExitSavedIncompleteLevel) << result.output;
     EXPECT_NE(result.output.find("  Added Texture: " + level->TextureDir() + "wall.bmp \n"),
               std::string::npos)
         << result.output;
@@ -67,10 +67,10 @@ TEST(UpdateSwpCommand, TheSaveFlagsDecideWithAndWithoutProblems) {
     const Case cases[] = {
         {true, "", 4, false, "needs an answer: use --yes or --no"},
         {true, "--no", 4, false, "Save level canceled.\n"},
-        {true, "--yes", 0, true, "\ndone.\n"},
+        {true, "--yes", test::kExitSavedIncompleteLevel, true, "\ndone.\n"},
         {false, "--no", 4, false, "\nSave level canceled.\n"},
-        {false, "--yes", 0, true, "\ndone.\n"},
-        {false, "", 0, true, "\ndone.\n"},
+        {false, "--yes", test::kExitSavedIncompleteLevel, true, "\ndone.\n"},
+        {false, "", test::kExitSavedIncompleteLevel, true, "\ndone.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.problems ? "problems " : "clean ") + c.flag);

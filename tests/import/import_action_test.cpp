@@ -133,19 +133,20 @@ TEST_F(ImportActionTest, TheSaveQuestionHasNoOwnerAndHoldsTheWindowOpen) {
         << Log();
 }
 
-// A level file that cannot be written is found before the question, and nothing is written:
-// not the geometry file either, which could be.
+// A level whose directory cannot be written cannot be locked against other runs either: the run
+// stops before anything is read, asked or written, not even the geometry file, which could be.
 TEST_F(ImportActionTest, AFileThatCannotBeWrittenStopsTheRunBeforeAnythingIsWritten) {
     LevelFiles files = level->Files();
     files.scnPath = level->Dir().Path() + "missing-directory/level.scn";
     test::FileSnapshot before = level->Snapshot();
     ImportRequest request{ModelPath(), false, ReplaceMode::Never};
-    EXPECT_EQ(RunImport(ctx, files, request), ImportOutcome::CheckFailed);
-    EXPECT_NE(Log().find("ERROR: The level cannot be saved: the directory \"" +
-                         level->Dir().Path() + "missing-directory\" does not exist.\n"),
+    EXPECT_EQ(RunImport(ctx, files, request), ImportOutcome::Busy);
+    EXPECT_NE(Log().find("cannot be locked against other runs of the program (\"" +
+                         level->Dir().Path() +
+                         "missing-directory/.level.ardunel-lock\": No such file or directory); "
+                         "nothing was done.\n"),
               std::string::npos)
         << Log();
-    EXPECT_NE(Log().find("ERROR: Nothing was saved.\n"), std::string::npos);
     EXPECT_TRUE(ui.Questions().empty()) << "nothing is asked that cannot be done";
     EXPECT_EQ(Log().find("Verifying"), std::string::npos);
     EXPECT_EQ(level->Snapshot(), before);

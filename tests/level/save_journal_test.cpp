@@ -2,6 +2,7 @@
 #include "level/save_journal.h"
 #include "support/temp_dir.h"
 
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -9,22 +10,36 @@
 namespace ardunel {
 namespace {
 
-// What the import of a model with two new textures leaves to do once it has committed.
+constexpr const char* kFolder = "/levels";
+
+JournalFile Named(LevelFileRole role, std::string path, std::string linkTarget = {}) {
+    return {role, std::move(path), std::move(linkTarget)};
+}
+
+// What the import of a model with two new textures leaves to do once it has committed: the
+// pages lie in the game's folder, the geometry is a link.
 SaveJournal ImportJournal() {
     SaveJournal journal;
-    journal.moves = {{"/levels/.sample.grf.ardunel-new", "/levels/sample.grf"},
-                     {"/levels/.sample.scn.ardunel-new", "/levels/sample.scn"},
-                     {"/levels/.sample-130.pid.ardunel-new", "/levels/sample-130.pid"}};
+    journal.moves = {
+        {Named(LevelFileRole::Geometry, "/levels/sample.grf", "/models/real.grf"), 5000, true, 4000,
+         1'797'405'540'241'280'430},
+        {Named(LevelFileRole::Scene, "/levels/sample.scn"), 120, true, 120, 7},
+        {Named(LevelFileRole::TextureDirectory, "/levels/sub/sample-130.pid"), 900, false, 0, 0}};
     journal.patched = {
-        {"/game/sample-130.swp",
+        {Named(LevelFileRole::TexturePages, "/game/sample-130.swp"),
          0x40000,
          1'797'405'540'241'280'430,
          0x60000,
          0xCAFEF00D,
          {{0x20000, std::vector<uint8_t>(300, 0x5A)}, {0x30000, {1, 2, 3}}, {7, {}}}},
-        {"/levels/sample-130.spz", 4096, -1, 4096, 0, {{0, {0x00, 0x00, 0x06, 0x00}}}}};
-    journal.timeFrom = "/levels/sample-130.spz";
-    journal.timeTo = "/game/sample-130.swp";
+        {Named(LevelFileRole::Compressed, "/levels/sample-130.spz"),
+         4096,
+         -1,
+         4096,
+         0,
+         {{0, {0x00, 0x00, 0x06, 0x00}}}}};
+    journal.timeFrom = Named(LevelFileRole::Compressed, "/levels/sample-130.spz");
+    journal.timeTo = Named(LevelFileRole::TexturePages, "/game/sample-130.swp");
     journal.backupUnfinished = "/levels/.ardunel-backups/.sample-20261216T041429Z.ardunel-new";
     journal.backupDirectory = "/levels/.ardunel-backups/sample-20261216T041429Z";
     return journal;
@@ -33,8 +48,9 @@ SaveJournal ImportJournal() {
 // Offsets and sizes beyond 4 GiB, names with bytes outside ASCII.
 SaveJournal WideJournal() {
     SaveJournal journal;
-    journal.moves = {{"/l/.\xc3\xa9t\xc3\xa9.grf.ardunel-new", "/l/\xc3\xa9t\xc3\xa9.grf"}};
-    journal.patched = {{"/l/big-130.swp",
+    journal.moves = {{Named(LevelFileRole::Geometry, "/levels/\xc3\xa9t\xc3\xa9.grf"),
+                      0x1'0000'0000ull, true, 0xFFFF'FFFF'FFFFull, -5}};
+    journal.patched = {{Named(LevelFileRole::TexturePages, "/l/big-130.swp"),
                         0xFFFF'FFFF'0001ull,
                         0,
                         0x1'2345'6789'0000ull,
@@ -45,26 +61,75 @@ SaveJournal WideJournal() {
 
 TEST(SaveJournal, EncodedJournalsDecodeToThemselves) {
     for (const SaveJournal& journal : {SaveJournal{}, ImportJournal(), WideJournal()}) {
-        std::optional<SaveJournal> decoded = DecodeSaveJournal(EncodeSaveJournal(journal));
+        std::optional<SaveJournal> decoded =
+            DecodeSaveJournal(EncodeSaveJournal(journal, kFolder), kFolder);
         ASSERT_TRUE(decoded);
         EXPECT_EQ(*decoded, journal);
+    }
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The paths of the level's folder are stored relative to it, so a folder copied or moved with
+// a journal in it reads as the folder it is now; paths elsewhere stay as they are.
+TEST(SaveJournal, PathsInTheFolderFollowIt) {
+    const std::vector<uint8_t> bytes = EncodeSaveJournal(ImportJournal(), kFolder);
+    EXPECT_EQ(Text(bytes).find("/levels/"), std::string::npos);
+    EXPECT_NE(Text(bytes).find("/game/sample-130.swp"), std::string::npos);
+    EXPECT_NE(Text(bytes).find("/models/real.grf"), std::string::npos);
+
+    std::optional<SaveJournal> moved = DecodeSaveJournal(bytes, "/home/me/copy");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->moves[1].file.path, "/home/me/copy/sample.scn");
+    EXPECT_EQ(moved->moves[2].file.path, "/home/me/copy/sub/sample-130.pid");
+    EXPECT_EQ(moved->moves[0].file.Target(), "/models/real.grf");
+    EXPECT_EQ(moved->patched[0].file.path, "/game/sample-130.swp");
+    EXPECT_EQ(moved->backupDirectory, "/home/me/copy/.ardunel-backups/sample-20261216T041429Z");
+}
+
+// A relative path that climbs out of the folder, or an absolute path into it (which the writer
+// never stores), is not a journal this program wrote.
+TEST(SaveJournal, PathsLeavingTheFolderAreRefused) {
+    for (const char* stored :
+         {"../elsewhere.grf", "a/../../b.grf", "./a.grf", "a//b.grf", "a/", "/levels/a.grf"}) {
+        SaveJournal journal;
+        journal.moves = {{Named(LevelFileRole::Geometry, "/x.grf"), 1, false, 0, 0}};
+        std::vector<uint8_t> bytes = EncodeSaveJournal(journal, "/other");
+        // The path is the only text in the journal; swap it and seal the bytes again.
+        std::string text = Text(bytes);
+        const size_t at = text.find("/x.grf");
+        ASSERT_NE(at, std::string::npos);
+        ByteWriter body;
+        body.Raw(std::string_view(text).substr(0, at - 4));
+        body.U32(static_cast<uint32_t>(std::strlen(stored)));
+        body.Raw(std::string_view(stored));
+        body.Raw(std::string_view(text).substr(at + 6, text.size() - 4 - at - 6));
+        std::vector<uint8_t> sealed = body.Bytes();
+        const auto sum = static_cast<uint32_t>(
+            crc32(crc32(0L, Z_NULL, 0), sealed.data(), static_cast<uInt>(sealed.size())));
+        for (int shift = 0; shift < 32; shift += 8)
+            sealed.push_back(static_cast<uint8_t>(sum >> shift));
+        EXPECT_FALSE(DecodeSaveJournal(sealed, kFolder)) << stored;
     }
 }
 
 // A journal whose writing was cut short, or that was damaged on the disk, must never be taken
 // for a committed save: every shortened copy and every single changed bit is refused.
 TEST(SaveJournal, CutOrDamagedJournalsAreRefused) {
-    const std::vector<uint8_t> bytes = EncodeSaveJournal(ImportJournal());
+    const std::vector<uint8_t> bytes = EncodeSaveJournal(ImportJournal(), kFolder);
     for (size_t length = 0; length < bytes.size(); ++length)
-        EXPECT_FALSE(DecodeSaveJournal(std::span(bytes).first(length))) << "cut to " << length;
+        EXPECT_FALSE(DecodeSaveJournal(std::span(bytes).first(length), kFolder))
+            << "cut to " << length;
     for (size_t bit = 0; bit < bytes.size() * 8; ++bit) {
         std::vector<uint8_t> damaged = bytes;
         damaged[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
-        EXPECT_FALSE(DecodeSaveJournal(damaged)) << "bit " << bit;
+        EXPECT_FALSE(DecodeSaveJournal(damaged, kFolder)) << "bit " << bit;
     }
     std::vector<uint8_t> longer = bytes;
     longer.push_back(0);
-    EXPECT_FALSE(DecodeSaveJournal(longer));
+    EXPECT_FALSE(DecodeSaveJournal(longer, kFolder));
 }
 
 // A body with a correct checksum after it, as a journal written by a faulty program would be.
@@ -79,10 +144,26 @@ std::vector<uint8_t> Sealed(const ByteWriter& body) {
 
 // Counts and lengths are checked against the bytes that remain before anything is allocated.
 TEST(SaveJournal, CountsBeyondTheDataAreRefusedEvenWithAGoodChecksum) {
-    auto start = [](std::string_view magic = "ARDUNEL-SAVE-JOURNAL-2") {
+    auto start = [](std::string_view magic = "ARDUNEL-SAVE-JOURNAL-3") {
         ByteWriter out;
         out.Raw(magic);
         return out;
+    };
+    // No time to pass on (two files of no role), no backup.
+    auto endWithNothing = [](ByteWriter& out) {
+        out.U8(0xFF);
+        out.U8(0xFF);
+        out.Zeros(8);
+    };
+    // A file changed in place, up to its count of writes.
+    auto patchedFile = [](ByteWriter& out) {
+        out.U32(0); // moves
+        out.U32(1);
+        out.U8(3); // the texture pages
+        out.U32(1);
+        out.Raw(std::string_view("p"));
+        out.U32(0);    // no link
+        out.Zeros(28); // sizes, time, checksum
     };
     struct Case {
         const char* what;
@@ -90,8 +171,9 @@ TEST(SaveJournal, CountsBeyondTheDataAreRefusedEvenWithAGoodChecksum) {
     };
     std::vector<Case> cases;
     {
-        ByteWriter out = start("ARDUNEL-SAVE-JOURNAL-1");
-        out.Zeros(24);
+        ByteWriter out = start("ARDUNEL-SAVE-JOURNAL-2");
+        out.Zeros(8);
+        endWithNothing(out);
         cases.push_back({"another version", out});
     }
     {
@@ -103,9 +185,21 @@ TEST(SaveJournal, CountsBeyondTheDataAreRefusedEvenWithAGoodChecksum) {
     {
         ByteWriter out = start();
         out.U32(1);
+        out.U8(1);
         out.U32(0xFFFFFFF0); // the first name's length
-        out.Zeros(16);
+        out.Zeros(40);
         cases.push_back({"name length", out});
+    }
+    {
+        ByteWriter out = start();
+        out.U32(1);
+        out.U8(9); // no role of a level file
+        out.U32(1);
+        out.Raw(std::string_view("p"));
+        out.Zeros(29);
+        out.U32(0);
+        endWithNothing(out);
+        cases.push_back({"role", out});
     }
     {
         ByteWriter out = start();
@@ -116,20 +210,14 @@ TEST(SaveJournal, CountsBeyondTheDataAreRefusedEvenWithAGoodChecksum) {
     }
     {
         ByteWriter out = start();
-        out.U32(0);
-        out.U32(1);
-        out.U32(0);          // path
-        out.Zeros(28);       // sizes, time, checksum
+        patchedFile(out);
         out.U32(0x7FFFFFFF); // patches
         out.Zeros(8);
         cases.push_back({"patches", out});
     }
     {
         ByteWriter out = start();
-        out.U32(0);
-        out.U32(1);
-        out.U32(0);
-        out.Zeros(28);
+        patchedFile(out);
         out.U32(1);
         out.Zeros(8);        // offset
         out.U32(0xFFFFFFFF); // patch length
@@ -138,16 +226,18 @@ TEST(SaveJournal, CountsBeyondTheDataAreRefusedEvenWithAGoodChecksum) {
     }
     {
         ByteWriter out = start();
-        out.Zeros(24);
+        out.Zeros(8);
+        endWithNothing(out);
         out.U8(0);
         cases.push_back({"a byte after the backup's names", out});
     }
     for (const Case& c : cases)
-        EXPECT_FALSE(DecodeSaveJournal(Sealed(c.body))) << c.what;
+        EXPECT_FALSE(DecodeSaveJournal(Sealed(c.body), kFolder)) << c.what;
 
     ByteWriter empty = start();
-    empty.Zeros(24);
-    EXPECT_EQ(DecodeSaveJournal(Sealed(empty)), SaveJournal{});
+    empty.Zeros(8);
+    endWithNothing(empty);
+    EXPECT_EQ(DecodeSaveJournal(Sealed(empty), kFolder), SaveJournal{});
 }
 
 // The checksum of what a file gains at its end is taken from the writes without making those
@@ -191,7 +281,7 @@ TEST(SaveJournal, DISABLED_WriteSeedCorpus) {
         {"empty", SaveJournal{}}, {"import", ImportJournal()}, {"wide", WideJournal()}};
     for (const auto& [name, journal] : seeds) {
         test::TempDir scratch;
-        fs::copy_file(scratch.Write(name, EncodeSaveJournal(journal)), dir / name,
+        fs::copy_file(scratch.Write(name, EncodeSaveJournal(journal, kFolder)), dir / name,
                       fs::copy_options::overwrite_existing);
     }
 }

@@ -68,9 +68,9 @@ TEST(SavePermissions, ALevelDirectoryTheUserMayNotWriteIsRefusedBeforeAnythingIs
     if (child.ExitedWith(test::kChildCannotRun))
         GTEST_SKIP() << child.message;
     EXPECT_TRUE(child.ExitedWith(1)) << child.status << "\n" << child.message;
-    const std::string directory = scenario->Directory().substr(0, scenario->Directory().size() - 1);
-    EXPECT_NE(child.message.find("ERROR: The level cannot be saved: the directory \"" + directory +
-                                 "\" cannot be written (read-only for this user)."),
+    // The lock comes first, and a run that may not make the lock file does not go on.
+    EXPECT_NE(child.message.find("cannot be locked against other runs of the program (\"" +
+                                 LevelLockPath(files) + "\": Permission denied)"),
               std::string::npos)
         << child.message;
     EXPECT_EQ(child.message.find("Continue with level save?"), std::string::npos);
