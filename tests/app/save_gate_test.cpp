@@ -2,6 +2,7 @@
 #include "app/save_gate.h"
 #include "level/change_summary.h"
 #include "platform/scripted_user_interface.h"
+#include "scene/container.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -54,6 +55,52 @@ TEST(AskToSave, OffersNoFirstAfterAnErrorAndShowsTheSummary) {
         EXPECT_FALSE(question.detail.empty());
         EXPECT_NE(log.find("\n" + question.detail), std::string::npos) << log << "--\n"
                                                                        << question.detail;
+    }
+}
+
+// A level read only in part is saved only when the user accepts what the save drops; the
+// question offers No first, names the losses, and is not asked when nothing is lost or nothing
+// will be saved.
+TEST(SaveGate, LossesOfADamagedLevelAreAcceptedOnlyOnYes) {
+    LoadLosses lost;
+    lost.droppedInstances = 2;
+    lost.firstDropped = {"a", "b"};
+    lost.unattachedValues = 1;
+    struct Case {
+        const char* what;
+        LoadLosses losses;
+        bool dryRun;
+        std::optional<BoxAnswer> answer; // none: nothing is asked
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"nothing lost", {}, false, std::nullopt, true},
+        {"a dry run", lost, true, std::nullopt, true},
+        {"accepted", lost, false, BoxAnswer::Yes, true},
+        {"declined", lost, false, BoxAnswer::No, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUserInterface ui;
+        AppContext ctx(ui);
+        ctx.log.SetWindowOpen(true);
+        ctx.dryRun = c.dryRun;
+        if (c.answer)
+            ui.AnswerBox(*c.answer);
+
+        EXPECT_EQ(AcceptLevelLosses(ctx, "/l/level.grf", c.losses), c.accepted);
+
+        ASSERT_EQ(ui.Questions().size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            const auto& question = ui.Questions().back();
+            EXPECT_EQ(question.title, kAcceptLossesTitle);
+            EXPECT_EQ(question.buttons, BoxButtons::YesNoDefaultNo);
+            EXPECT_NE(question.text.find("drops 2 instance(s) and 1 value group(s)"),
+                      std::string::npos)
+                << question.text;
+        }
+        EXPECT_EQ(ui.WindowTextPlain().find("losses were not accepted") != std::string::npos,
+                  !c.accepted);
     }
 }
 

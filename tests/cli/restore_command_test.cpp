@@ -177,6 +177,49 @@ TEST_F(RestoreCommandTest, TheBackupFlagsDecideWhereTheBackupGoes) {
               0);
 }
 
+// A backup whose files do not read as a level's is marked in the list and never put back: the
+// level would no longer load.
+TEST_F(RestoreCommandTest, ADamagedBackupIsMarkedAndRefused) {
+    // The second import's backup holds the crate's texture in its directory and pages.
+    ASSERT_EQ(Run("import level.scn textures/crate.grf --yes").exitCode,
+              test::kExitSavedIncompleteLevel);
+    ASSERT_EQ(Run("import level.scn textures/box.tpm --yes").exitCode,
+              test::kExitSavedIncompleteLevel);
+    const std::string name = BackupsIn(Root()).at(1);
+    const std::string backup = Root() + name + "/";
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* damage;
+    } cases[] = {
+        {"a geometry file cut short", "level.grf", "level.grf\" is damaged: "},
+        {"texture pages shorter than the directory needs", "level-130.swp",
+         "level-130.swp\" is damaged: it is "},
+        {"a texture directory cut short", "level-130.pid",
+         "level-130.pid\" is damaged: it is not a texture directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = backup + c.file;
+        const std::vector<uint8_t> kept = test::ReadFileBytes(file);
+        fs::resize_file(file, kept.size() / 2);
+        const LevelBytes before = Bytes();
+
+        auto list = Run("restore level.scn --list");
+        auto restored = Run("restore level.scn " + name + " --yes");
+
+        EXPECT_EQ(list.exitCode, 0) << list.output;
+        EXPECT_TRUE(Contains(list.output, name + "  ")) << list.output;
+        EXPECT_TRUE(Contains(list.output, "DAMAGED: " + std::string(c.file) + ": ")) << list.output;
+        EXPECT_EQ(restored.exitCode, 1) << restored.output;
+        EXPECT_TRUE(Contains(restored.output, "ERROR: The backup's file \"")) << restored.output;
+        EXPECT_TRUE(Contains(restored.output, c.damage)) << restored.output;
+        EXPECT_TRUE(Contains(restored.output, "nothing was restored")) << restored.output;
+        EXPECT_EQ(Bytes(), before);
+        level->Dir().Write(".ardunel-backups/" + name + "/" + c.file, kept);
+    }
+}
+
 // Nothing is written, and nothing is backed up, unless the restore was confirmed and the
 // backup is one of the level's.
 TEST_F(RestoreCommandTest, ARestoreNotConfirmedOrOfNoBackupChangesNothing) {

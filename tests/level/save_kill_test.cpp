@@ -2,12 +2,15 @@
 // set or the new one, never a mix, and nothing of the save is left beside them.
 #include "level/level_backup.h"
 #include "level/level_save.h"
+#include "level/save_journal.h"
 #include "platform/file_system.h"
 #include "save_scenarios.h"
 #include "support/forked_child.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -242,6 +245,116 @@ TEST(SaveKilled, ACommitWhoseNewPagesDidNotReachTheDiskIsUndone) {
     LevelBytes now = test::ReadLevelBytes(scenario->Files());
     EXPECT_TRUE(now == run.before) << Compare(now, run);
     EXPECT_EQ(test::SaveLeftovers(scenario->Directory()), std::vector<std::string>{});
+}
+
+// The level's files with `from` (a directory ending in a separator) replaced by `to`.
+LevelFiles MovedFiles(LevelFiles files, const std::string& from, const std::string& to) {
+    for (std::string* path :
+         {&files.scnPath, &files.grfPath, &files.pidPath, &files.swpPath, &files.spzPath})
+        if (path->starts_with(from))
+            *path = to + path->substr(from.size());
+    return files;
+}
+
+// A save killed after its commit, in a level folder that is then copied (as `cp -a` copies,
+// times kept) or moved: the journal's paths are the folder's own, so the copy is finished in
+// itself without touching the original, and a moved folder is finished where it is.
+TEST(SaveKilled, ACopiedOrMovedFolderIsRecoveredWhereItIsNow) {
+    auto scenario = test::MakeSampleImport();
+    const UncutRun run = RunUncut(*scenario);
+    const std::string folder = scenario->Directory();
+    const std::string parent = std::filesystem::path(folder).parent_path().parent_path().string();
+    for (const char* how : {"copied", "moved"}) {
+        SCOPED_TRACE(how);
+        scenario->Restore();
+        ASSERT_TRUE(RunKilledAt(*scenario, run.commit + 1));
+        const LevelBytes killed = test::ReadLevelBytes(scenario->Files());
+        const std::string elsewhere = parent + "/" + how + "-level/";
+        std::filesystem::remove_all(elsewhere);
+        const std::string command = std::string(how == std::string("copied") ? "cp -a" : "mv") +
+                                    " '" + folder.substr(0, folder.size() - 1) + "' '" +
+                                    elsewhere.substr(0, elsewhere.size() - 1) + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const LevelFiles there = MovedFiles(scenario->Files(), folder, elsewhere);
+
+        RecoveryResult recovery = RecoverInterruptedSave(there);
+
+        EXPECT_EQ(recovery.status, RecoveryResult::Status::Finished) << recovery.problem;
+        EXPECT_TRUE(test::ReadLevelBytes(there) == run.after);
+        EXPECT_EQ(test::SaveLeftovers(elsewhere), std::vector<std::string>{});
+        if (std::string(how) == "copied") {
+            // The original is as the kill left it, and is finished by its own next run.
+            EXPECT_TRUE(test::ReadLevelBytes(scenario->Files()) == killed);
+            EXPECT_TRUE(PathExists(SaveJournalPath(scenario->Files())));
+            EXPECT_EQ(RecoverInterruptedSave(scenario->Files()).status,
+                      RecoveryResult::Status::Finished);
+            EXPECT_TRUE(test::ReadLevelBytes(scenario->Files()) == run.after);
+        } else {
+            ASSERT_EQ(std::system(("mv '" + elsewhere.substr(0, elsewhere.size() - 1) + "' '" +
+                                   folder.substr(0, folder.size() - 1) + "'")
+                                      .c_str()),
+                      0);
+        }
+        std::filesystem::remove_all(elsewhere);
+    }
+}
+
+// A journal that is not the level's own (one that names files the level does not have, one
+// left over from files changed since, or one that does not read) is never followed: the files
+// it names stay as they are, and the refusal names the journal.
+TEST(SaveKilled, AJournalThatDoesNotFitTheLevelIsRefused) {
+    auto scenario = test::MakeSampleImport();
+    const LevelFiles files = scenario->Files();
+    const std::string folder = scenario->Directory().substr(0, scenario->Directory().size() - 1);
+    const std::string journalPath = SaveJournalPath(files);
+    test::TempDir outside;
+    const std::string victim = outside.Write("victim.grf", "not the level's");
+    const std::string victimNew = outside.Write(".victim.grf.ardunel-new", "replacement");
+
+    SaveJournal foreign;
+    foreign.moves = {{{LevelFileRole::Geometry, victim, ""}, 11, true, 15, 0}};
+    SaveJournal changedSince;
+    changedSince.moves = {{{LevelFileRole::Geometry, files.grfPath, ""},
+                           3,
+                           true,
+                           1,
+                           GetLastWriteTime(files.grfPath).value()}};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a file outside the level", EncodeSaveJournal(foreign, folder),
+         "which is not the level's file"},
+        {"a level file changed since", EncodeSaveJournal(changedSince, folder),
+         "where the save left"},
+        {"damaged", {1, 2, 3}, "of an interrupted save is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scenario->Restore();
+        if (c.bytes.size() > 3) {
+            // The new geometry file the journal would move over the level's.
+            std::ofstream(NewFilePathFor(files.grfPath)) << "abc";
+        }
+        std::ofstream(journalPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        const LevelBytes before = test::ReadLevelBytes(files);
+
+        RecoveryResult recovery = RecoverInterruptedSave(files);
+
+        EXPECT_EQ(recovery.status, RecoveryResult::Status::Failed);
+        EXPECT_NE(recovery.problem.find("the journal \"" + journalPath + "\""), std::string::npos)
+            << recovery.problem;
+        EXPECT_NE(recovery.problem.find(c.problem), std::string::npos) << recovery.problem;
+        EXPECT_TRUE(test::ReadLevelBytes(files) == before);
+        EXPECT_EQ(test::ReadFileText(victim), "not the level's");
+        EXPECT_TRUE(PathExists(victimNew));
+        std::filesystem::remove(journalPath);
+        std::filesystem::remove(NewFilePathFor(files.grfPath));
+    }
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 #include "import/import_action.h"
 #include "level/level_backup.h"
 #include "level/level_locator.h"
+#include "level/level_save.h"
 #include "platform/file_system.h"
 #include "save_scenarios.h"
 #include "support/forked_child.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,7 +109,67 @@ TEST(SavePermissions, ALevelWritableThroughASupplementaryGroupIsSaved) {
         EXPECT_EQ(info.st_gid, kSharedGroup) << path;
         EXPECT_EQ(info.st_mode & 07777, 0664u) << path;
     }
+    // The owner could not be kept, and the log says so.
+    EXPECT_NE(child.message.find("NOTE: \"" + files.grfPath +
+                                 "\" belonged to user root and group " +
+                                 std::to_string(kSharedGroup)),
+              std::string::npos)
+        << child.message;
     EXPECT_EQ(test::SaveLeftovers(scenario->Directory()), std::vector<std::string>{});
+}
+
+// Two members of a group sharing a level: while one run holds the level's lock, the other's
+// import is refused, although the lock file is not the second user's and the group cannot write
+// it.
+TEST(SavePermissions, AnotherUsersLockKeepsAGroupMemberFromSaving) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs the super-user to give the level to a group";
+    auto scenario = test::MakeSampleImport();
+    const LevelFiles files = scenario->Files();
+    for (const std::string& path : LevelPaths(files))
+        ChangeOwner(path, 0, kSharedGroup, 0664);
+    ChangeOwner(scenario->Directory(), 0, kSharedGroup, 0775);
+    LevelLock held;
+    ASSERT_EQ(held.Lock(files), LevelLock::Outcome::Locked);
+    const test::LevelBytes before = test::ReadLevelBytes(files);
+
+    test::ChildReport child = ImportAsUser(*scenario, {kSharedGroup});
+
+    if (child.ExitedWith(test::kChildCannotRun))
+        GTEST_SKIP() << child.message;
+    EXPECT_TRUE(child.ExitedWith(1)) << child.status << "\n" << child.message;
+    EXPECT_NE(child.message.find("is being saved by another run of the program"), std::string::npos)
+        << child.message;
+    EXPECT_TRUE(test::ReadLevelBytes(files) == before);
+}
+
+// Something other than a file at the lock's place: the run that cannot lock does not save.
+TEST(SavePermissions, ALockThatCannotBeTakenStopsTheSave) {
+    auto scenario = test::MakeSampleImport();
+    const LevelFiles files = scenario->Files();
+    test::TempDir elsewhere;
+    const std::function<void()> arrangements[] = {
+        [&] { fs::create_directory(LevelLockPath(files)); },
+        [&] { fs::create_symlink(elsewhere.File("lock"), LevelLockPath(files)); },
+    };
+    for (const auto& arrange : arrangements) {
+        scenario->Restore();
+        fs::remove_all(LevelLockPath(files));
+        arrange();
+        const test::LevelBytes before = test::ReadLevelBytes(files);
+        test::YesContext yes;
+
+        EXPECT_FALSE(scenario->Run(yes.ctx));
+
+        EXPECT_NE(yes.Log().find("ERROR: The level \"" + files.scnPath +
+                                 "\" cannot be locked against other runs of the program (\"" +
+                                 LevelLockPath(files) + "\": "),
+                  std::string::npos)
+            << yes.Log();
+        EXPECT_TRUE(test::ReadLevelBytes(files) == before);
+        EXPECT_FALSE(fs::exists(elsewhere.File("lock")));
+        fs::remove_all(LevelLockPath(files));
+    }
 }
 
 } // namespace
