@@ -90,7 +90,7 @@ constexpr size_t kPartCount = std::tuple_size_v<std::remove_cvref_t<decltype(Par
 
 // Calls `visit` with every part of the record's description, in file order, each as a
 // compile-time constant.
-template <class Record, class Visit> constexpr void ForEachPart(Visit&& visit) {
+template <class Record, class Visit> constexpr inline void ForEachPart(Visit&& visit) {
     [&]<size_t... I>(std::index_sequence<I...>) {
         (visit.template operator()<std::get<I>(Parts<Record>())>(), ...);
     }
@@ -173,7 +173,7 @@ template <class Record> consteval bool DescriptionIsSound() {
     return true;
 }
 
-template <StoredNumber T> T LoadNumber(const uint8_t* bytes) {
+template <StoredNumber T> inline T LoadNumber(const uint8_t* bytes) {
     if constexpr (sizeof(T) == 1)
         return bytes[0];
     else if constexpr (sizeof(T) == 2)
@@ -182,7 +182,7 @@ template <StoredNumber T> T LoadNumber(const uint8_t* bytes) {
         return std::bit_cast<T>(LoadU32(bytes));
 }
 
-template <StoredNumber T> void StoreNumber(uint8_t* bytes, T value) {
+template <StoredNumber T> inline void StoreNumber(uint8_t* bytes, T value) {
     if constexpr (sizeof(T) == 1)
         bytes[0] = value;
     else if constexpr (sizeof(T) == 2)
@@ -191,7 +191,7 @@ template <StoredNumber T> void StoreNumber(uint8_t* bytes, T value) {
         StoreU32(bytes, std::bit_cast<uint32_t>(value));
 }
 
-template <class T> void Load(const uint8_t* bytes, T& value) {
+template <class T> inline void Load(const uint8_t* bytes, T& value) {
     if constexpr (StoredNumber<T>) {
         value = LoadNumber<T>(bytes);
     } else {
@@ -200,7 +200,7 @@ template <class T> void Load(const uint8_t* bytes, T& value) {
     }
 }
 
-template <class T> void Store(uint8_t* bytes, const T& value) {
+template <class T> inline void Store(uint8_t* bytes, const T& value) {
     if constexpr (StoredNumber<T>) {
         StoreNumber(bytes, value);
     } else {
@@ -216,7 +216,7 @@ template <class Record> constexpr size_t kRecordSize = RecordFormat<Record>::kSi
 
 // Loads a record from bytes the caller has checked to hold kRecordSize<Record> of them, for the
 // bulk arrays of a section, where a cursor call per record would cost too much.
-template <class Record> Record LoadRecord(const uint8_t* bytes) {
+template <class Record> inline Record LoadRecord(const uint8_t* bytes) {
     static_assert(record_fields::DescriptionIsSound<Record>());
     Record record;
     record_fields::ForEachPart<Record>([&]<auto part>() {
@@ -227,7 +227,7 @@ template <class Record> Record LoadRecord(const uint8_t* bytes) {
 }
 
 // Stores the record into kRecordSize<Record> bytes, its unused bytes included.
-template <class Record> void StoreRecord(uint8_t* bytes, const Record& record) {
+template <class Record> inline void StoreRecord(uint8_t* bytes, const Record& record) {
     static_assert(record_fields::DescriptionIsSound<Record>());
     record_fields::ForEachPart<Record>([&]<auto part>() {
         using Part = std::remove_cvref_t<decltype(part)>;
@@ -241,7 +241,7 @@ template <class Record> void StoreRecord(uint8_t* bytes, const Record& record) {
 }
 
 // Appends the record.
-template <class Record> void WriteRecord(ByteWriter& out, const Record& record) {
+template <class Record> inline void WriteRecord(ByteWriter& out, const Record& record) {
     std::array<uint8_t, kRecordSize<Record>> bytes{};
     StoreRecord(bytes.data(), record);
     out.Raw(bytes);
@@ -249,14 +249,14 @@ template <class Record> void WriteRecord(ByteWriter& out, const Record& record) 
 
 // Reads the record at the cursor, which moves past it. A record that runs past the end fails
 // the cursor and reads as a default one.
-template <class Record> Record TakeRecord(ByteCursor& cursor) {
+template <class Record> inline Record TakeRecord(ByteCursor& cursor) {
     auto bytes = cursor.Take(kRecordSize<Record>);
     return bytes.size() == kRecordSize<Record> ? LoadRecord<Record>(bytes.data()) : Record{};
 }
 
 // Reads the record at the cursor, which stays where it is. Unused bytes after the last field
 // may be missing; a field past the end fails the cursor, and the record reads as a default one.
-template <class Record> Record PeekRecord(ByteCursor& cursor) {
+template <class Record> inline Record PeekRecord(ByteCursor& cursor) {
     constexpr size_t kNeeded = record_fields::FieldsEnd<Record>();
     auto bytes = cursor.Peek(kNeeded);
     return bytes.size() == kNeeded ? LoadRecord<Record>(bytes.data()) : Record{};

@@ -2,7 +2,7 @@
 
 #include "base/byte_cursor.h"
 #include "platform/file_system.h"
-#include "textures/pid_entry_record.h"
+#include "textures/pid_records.h"
 
 namespace ardunel {
 
@@ -57,7 +57,7 @@ bool ParseInto(PidDirectory& directory, std::span<const uint8_t> file) {
         return false;
     directory.entries.reserve(entryCount);
     for (uint32_t i = 0; i < entryCount; ++i)
-        directory.entries.push_back(ReadPidEntry(entries));
+        directory.entries.push_back(TakeRecord<PidEntry>(entries));
     if (!entries.Ok())
         return false;
 
@@ -69,15 +69,7 @@ bool ParseInto(PidDirectory& directory, std::span<const uint8_t> file) {
 
 std::optional<PidHeader> ParsePidHeader(std::span<const uint8_t> file) {
     ByteCursor cursor(file);
-    PidHeader header;
-    header.version = cursor.U32At(pid::kVersionField);
-    header.fixedField = cursor.U32At(pid::kFixedValueField);
-    header.entryTableOffset = cursor.U32At(pid::kEntryTableOffsetField);
-    header.entryCount = cursor.U32At(pid::kEntryCountField);
-    header.paletteTableOffset = cursor.U32At(pid::kPaletteTableOffsetField);
-    header.paletteCount = cursor.U32At(pid::kPaletteCountField);
-    header.primarySize = cursor.U32At(pid::kPrimarySizeField);
-    header.primaryUsed = cursor.U32At(pid::kPrimaryUsedField);
+    auto header = TakeRecord<PidHeader>(cursor);
     if (!cursor.Ok())
         return std::nullopt;
     return header;
