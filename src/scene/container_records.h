@@ -80,4 +80,18 @@ template <> struct RecordFormat<InstanceRecord> {
                    Field{container::kInstanceHasGroup, &InstanceRecord::hasGroup}};
 };
 
+// The head of a name-table entry, before the name's text and its 0 byte.
+struct NameEntryHead {
+    uint32_t id = 0;
+    uint32_t length = 0; // of the text with its 0 byte
+    uint32_t uses = 0;
+};
+
+template <> struct RecordFormat<NameEntryHead> {
+    static constexpr size_t kSize = container::kNameEntryFixedSize;
+    static constexpr auto kParts =
+        std::tuple{Field{0, &NameEntryHead::id}, Field{4, &NameEntryHead::length},
+                   Field{8, &NameEntryHead::uses}};
+};
+
 } // namespace ardunel

@@ -43,7 +43,7 @@ void ContainerWriter::Open(size_t capacity, size_t expectedSize) {
     nameTableSize_ = 0;
     for (size_t i = 0; i < names_.size(); ++i) {
         index_.insert(static_cast<uint32_t>(i));
-        nameTableSize_ += kNameRecordHead + names_[i].size + 1;
+        nameTableSize_ += kRecordSize<NameEntryHead> + names_[i].size + 1;
     }
     numbered_ = true;
 
@@ -146,9 +146,7 @@ bool ContainerWriter::CompleteFile() {
 void ContainerWriter::AppendNameTable() {
     uint32_t id = container::kFirstNameId;
     for (const Name& name : names_) {
-        out_.U32(id++);
-        out_.U32(name.size + 1);
-        out_.U32(name.uses);
+        WriteRecord(out_, NameEntryHead{.id = id++, .length = name.size + 1, .uses = name.uses});
         out_.CString(name.Text());
         if (sink_ != nullptr && out_.Size() >= kHandOverSize)
             HandOver();

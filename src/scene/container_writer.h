@@ -101,9 +101,6 @@ private:
     };
     using NameIndex = absl::flat_hash_set<uint32_t, NameHash, NameEqual>;
 
-    // Bytes of a name's record before its text: id, length, uses.
-    static constexpr size_t kNameRecordHead = 12;
-
     bool CompleteFile();
     void AppendNameTable();
     void HandOver();

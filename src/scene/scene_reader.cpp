@@ -250,9 +250,10 @@ bool SceneReader::ReadNameTable(uint32_t offset, uint32_t count) {
     if (whole_.empty())
         nameTexts_.reserve(bytes->size());
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t id = cursor.U32();
-        uint32_t length = cursor.U32();
-        cursor.Skip(4); // use count
+        // The use count is the writer's to keep; a reader has no need of it.
+        const auto head = TakeRecord<NameEntryHead>(cursor);
+        const uint32_t id = head.id;
+        const uint32_t length = head.length;
         if (length > container::kMaxNameLength)
             return Damaged("a name in the name table is longer than 256 bytes");
         auto text = cursor.Take(length);

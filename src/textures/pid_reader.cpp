@@ -9,9 +9,9 @@ namespace ardunel {
 namespace {
 
 bool ReadPalette(ByteCursor& cursor, PidPalette& palette) {
-    cursor.Skip(4); // the record size, which the count below makes redundant
-    palette.count = cursor.U32();
-    palette.key = cursor.U32();
+    const auto head = TakeRecord<PidPaletteHead>(cursor);
+    palette.count = head.count;
+    palette.key = head.key;
     if (!cursor.CanRead(palette.count, pid::kColourSize))
         return false;
     auto colours = cursor.Take(size_t{palette.count} * pid::kColourSize);

@@ -25,6 +25,20 @@ template <> struct RecordFormat<PidHeader> {
                    Field{pid::kPrimaryUsedField, &PidHeader::primaryUsed}};
 };
 
+// The head of a palette record, before its colours.
+struct PidPaletteHead {
+    uint32_t recordSize = 0; // redundant with the count; readers go by the count
+    uint32_t count = 0;
+    uint32_t key = 0;
+};
+
+template <> struct RecordFormat<PidPaletteHead> {
+    static constexpr size_t kSize = pid::kPaletteHeadSize;
+    static constexpr auto kParts =
+        std::tuple{Field{0, &PidPaletteHead::recordSize}, Field{4, &PidPaletteHead::count},
+                   Field{8, &PidPaletteHead::key}};
+};
+
 // The texture entry: fourteen 32-bit fields in the order of PidEntry's members.
 template <> struct RecordFormat<PidEntry> {
     static constexpr size_t kSize = pid::kEntrySize;

@@ -12,9 +12,10 @@ std::vector<uint8_t> SerializePid(const PidDirectory& directory) {
     writer.Zeros(pid::kHeaderSize);
 
     for (const PidPalette& palette : directory.palettes) {
-        writer.U32(static_cast<uint32_t>(pid::kPaletteFixedSize + palette.colours.size()));
-        writer.U32(palette.count);
-        writer.U32(palette.key);
+        WriteRecord(writer, PidPaletteHead{.recordSize = static_cast<uint32_t>(
+                                               pid::kPaletteFixedSize + palette.colours.size()),
+                                           .count = palette.count,
+                                           .key = palette.key});
         writer.Raw(palette.colours);
         writer.U32(palette.reserved);
     }
