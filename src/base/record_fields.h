@@ -42,7 +42,8 @@ concept StoredNumber = std::same_as<T, uint8_t> || std::same_as<T, uint16_t> ||
     std::same_as<T, uint32_t> || std::same_as<T, int32_t> || std::same_as<T, float>;
 
 template <class T> struct StoredType : std::bool_constant<StoredNumber<T>> {};
-template <class T, size_t N> struct StoredType<std::array<T, N>> : StoredType<T> {};
+template <class T, size_t N>
+struct StoredType<std::array<T, N>> : std::bool_constant<StoredNumber<T>> {};
 
 template <class T> constexpr size_t kStoredWidth = sizeof(T);
 template <class T, size_t N> constexpr size_t kStoredWidth<std::array<T, N>> = N * sizeof(T);
