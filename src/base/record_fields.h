@@ -56,6 +56,9 @@ template <class Record, class T> struct Field {
 
     static constexpr size_t kWidth = kStoredWidth<T>;
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17, which the fuzz
+// build uses).
+template <class Record, class T> Field(size_t, T Record::*) -> Field<Record, T>;
 
 // Bytes that no member holds: skipped when read, written as zeros.
 struct Zeros {
