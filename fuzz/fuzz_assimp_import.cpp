@@ -4,7 +4,7 @@
 // here is that the parent always comes back with either a sound model or one error line. The
 // first byte picks the file's ending (assimp chooses its reader by it); the rest is the file.
 // Seeds: fuzz/corpus/fuzz_assimp_import, written by
-//   import_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteSeedCorpora*'
+//   write_fuzz_seeds fuzz/corpus
 
 #include "import/assimp_load.h"
 #include "support/recording_sink.h"

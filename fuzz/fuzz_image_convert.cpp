@@ -2,7 +2,7 @@
 // then, for images no larger than a texture may be made from, resized and reduced to a palette.
 // The converted texture must hold only indices of its palette. Seeds: fuzz/corpus/
 // fuzz_image_convert, small PNG, TGA, BMP and JPEG files written by
-//   textures_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteImageSeeds*'
+//   write_fuzz_seeds fuzz/corpus
 #include "textures/image_decode.h"
 #include "textures/texture_convert.h"
 

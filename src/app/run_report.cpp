@@ -161,7 +161,7 @@ std::string ReportJson(const RunReport& report) {
     std::string out;
     out.reserve(1024 + problems.Listed().size() * 256);
     out += "{\n  \"program\": ";
-    AppendString(out, std::string("Ardunel ") + kArdunelVersion);
+    AppendString(out, kVersionLine);
     out += ",\n  \"action\": ";
     AppendString(out, report.action);
     out += ",\n  \"level\": ";

@@ -58,6 +58,16 @@ public:
         return slice;
     }
 
+    // The next `count` bytes, the position staying; an empty span, the cursor failed, when fewer
+    // remain.
+    std::span<const uint8_t> Peek(size_t count) {
+        if (!CanRead(count)) {
+            ok_ = false;
+            return {};
+        }
+        return data_.subspan(position_, count);
+    }
+
     // A cursor over the next `count` bytes; this cursor moves past them.
     ByteCursor Slice(size_t count) {
         bool had = CanRead(count);

@@ -24,4 +24,23 @@ inline float LoadF32(const uint8_t* bytes) {
     return std::bit_cast<float>(LoadU32(bytes));
 }
 
+inline uint16_t LoadU16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// The stores that go with the loads, into bytes the caller has made room for.
+inline void StoreU32(uint8_t* bytes, uint32_t value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, &value, 4);
+    } else {
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+inline void StoreU16(uint8_t* bytes, uint16_t value) {
+    bytes[0] = static_cast<uint8_t>(value);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+
 } // namespace ardunel

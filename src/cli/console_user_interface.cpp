@@ -1,5 +1,7 @@
 #include "cli/console_user_interface.h"
 
+#include "base/version.h"
+
 #include <cctype>
 
 namespace ardunel {
@@ -202,7 +204,7 @@ std::optional<std::string> ConsoleUserInterface::ChooseBaseInstance(const std::v
 }
 
 void ConsoleUserInterface::OpenMessageWindow() {
-    std::fprintf(out_, "\nArdunel v0.04\n\n");
+    std::fprintf(out_, "\n%s\n\n", kWindowTitle);
 }
 
 void ConsoleUserInterface::AppendToMessageWindow(std::string_view text) {

@@ -70,7 +70,7 @@ const CLI::Validator kProblemCodeValidator(
 
 int main(int argc, char** argv) {
     if (AsksForVersion(argc, argv)) {
-        std::printf("Ardunel %s\n", kArdunelVersion);
+        std::printf("%s\n", kVersionLine);
         return kExitOk;
     }
     CLI::App app{"Ardunel: import models into Kestrune levels, add their textures, verify levels "
@@ -79,8 +79,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
     // The options of the whole program are taken after the subcommand too.
     app.fallthrough();
-    app.set_version_flag("--version", std::string("Ardunel ") + kArdunelVersion,
-                         "Print the program's version and exit");
+    app.set_version_flag("--version", kVersionLine, "Print the program's version and exit");
     CommonOptions common;
     auto* verboseFlag = app.add_flag("-v,--verbose", common.verbose,
                                      "Print the file readers' progress lines on standard error");

@@ -32,7 +32,7 @@ bool AnswerInformationOption(int argc, char** argv) {
             return true;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("Ardunel %s\n", ardunel::kArdunelVersion);
+            std::printf("%s\n", ardunel::kVersionLine);
             return true;
         }
     }

@@ -1,5 +1,6 @@
 #include "gui/message_window.h"
 
+#include "base/version.h"
 #include "gui/texture_pages_view.h"
 
 #include <QCloseEvent>
@@ -71,7 +72,7 @@ MessageWindow::MessageWindow(Hooks hooks)
       close_(new QPushButton(QStringLiteral("Close"), this)), tabs_(new QTabWidget(this)),
       pages_(new TexturePagesView(this)), step_(new QLabel(this)),
       progress_(new QProgressBar(this)), cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
-    setWindowTitle(QStringLiteral("Ardunel v0.04"));
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);

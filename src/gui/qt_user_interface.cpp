@@ -1,6 +1,7 @@
 #include "gui/qt_user_interface.h"
 
 #include "base/paths.h"
+#include "base/version.h"
 #include "gui/action_chooser.h"
 #include "gui/base_instance_dialog.h"
 #include "gui/import_options_dialog.h"
@@ -85,7 +86,7 @@ QString NameFilter(const FileFilter& filter) {
            patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
-constexpr const char* kBaseTitle = "Ardunel v0.04";
+constexpr const char* kBaseTitle = kWindowTitle;
 constexpr std::string_view kLevelChooserTitle = "Select Level";
 
 // The given directory where it exists (found ignoring letter case, as the core lower-cases

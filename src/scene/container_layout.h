@@ -62,7 +62,16 @@ inline constexpr uint32_t kMaxNameLength = 256;
 // The writers number names from here upward in byte-wise order of their texts.
 inline constexpr uint32_t kFirstNameId = 0x00A00000;
 
-// Instance records of the ".region" section.
+// Instance records of the ".region" section: the mesh's reference, the instance's name id,
+// position, rotation, scale, and the table index of its value group with a word telling whether
+// it has one.
+inline constexpr size_t kInstanceMeshReference = 0;
+inline constexpr size_t kInstanceNameId = 4;
+inline constexpr size_t kInstancePosition = 8;
+inline constexpr size_t kInstanceRotation = 20;
+inline constexpr size_t kInstanceScale = 32;
+inline constexpr size_t kInstanceGroupIndex = 36;
+inline constexpr size_t kInstanceHasGroup = 40;
 inline constexpr size_t kInstanceRecordSize = 44;
 
 } // namespace container

@@ -4,6 +4,7 @@
 #include "values/value.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace ardunel {
@@ -42,7 +43,7 @@ void ContainerWriter::Open(size_t capacity, size_t expectedSize) {
     nameTableSize_ = 0;
     for (size_t i = 0; i < names_.size(); ++i) {
         index_.insert(static_cast<uint32_t>(i));
-        nameTableSize_ += kNameRecordHead + names_[i].size + 1;
+        nameTableSize_ += kRecordSize<NameEntryHead> + names_[i].size + 1;
     }
     numbered_ = true;
 
@@ -66,7 +67,7 @@ uint32_t ContainerWriter::NameId(std::string_view name) const {
 }
 
 uint32_t ContainerWriter::BeginSection(std::string_view name, uint32_t kind) {
-    Entry& entry = entries_.emplace_back();
+    DirectoryEntry& entry = entries_.emplace_back();
     entry.nameId = NameId(name);
     entry.offset = static_cast<uint32_t>(End());
     entry.kind = kind;
@@ -77,7 +78,7 @@ uint32_t ContainerWriter::BeginSection(std::string_view name, uint32_t kind) {
 void ContainerWriter::EndSection() {
     if (entries_.empty())
         return;
-    Entry& entry = entries_.back();
+    DirectoryEntry& entry = entries_.back();
     entry.size = static_cast<uint32_t>(End() - entry.offset);
     if (sink_ != nullptr && out_.Size() >= kHandOverSize)
         HandOver();
@@ -118,45 +119,34 @@ bool ContainerWriter::CompleteFile() {
     AppendNameTable();
     auto fileSize = static_cast<uint32_t>(End());
 
-    // Header and directory were reserved as zeros; only the fields that are not 0 are filled.
+    // Header and directory were reserved as zeros and are filled in now that they are known.
     // The directory goes out in pieces, so that a writer with a sink never holds all of it.
     ByteWriter piece;
     constexpr size_t kEntriesPerPiece = 4096;
     for (size_t first = 0; first < capacity_; first += kEntriesPerPiece) {
         size_t count = std::min(kEntriesPerPiece, capacity_ - first);
         piece.Bytes().assign(count * container::kEntrySize, 0);
-        for (size_t i = 0; i < count; ++i) {
-            const Entry& entry = entries_[first + i];
-            size_t slot = i * container::kEntrySize;
-            piece.Patch32(slot + container::kEntryNameId, entry.nameId);
-            piece.Patch32(slot + container::kEntryOffset, entry.offset);
-            piece.Patch32(slot + container::kEntrySizeField, entry.size);
-            piece.Patch32(slot + container::kEntryKind, entry.kind);
-            piece.Patch32(slot + container::kEntrySelfReference, entry.selfReference);
-        }
+        for (size_t i = 0; i < count; ++i)
+            StoreRecord(piece.Bytes().data() + i * container::kEntrySize, entries_[first + i]);
         Patch(container::kHeaderSize + first * container::kEntrySize, piece.Bytes());
     }
 
-    ByteWriter header;
-    header.Zeros(container::kHeaderSize);
-    header.Patch32(container::kHeaderMagic, container::kMagic);
-    header.Patch32(container::kHeaderFileSize, fileSize);
-    header.Patch32(container::kHeaderEntryCount, static_cast<uint32_t>(capacity_));
-    header.Patch32(container::kHeaderNameCount, static_cast<uint32_t>(names_.size()));
-    header.Patch32(container::kHeaderNameTableSize, static_cast<uint32_t>(nameTableSize_));
-    header.Patch32(container::kHeaderNameTableOffset, nameTableOffset);
-    header.Patch32(container::kHeaderConstant12, 12);
-    header.Patch32(container::kHeaderConstant10, 10);
-    Patch(0, header.Bytes());
+    std::array<uint8_t, container::kHeaderSize> header;
+    StoreRecord(header.data(),
+                ContainerHeader{.magic = container::kMagic,
+                                .fileSize = fileSize,
+                                .entryCount = static_cast<uint32_t>(capacity_),
+                                .nameCount = static_cast<uint32_t>(names_.size()),
+                                .nameTableSize = static_cast<uint32_t>(nameTableSize_),
+                                .nameTableOffset = nameTableOffset});
+    Patch(0, header);
     return true;
 }
 
 void ContainerWriter::AppendNameTable() {
     uint32_t id = container::kFirstNameId;
     for (const Name& name : names_) {
-        out_.U32(id++);
-        out_.U32(name.size + 1);
-        out_.U32(name.uses);
+        WriteRecord(out_, NameEntryHead{.id = id++, .length = name.size + 1, .uses = name.uses});
         out_.CString(name.Text());
         if (sink_ != nullptr && out_.Size() >= kHandOverSize)
             HandOver();

@@ -2,6 +2,7 @@
 
 #include "base/byte_writer.h"
 #include "platform/diagnostics.h"
+#include "scene/container_records.h"
 
 #include <absl/container/flat_hash_set.h>
 #include <cstdint>
@@ -71,13 +72,6 @@ public:
     bool FinishToSink();
 
 private:
-    struct Entry {
-        uint32_t nameId = 0;
-        uint32_t offset = 0;
-        uint32_t size = 0;
-        uint32_t kind = 0;
-        uint32_t selfReference = 0;
-    };
     // One distinct name. The file stores a name's length in 32 bits.
     struct Name {
         const char* text = nullptr;
@@ -107,9 +101,6 @@ private:
     };
     using NameIndex = absl::flat_hash_set<uint32_t, NameHash, NameEqual>;
 
-    // Bytes of a name's record before its text: id, length, uses.
-    static constexpr size_t kNameRecordHead = 12;
-
     bool CompleteFile();
     void AppendNameTable();
     void HandOver();
@@ -125,7 +116,7 @@ private:
     // Searched for every section and record that names something; let go before the name
     // table is laid out, when no more ids are asked for.
     NameIndex index_;
-    std::vector<Entry> entries_;
+    std::vector<DirectoryEntry> entries_;
     size_t capacity_ = 0;
     ByteWriter out_;
     // Bytes given to the sink so far; `out_` holds what follows them.

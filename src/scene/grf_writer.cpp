@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 #include "scene/container.h"
 #include "scene/container_layout.h"
+#include "scene/container_records.h"
 #include "scene/scene_writer.h"
 
 #include <absl/container/flat_hash_set.h>
@@ -67,17 +68,15 @@ void WriteInstanceTable(ContainerWriter& writer, uint32_t region, const SceneVie
         }
         ++records;
         const Mesh& mesh = *instance->mesh;
-        table.U32(static_cast<uint32_t>(mesh.dirRef));
-        table.U32(writer.NameId(instance->name));
-        for (float v : instance->position)
-            table.F32(v);
-        for (float v : instance->rotation)
-            table.F32(v);
-        table.F32(instance->scale);
         // Only groups are written to the value table; another kind of value names nothing.
         bool hasGroup = mesh.values && mesh.values->IsGroup();
-        table.I32(hasGroup ? mesh.values->tableIndex : 0);
-        table.U32(hasGroup ? 1 : 0);
+        WriteRecord(table, InstanceRecord{.meshReference = static_cast<uint32_t>(mesh.dirRef),
+                                          .nameId = writer.NameId(instance->name),
+                                          .position = instance->position,
+                                          .rotation = instance->rotation,
+                                          .scale = instance->scale,
+                                          .groupIndex = hasGroup ? mesh.values->tableIndex : 0,
+                                          .hasGroup = hasGroup ? 1u : 0u});
     }
     table.U32(valueTable);
     writer.Patch(offset, table.Bytes());

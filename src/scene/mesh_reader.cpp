@@ -25,8 +25,7 @@ void WordsFromLittleEndian(std::vector<uint32_t>& words) {
 bool DecodeGeometry1(SceneReader& reader, Mesh& mesh, std::span<const uint8_t> record) {
     using namespace geometry1;
     ByteCursor cursor(record);
-    Geometry1Head head = ReadGeometry1Head(cursor);
-    cursor.Skip(kHeadSize);
+    auto head = TakeRecord<Geometry1Head>(cursor);
     mesh.geometryVector = head.vector;
     mesh.colour = Geometry1Colour(head.colourWords);
     uint32_t positionCount = head.positionCount;
@@ -65,8 +64,7 @@ bool DecodeGeometry1(SceneReader& reader, Mesh& mesh, std::span<const uint8_t> r
 bool DecodeGeometry2(SceneReader& reader, Mesh& mesh, std::span<const uint8_t> record) {
     using namespace geometry2;
     ByteCursor cursor(record);
-    Geometry2Head head = ReadGeometry2Head(cursor);
-    cursor.Skip(kHeadSize);
+    auto head = TakeRecord<Geometry2Head>(cursor);
     mesh.colour = Geometry2Colour(head.colourWord);
     mesh.geometryVector = head.vector;
     uint32_t positionCount = head.positionCount;
@@ -88,7 +86,7 @@ bool DecodeGeometry2(SceneReader& reader, Mesh& mesh, std::span<const uint8_t> r
 
     mesh.vertices.resize(cornerCount);
     for (uint32_t i = 0; i < cornerCount; ++i) {
-        Geometry2Corner corner = LoadGeometry2Corner(corners + size_t{i} * kCornerSize);
+        auto corner = LoadRecord<Geometry2Corner>(corners + size_t{i} * kCornerSize);
         if (corner.position >= positionCount)
             return reader.Damaged("a corner names a position that the geometry lacks");
         Vertex& vertex = mesh.vertices[i];
@@ -105,7 +103,7 @@ bool DecodeGeometry2(SceneReader& reader, Mesh& mesh, std::span<const uint8_t> r
     // Count the fan triangles first; the polygons' ranges are checked on the way.
     size_t faceTotal = 0;
     for (uint32_t p = 0; p < polygonCount; ++p) {
-        Geometry2Polygon polygon = LoadGeometry2Polygon(polygons + size_t{p} * kPolygonSize);
+        auto polygon = LoadRecord<Geometry2Polygon>(polygons + size_t{p} * kPolygonSize);
         uint32_t count = polygon.cornerCount;
         uint32_t first = polygon.firstIndex;
         if (count < 3)
@@ -116,7 +114,7 @@ bool DecodeGeometry2(SceneReader& reader, Mesh& mesh, std::span<const uint8_t> r
     }
     mesh.faces.reserve(faceTotal);
     for (uint32_t p = 0; p < polygonCount; ++p) {
-        Geometry2Polygon polygon = LoadGeometry2Polygon(polygons + size_t{p} * kPolygonSize);
+        auto polygon = LoadRecord<Geometry2Polygon>(polygons + size_t{p} * kPolygonSize);
         uint32_t count = polygon.cornerCount;
         size_t first = polygon.firstIndex;
         if (count < 3)
@@ -133,8 +131,7 @@ bool DecodeGeometry2(SceneReader& reader, Mesh& mesh, std::span<const uint8_t> r
 bool DecodeMapping1(SceneReader& reader, Mesh& mesh, std::span<const uint8_t> record) {
     using namespace mapping_record;
     ByteCursor cursor(record);
-    MappingHead head = ReadMappingHead(cursor);
-    cursor.Skip(kHeadSize);
+    auto head = TakeRecord<MappingHead>(cursor);
     uint32_t uvCount = head.uvCount;
     uint32_t faceCount = head.faceCount;
     if (!cursor.CanRead(uvCount, kUvSize))
@@ -267,7 +264,7 @@ std::unique_ptr<Mesh> ReadMesh(SceneReader& reader, size_t entryIndex, MeshParts
     if (!record)
         return nullptr;
     ByteCursor cursor(*record);
-    MeshRecord fields = ReadMeshRecord(cursor);
+    auto fields = PeekRecord<MeshRecord>(cursor);
     if (!cursor.Ok()) {
         reader.Damaged("a mesh record is shorter than 12 bytes");
         return nullptr;

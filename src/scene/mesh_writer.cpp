@@ -86,12 +86,12 @@ void PutWords(ByteWriter& out, const std::vector<uint32_t>& words) {
 
 void EncodeGeometry1(ByteWriter& out, const Mesh& mesh) {
     auto faceCount = static_cast<uint32_t>(mesh.faces.size());
-    WriteGeometry1Head(out, {.vector = mesh.geometryVector,
-                             .positionCount = static_cast<uint32_t>(mesh.vertices.size()),
-                             .faceCount = faceCount,
-                             .cornerCount = faceCount * 3,
-                             .boxCornerCount = geometry1::kBoxCorners,
-                             .colourWords = Geometry1ColourWords(mesh.colour)});
+    WriteRecord(out, Geometry1Head{.vector = mesh.geometryVector,
+                                   .positionCount = static_cast<uint32_t>(mesh.vertices.size()),
+                                   .faceCount = faceCount,
+                                   .cornerCount = faceCount * 3,
+                                   .boxCornerCount = geometry1::kBoxCorners,
+                                   .colourWords = Geometry1ColourWords(mesh.colour)});
     for (const Vertex& vertex : mesh.vertices)
         PutVector(out, vertex.position);
     for (const Face& face : mesh.faces) {
@@ -113,21 +113,21 @@ void EncodeGeometry2(ByteWriter& out, const Mesh& mesh, uint32_t materialReferen
     bool untextured = IsUntextured(mesh);
     auto vertexCount = static_cast<uint32_t>(mesh.vertices.size());
     auto faceCount = static_cast<uint32_t>(mesh.faces.size());
-    WriteGeometry2Head(out, {.materialReference = untextured ? 0 : materialReference,
-                             .untextured = untextured ? 1u : 0u,
-                             .colourWord = Geometry2ColourWord(mesh.colour),
-                             .vector = mesh.geometryVector,
-                             .positionCount = vertexCount,
-                             .cornerCount = vertexCount,
-                             .indexCount = faceCount * 3,
-                             .boxCornerCount = geometry2::kBoxCorners,
-                             .polygonCount = faceCount});
+    WriteRecord(out, Geometry2Head{.materialReference = untextured ? 0 : materialReference,
+                                   .untextured = untextured ? 1u : 0u,
+                                   .colourWord = Geometry2ColourWord(mesh.colour),
+                                   .vector = mesh.geometryVector,
+                                   .positionCount = vertexCount,
+                                   .cornerCount = vertexCount,
+                                   .indexCount = faceCount * 3,
+                                   .boxCornerCount = geometry2::kBoxCorners,
+                                   .polygonCount = faceCount});
     for (const Vertex& vertex : mesh.vertices)
         PutVector(out, vertex.position);
     // Every vertex is a corner of its own position.
     for (uint32_t i = 0; i < vertexCount; ++i) {
         const Vertex& vertex = mesh.vertices[i];
-        WriteGeometry2Corner(out, {.position = i, .normal = vertex.normal, .uv = vertex.uv});
+        WriteRecord(out, Geometry2Corner{.position = i, .normal = vertex.normal, .uv = vertex.uv});
     }
     for (const Face& face : mesh.faces) {
         out.U32(face.a);
@@ -137,20 +137,20 @@ void EncodeGeometry2(ByteWriter& out, const Mesh& mesh, uint32_t materialReferen
     for (uint32_t f = 0; f < faceCount; ++f) {
         const Face& face = mesh.faces[f];
         Plane plane = PlaneOf(mesh, face);
-        WriteGeometry2Polygon(out, {.cornerCount = 3,
-                                    .firstIndex = f * 3,
-                                    .normal = plane.normal,
-                                    .distance = plane.distance,
-                                    .material = untextured ? 0 : face.material,
-                                    .flags = face.flags});
+        WriteRecord(out, Geometry2Polygon{.cornerCount = 3,
+                                          .firstIndex = f * 3,
+                                          .normal = plane.normal,
+                                          .distance = plane.distance,
+                                          .material = untextured ? 0 : face.material,
+                                          .flags = face.flags});
     }
     PutBox(out, mesh);
 }
 
 void EncodeMapping1(ByteWriter& out, const Mesh& mesh, uint32_t materialReference) {
-    WriteMappingHead(out, {.materialReference = materialReference,
-                           .uvCount = static_cast<uint32_t>(mesh.vertices.size()),
-                           .faceCount = static_cast<uint32_t>(mesh.faces.size())});
+    WriteRecord(out, MappingHead{.materialReference = materialReference,
+                                 .uvCount = static_cast<uint32_t>(mesh.vertices.size()),
+                                 .faceCount = static_cast<uint32_t>(mesh.faces.size())});
     for (const Vertex& vertex : mesh.vertices) {
         out.F32(vertex.uv[0]);
         out.F32(vertex.uv[1]);
@@ -187,9 +187,9 @@ void WriteMeshRecords(ContainerWriter& writer, Mesh& mesh) {
     uint32_t record = writer.BeginSection(mesh.name, container::kKindMesh);
     mesh.dirRef = static_cast<int32_t>(record);
     uint32_t materialReference = record + 3;
-    WriteMeshRecord(out, {.nameId = writer.NameId(mesh.name),
-                          .geometryReference = record + 1,
-                          .mappingReference = hasMaterials ? record + 2 : 0});
+    WriteRecord(out, MeshRecord{.nameId = writer.NameId(mesh.name),
+                                .geometryReference = record + 1,
+                                .mappingReference = hasMaterials ? record + 2 : 0});
     writer.EndSection();
 
     bool kept = !mesh.keptGeometry.empty();

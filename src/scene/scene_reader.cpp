@@ -14,13 +14,6 @@ namespace ardunel {
 
 namespace {
 
-struct Header {
-    uint32_t magic = 0;
-    uint32_t entryCount = 0;
-    uint32_t nameCount = 0;
-    uint32_t nameTableOffset = 0;
-};
-
 // The last directory entry of a kind, or null.
 const DirectoryEntry* LastEntryOfKind(const std::vector<DirectoryEntry>& entries, uint32_t kind) {
     for (size_t i = entries.size(); i-- > 0;) {
@@ -33,13 +26,6 @@ const DirectoryEntry* LastEntryOfKind(const std::vector<DirectoryEntry>& entries
 void Fail(LoadFailure& failure, LoadFailureKind kind) {
     if (failure.kind == LoadFailureKind::None)
         failure.kind = kind;
-}
-
-Vector3 ReadVector(ByteCursor& cursor) {
-    Vector3 v;
-    for (float& component : v)
-        component = cursor.F32();
-    return v;
 }
 
 // Reads the instance table and gives the instances their meshes and the meshes their values.
@@ -124,14 +110,9 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table, MeshesByEnt
     if (visitor == nullptr)
         scene.instances.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        ByteCursor record = cursor.Slice(container::kInstanceRecordSize);
-        uint32_t meshIndex = container::IndexOf(record.U32());
-        uint32_t nameId = record.U32();
-        Vector3 position = ReadVector(record);
-        Vector3 rotation = ReadVector(record);
-        float scale = record.F32();
-        auto groupIndex = static_cast<int32_t>(record.U32());
-        bool hasGroup = record.U32() != 0;
+        auto record = TakeRecord<InstanceRecord>(cursor);
+        uint32_t meshIndex = container::IndexOf(record.meshReference);
+        uint32_t nameId = record.nameId;
 
         std::optional<std::string_view> instanceName = reader.FindNameText(nameId);
         Mesh* mesh = meshes.Find(meshIndex);
@@ -144,11 +125,12 @@ bool ReadInstances(SceneReader& reader, const DirectoryEntry& table, MeshesByEnt
         auto instance = std::make_unique<Instance>();
         instance->name = *instanceName;
         instance->mesh = mesh;
-        instance->position = position;
-        instance->rotation = rotation;
-        instance->scale = scale;
-        if (hasGroup) {
-            if (auto found = rootByTableIndex.find(groupIndex); found != rootByTableIndex.end())
+        instance->position = record.position;
+        instance->rotation = record.rotation;
+        instance->scale = record.scale;
+        if (record.hasGroup != 0) {
+            if (auto found = rootByTableIndex.find(record.groupIndex);
+                found != rootByTableIndex.end())
                 AttachValues(*instance, rootValues[found->second], roots[found->second]);
         }
         if (visitor != nullptr)
@@ -240,12 +222,7 @@ bool SceneReader::ReadTables(const Diagnostics& diagnostics) {
         return false;
     }
     whole_ = stream_.InMemory();
-    ByteCursor cursor(headerBytes);
-    Header header;
-    header.magic = cursor.U32At(container::kHeaderMagic);
-    header.entryCount = cursor.U32At(container::kHeaderEntryCount);
-    header.nameCount = cursor.U32At(container::kHeaderNameCount);
-    header.nameTableOffset = cursor.U32At(container::kHeaderNameTableOffset);
+    auto header = LoadRecord<ContainerHeader>(headerBytes);
     if (header.magic != container::kMagic) {
         Fail(failure_, LoadFailureKind::NotASceneFile);
         return false;
@@ -273,9 +250,10 @@ bool SceneReader::ReadNameTable(uint32_t offset, uint32_t count) {
     if (whole_.empty())
         nameTexts_.reserve(bytes->size());
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t id = cursor.U32();
-        uint32_t length = cursor.U32();
-        cursor.Skip(4); // use count
+        // The use count is the writer's to keep; a reader has no need of it.
+        const auto head = TakeRecord<NameEntryHead>(cursor);
+        const uint32_t id = head.id;
+        const uint32_t length = head.length;
         if (length > container::kMaxNameLength)
             return Damaged("a name in the name table is longer than 256 bytes");
         auto text = cursor.Take(length);
@@ -336,13 +314,8 @@ bool SceneReader::ReadDirectory(uint32_t count) {
         return Damaged("the data directory runs past the end of the file");
     ByteCursor cursor(*bytes);
     entries_.resize(count);
-    for (auto& entry : entries_) {
-        ByteCursor slot = cursor.Slice(container::kEntrySize);
-        entry.nameId = slot.U32At(container::kEntryNameId);
-        entry.offset = slot.U32At(container::kEntryOffset);
-        entry.size = slot.U32At(container::kEntrySizeField);
-        entry.kind = slot.U32At(container::kEntryKind);
-    }
+    for (auto& entry : entries_)
+        entry = TakeRecord<DirectoryEntry>(cursor);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/container.h"
+#include "scene/container_records.h"
 #include "scene/scene.h"
 #include "scene/streams.h"
 
@@ -14,14 +15,6 @@
 #include <vector>
 
 namespace ardunel {
-
-// One data-directory entry, as far as the reader uses it.
-struct DirectoryEntry {
-    uint32_t nameId = 0;
-    uint32_t offset = 0;
-    uint32_t size = 0;
-    uint32_t kind = 0;
-};
 
 // The state of one load: the stream, the name table and the data directory. The section readers
 // (mesh records, value table) fetch their sections through it and report damage to it.

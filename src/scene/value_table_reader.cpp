@@ -1,6 +1,6 @@
 #include "base/byte_cursor.h"
 #include "scene/scene_reader.h"
-#include "scene/value_table_layout.h"
+#include "scene/value_table_records.h"
 
 #include <absl/container/flat_hash_map.h>
 
@@ -34,10 +34,8 @@ bool ReadPayload(ByteCursor& cursor, Value& value, MemberLists& members) {
         uint32_t count = cursor.U32();
         if (!cursor.CanRead(count, value_table::kMemberSize))
             return false;
-        for (uint32_t i = 0; i < count; ++i) {
-            members.numbers.push_back(cursor.U32());
-            cursor.Skip(4);
-        }
+        for (uint32_t i = 0; i < count; ++i)
+            members.numbers.push_back(TakeRecord<value_table::Member>(cursor).number);
         break;
     }
     default: // a code without payload
@@ -73,9 +71,7 @@ bool TreesAreSound(const MemberLists& members, const std::vector<bool>& isRoot) 
 // section holds fewer names than it counts.
 std::optional<absl::flat_hash_map<uint32_t, std::string>> ReadNames(SceneReader& reader,
                                                                     ByteCursor& cursor) {
-    cursor.Skip(value_table::kNameGap);
-    uint32_t nameCount = cursor.U32();
-    cursor.Skip(value_table::kNameGap + 4);
+    uint32_t nameCount = TakeRecord<value_table::NameCounts>(cursor).count;
     if (!cursor.CanRead(nameCount, value_table::kSmallestNameEntry)) {
         reader.Damaged("the value table holds fewer names than it counts");
         return std::nullopt;
@@ -84,9 +80,7 @@ std::optional<absl::flat_hash_map<uint32_t, std::string>> ReadNames(SceneReader&
     names.reserve(nameCount);
     for (uint32_t i = 0; i < nameCount; ++i) {
         std::string name = cursor.CString();
-        uint32_t index = cursor.U32();
-        cursor.Skip(4);
-        names[index] = std::move(name);
+        names[TakeRecord<value_table::NameTail>(cursor).index] = std::move(name);
     }
     return names;
 }
@@ -105,9 +99,7 @@ bool ReadRecords(SceneReader& reader, const DirectoryEntry& entry, MemberLists& 
     if (!names)
         return false;
 
-    cursor.Skip(value_table::kValueGap);
-    uint32_t valueCount = cursor.U32();
-    cursor.Skip(value_table::kValueGap + 4);
+    uint32_t valueCount = TakeRecord<value_table::ValueCounts>(cursor).count;
     if (!cursor.CanRead(valueCount, value_table::kSmallestRecord))
         return reader.Damaged("the value table holds fewer values than it counts");
 
@@ -122,20 +114,19 @@ bool ReadRecords(SceneReader& reader, const DirectoryEntry& entry, MemberLists& 
     for (uint32_t i = 0; i < valueCount; ++i) {
         if (!value)
             value = std::make_unique<Value>();
-        value->type = static_cast<ValueType>(cursor.U16());
-        cursor.Skip(1);
-        value->tableIndex = cursor.I32();
-        cursor.Skip(4);
-        auto name = names->find(cursor.U32());
+        auto head = TakeRecord<value_table::RecordHead>(cursor);
+        value->type = static_cast<ValueType>(head.type);
+        value->tableIndex = head.tableIndex;
+        auto name = names->find(head.nameIndex);
         value->name = name != names->end() ? name->second : noName;
         if (value->name.size() > nameBudget)
             return reader.Damaged("the value table's names are longer than the file can justify");
         nameBudget -= value->name.size();
-        cursor.Skip(12);
         // A group's members take 8 bytes each of the section, whose size is a 32-bit number.
         members.first[i] = static_cast<uint32_t>(members.numbers.size());
         bool ok = ReadPayload(cursor, *value, members);
-        cursor.Skip(value_table::kRecordTailSize);
+        // The tail repeats the table index, which the head already gave.
+        cursor.Skip(kRecordSize<value_table::RecordTail>);
         if (!ok || !cursor.Ok())
             return reader.Damaged("a value record runs past the end of the value table");
         if (kept != nullptr)

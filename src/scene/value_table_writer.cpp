@@ -1,5 +1,5 @@
 #include "scene/scene_writer.h"
-#include "scene/value_table_layout.h"
+#include "scene/value_table_records.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <algorithm>
@@ -37,12 +37,10 @@ void WriteValue(ByteWriter& out, Value& value, const NameMap& names, int32_t& co
             WriteValue(out, *member, names, counter);
     }
     value.tableIndex = counter++;
-    out.U16(static_cast<uint16_t>(static_cast<uint32_t>(value.type)));
-    out.U8(0);
-    out.I32(value.tableIndex);
-    out.U32(1);
-    out.U32(names.at(value.name).index);
-    out.Zeros(12);
+    WriteRecord(out, value_table::RecordHead{
+                         .type = static_cast<uint16_t>(static_cast<uint32_t>(value.type)),
+                         .tableIndex = value.tableIndex,
+                         .nameIndex = names.at(value.name).index});
     switch (value.type) {
     case ValueType::Bool:
         out.U8(value.BoolValue() ? 1 : 0);
@@ -56,16 +54,13 @@ void WriteValue(ByteWriter& out, Value& value, const NameMap& names, int32_t& co
         break;
     case ValueType::Group:
         out.U32(static_cast<uint32_t>(value.children.size()));
-        for (const auto& member : value.children) {
-            out.I32(member->tableIndex);
-            out.U32(1);
-        }
+        for (const auto& member : value.children)
+            WriteRecord(out, value_table::Member{static_cast<uint32_t>(member->tableIndex)});
         break;
     default: // a code without payload
         break;
     }
-    out.I32(value.tableIndex);
-    out.U32(0);
+    WriteRecord(out, value_table::RecordTail{value.tableIndex});
 }
 
 } // namespace
@@ -93,22 +88,16 @@ void WriteValueTable(ContainerWriter& writer, const std::vector<Mesh*>& meshes) 
     });
 
     ByteWriter& out = writer.Out();
-    out.Zeros(value_table::kNameGap);
-    out.U32(static_cast<uint32_t>(names.size()));
-    out.Zeros(value_table::kNameGap);
-    out.U32(static_cast<uint32_t>(names.size()));
+    auto nameCount = static_cast<uint32_t>(names.size());
+    WriteRecord(out, value_table::NameCounts{nameCount, nameCount});
     uint32_t index = 0;
     for (auto* entry : ordered) {
         auto& [name, use] = *entry;
         use.index = index++;
         out.CString(name);
-        out.U32(use.index);
-        out.U32(use.count);
+        WriteRecord(out, value_table::NameTail{use.index, use.count});
     }
-    out.Zeros(value_table::kValueGap);
-    out.U32(valueCount);
-    out.Zeros(value_table::kValueGap);
-    out.U32(valueCount);
+    WriteRecord(out, value_table::ValueCounts{valueCount, valueCount});
 
     int32_t counter = 0;
     for (Value* group : groups)

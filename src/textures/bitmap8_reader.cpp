@@ -2,6 +2,7 @@
 #include "platform/file_system.h"
 #include "textures/bitmap8.h"
 #include "textures/bitmap8_layout.h"
+#include "textures/bitmap_headers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,28 +41,20 @@ std::optional<BitmapLayout> ReadLayout(ByteCursor& cursor, const Diagnostics& di
         diagnostics.Print("\nERROR! not a valid BMP file :P\n");
         return std::nullopt;
     }
-    if (!cursor.Seek(bmp::kBitsPerPixel))
-        return std::nullopt;
-    uint16_t bitsPerPixel = cursor.U16();
+    cursor.Seek(0);
+    const auto headers = PeekRecord<BitmapHeaders>(cursor);
     if (!cursor.Ok())
         return std::nullopt;
-    if (bitsPerPixel != bmp::kEightBits) {
+    if (headers.bitsPerPixel != bmp::kEightBits) {
         diagnostics.Print("\nERROR! Not an 8-bit paletted bitmap. :P \n");
         return std::nullopt;
     }
-
-    cursor.Seek(bmp::kPixelOffset);
-    const uint32_t pixelOffset = cursor.U32();
-    const uint32_t infoHeaderSize = cursor.U32();
-    const int32_t width = cursor.I32();
-    const int32_t height = cursor.I32();
-    cursor.Seek(bmp::kCompression);
-    const uint32_t compression = cursor.U32();
-    cursor.Seek(bmp::kColoursUsed);
-    const uint32_t coloursUsed = cursor.U32();
-    if (!cursor.Ok() || !IsKnownInfoHeaderSize(infoHeaderSize) ||
+    const uint32_t compression = headers.compression;
+    if (!IsKnownInfoHeaderSize(headers.infoHeaderSize) ||
         (compression != bmp::kUncompressed && compression != bmp::kRle8))
         return std::nullopt;
+    const int32_t width = headers.width;
+    const int32_t height = headers.height;
     // An empty bitmap has no meaning as a texture.
     if (width <= 0 || height == 0)
         return std::nullopt;
@@ -71,8 +64,9 @@ std::optional<BitmapLayout> ReadLayout(ByteCursor& cursor, const Diagnostics& di
     layout.topDown = height < 0;
     layout.rows = static_cast<size_t>(height < 0 ? -int64_t{height} : int64_t{height});
     layout.compression = compression;
-    layout.pixelOffset = pixelOffset;
-    layout.paletteOffset = bmp::kInfoHeader + infoHeaderSize;
+    layout.pixelOffset = headers.pixelOffset;
+    layout.paletteOffset = bmp::kInfoHeader + headers.infoHeaderSize;
+    const uint32_t coloursUsed = headers.coloursUsed;
     layout.paletteCount =
         coloursUsed == 0 || coloursUsed > static_cast<uint32_t>(bmp::kMaxPaletteCount)
             ? bmp::kMaxPaletteCount

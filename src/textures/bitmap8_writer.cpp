@@ -2,6 +2,7 @@
 
 #include "base/byte_writer.h"
 #include "textures/bitmap8_layout.h"
+#include "textures/bitmap_headers.h"
 
 namespace ardunel {
 
@@ -21,21 +22,18 @@ std::vector<uint8_t> EncodeBitmap8(const Bitmap8& bitmap) {
         static_cast<uint32_t>(bitmap.paletteCount) * static_cast<uint32_t>(bmp::kPaletteEntrySize);
     const uint32_t pixelOffset = static_cast<uint32_t>(bmp::kHeadersSize) + paletteBytes;
     ByteWriter out;
-    out.Raw(std::string_view("BM"));
-    out.U32(pixelOffset + rowBytes * height);
-    out.U32(0);
-    out.U32(pixelOffset);
-    out.U32(bmp::kInfoHeaderSizes[0]);
-    out.I32(bitmap.width);
-    out.I32(bitmap.height);
-    out.U16(1); // planes
-    out.U16(bmp::kEightBits);
-    out.U32(bmp::kUncompressed);
-    out.U32(rowBytes * height);
-    out.I32(kPixelsPerMetre);
-    out.I32(kPixelsPerMetre);
-    out.U32(static_cast<uint32_t>(bitmap.paletteCount));
-    out.U32(0); // every colour matters
+    WriteRecord(out, BitmapHeaders{.fileSize = pixelOffset + rowBytes * height,
+                                   .pixelOffset = pixelOffset,
+                                   .infoHeaderSize = bmp::kInfoHeaderSizes[0],
+                                   .width = bitmap.width,
+                                   .height = bitmap.height,
+                                   .bitsPerPixel = bmp::kEightBits,
+                                   .compression = bmp::kUncompressed,
+                                   .imageSize = rowBytes * height,
+                                   .pixelsPerMetreX = kPixelsPerMetre,
+                                   .pixelsPerMetreY = kPixelsPerMetre,
+                                   .coloursUsed = static_cast<uint32_t>(bitmap.paletteCount),
+                                   .coloursImportant = 0}); // every colour matters
     out.Raw(std::span(bitmap.palette).first(paletteBytes));
     for (uint32_t row = 0; row < height; ++row) {
         out.Raw(std::span(bitmap.pixels).subspan(size_t(row) * width, width));

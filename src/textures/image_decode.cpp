@@ -4,6 +4,7 @@
 #include "base/byte_writer.h"
 #include "platform/child_process.h"
 #include "platform/file_system.h"
+#include "textures/bitmap_headers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -111,13 +112,14 @@ std::optional<std::optional<RgbaImage>> ReadMessage(ChildProcess& child) {
 bool UncompressedPixelsComplete(std::span<const uint8_t> file) {
     ByteCursor cursor(file);
     if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
-        const uint32_t offset = cursor.U32At(10);
-        const auto width = static_cast<int32_t>(cursor.U32At(18));
-        const auto height = static_cast<int32_t>(cursor.U32At(22));
-        const uint16_t bits = cursor.U16At(28);
-        const uint32_t compression = cursor.U32At(30);
+        const auto headers = PeekRecord<BitmapHeaders>(cursor);
         if (!cursor.Ok())
             return false;
+        const uint32_t offset = headers.pixelOffset;
+        const int32_t width = headers.width;
+        const int32_t height = headers.height;
+        const uint16_t bits = headers.bitsPerPixel;
+        const uint32_t compression = headers.compression;
         if (compression != 0 && compression != 3) // not plain or bit-field pixels
             return true;
         const uint64_t rowBytes = (uint64_t(std::abs(int64_t{width})) * bits + 31) / 32 * 4;

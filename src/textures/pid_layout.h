@@ -20,8 +20,9 @@ constexpr size_t kPrimaryUsedField = 28;
 
 // The palette table always starts right after the header.
 constexpr uint32_t kPaletteTableOffset = 32;
-// Palette record: size, colour count, key, colours, reserved.
-constexpr size_t kPaletteFixedSize = 16;
+// Palette record: a head (size, colour count, key), the colours, a reserved word.
+constexpr size_t kPaletteHeadSize = 12;
+constexpr size_t kPaletteFixedSize = kPaletteHeadSize + 4;
 constexpr size_t kColourSize = 4;
 
 // Texture entry: fourteen u32 fields.

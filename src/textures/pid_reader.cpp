@@ -2,16 +2,16 @@
 
 #include "base/byte_cursor.h"
 #include "platform/file_system.h"
-#include "textures/pid_entry_record.h"
+#include "textures/pid_records.h"
 
 namespace ardunel {
 
 namespace {
 
 bool ReadPalette(ByteCursor& cursor, PidPalette& palette) {
-    cursor.Skip(4); // the record size, which the count below makes redundant
-    palette.count = cursor.U32();
-    palette.key = cursor.U32();
+    const auto head = TakeRecord<PidPaletteHead>(cursor);
+    palette.count = head.count;
+    palette.key = head.key;
     if (!cursor.CanRead(palette.count, pid::kColourSize))
         return false;
     auto colours = cursor.Take(size_t{palette.count} * pid::kColourSize);
@@ -57,7 +57,7 @@ bool ParseInto(PidDirectory& directory, std::span<const uint8_t> file) {
         return false;
     directory.entries.reserve(entryCount);
     for (uint32_t i = 0; i < entryCount; ++i)
-        directory.entries.push_back(ReadPidEntry(entries));
+        directory.entries.push_back(TakeRecord<PidEntry>(entries));
     if (!entries.Ok())
         return false;
 
@@ -69,15 +69,7 @@ bool ParseInto(PidDirectory& directory, std::span<const uint8_t> file) {
 
 std::optional<PidHeader> ParsePidHeader(std::span<const uint8_t> file) {
     ByteCursor cursor(file);
-    PidHeader header;
-    header.version = cursor.U32At(pid::kVersionField);
-    header.fixedField = cursor.U32At(pid::kFixedValueField);
-    header.entryTableOffset = cursor.U32At(pid::kEntryTableOffsetField);
-    header.entryCount = cursor.U32At(pid::kEntryCountField);
-    header.paletteTableOffset = cursor.U32At(pid::kPaletteTableOffsetField);
-    header.paletteCount = cursor.U32At(pid::kPaletteCountField);
-    header.primarySize = cursor.U32At(pid::kPrimarySizeField);
-    header.primaryUsed = cursor.U32At(pid::kPrimaryUsedField);
+    auto header = TakeRecord<PidHeader>(cursor);
     if (!cursor.Ok())
         return std::nullopt;
     return header;

@@ -2,7 +2,7 @@
 
 #include "base/byte_writer.h"
 #include "platform/file_system.h"
-#include "textures/pid_entry_record.h"
+#include "textures/pid_records.h"
 
 namespace ardunel {
 
@@ -12,25 +12,27 @@ std::vector<uint8_t> SerializePid(const PidDirectory& directory) {
     writer.Zeros(pid::kHeaderSize);
 
     for (const PidPalette& palette : directory.palettes) {
-        writer.U32(static_cast<uint32_t>(pid::kPaletteFixedSize + palette.colours.size()));
-        writer.U32(palette.count);
-        writer.U32(palette.key);
+        WriteRecord(writer, PidPaletteHead{.recordSize = static_cast<uint32_t>(
+                                               pid::kPaletteFixedSize + palette.colours.size()),
+                                           .count = palette.count,
+                                           .key = palette.key});
         writer.Raw(palette.colours);
         writer.U32(palette.reserved);
     }
 
     auto entryTableOffset = static_cast<uint32_t>(writer.Size());
     for (const PidEntry& entry : directory.entries)
-        WritePidEntry(writer, entry);
+        WriteRecord(writer, entry);
 
-    writer.Patch32(pid::kVersionField, pid::kVersion);
-    writer.Patch32(pid::kFixedValueField, pid::kHeaderFixedValue);
-    writer.Patch32(pid::kEntryTableOffsetField, entryTableOffset);
-    writer.Patch32(pid::kEntryCountField, static_cast<uint32_t>(directory.entries.size()));
-    writer.Patch32(pid::kPaletteTableOffsetField, pid::kPaletteTableOffset);
-    writer.Patch32(pid::kPaletteCountField, static_cast<uint32_t>(directory.palettes.size()));
-    writer.Patch32(pid::kPrimarySizeField, directory.primarySize);
-    writer.Patch32(pid::kPrimaryUsedField, directory.primaryUsed);
+    StoreRecord(writer.Bytes().data(),
+                PidHeader{.version = pid::kVersion,
+                          .fixedField = pid::kHeaderFixedValue,
+                          .entryTableOffset = entryTableOffset,
+                          .entryCount = static_cast<uint32_t>(directory.entries.size()),
+                          .paletteTableOffset = pid::kPaletteTableOffset,
+                          .paletteCount = static_cast<uint32_t>(directory.palettes.size()),
+                          .primarySize = directory.primarySize,
+                          .primaryUsed = directory.primaryUsed});
     return std::move(writer.Bytes());
 }
 

@@ -1,6 +1,8 @@
 #include "support/temp_dir.h"
 #include "texture_fixtures.h"
 #include "textures/bitmap8.h"
+#include "textures/bitmap8_writer.h"
+#include "writers/bitmap_file_writer.h"
 
 #include <climits>
 #include <gtest/gtest.h>
@@ -279,6 +281,31 @@ TEST(Bitmap8, ReplacePixelValueChangesOnlyThatIndex) {
     bitmap.pixels = {0, 5, 0, 7};
     ReplacePixelValue(bitmap, 0, 9);
     EXPECT_EQ(bitmap.pixels, (std::vector<uint8_t>{9, 5, 9, 7}));
+}
+
+// The program's writer lays out what the tools' own writer, written apart from it, lays out, and
+// its reader takes the file back whole.
+TEST(Bitmap8, WrittenAsTheIndependentWriterWritesIt) {
+    struct Case {
+        int32_t width;
+        int32_t height;
+        int32_t colours;
+    };
+    for (const Case& c : {Case{5, 3, 3}, Case{8, 2, 256}, Case{1, 1, 1}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Bitmap8 bitmap{.width = c.width, .height = c.height, .paletteCount = c.colours};
+        for (int32_t i = 0; i < c.width * c.height; ++i)
+            bitmap.pixels.push_back(static_cast<uint8_t>(i % c.colours));
+        for (int32_t i = 0; i < c.colours * 4; ++i)
+            bitmap.palette.push_back(static_cast<uint8_t>(i * 7));
+        const std::vector<uint8_t> file = EncodeBitmap8(bitmap);
+        EXPECT_EQ(file, EncodeBitmap8File(c.width, c.height, bitmap.palette, bitmap.pixels));
+        CapturedDiagnostics diagnostics;
+        auto read = ParseBitmap8(file, diagnostics.Get());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->pixels, bitmap.pixels);
+        EXPECT_EQ(read->palette, bitmap.palette);
+    }
 }
 
 } // namespace

@@ -1,34 +1,22 @@
 // True-colour images as image editors write them (PNG, TGA, JPEG, BMP of other depths): decoded
 // in a child process, refused when cut short or absurdly large, reduced to a palette with their
 // alpha as the transparent entry 0.
+#include "support/encoded_images.h"
 #include "support/temp_dir.h"
 #include "textures/image_decode.h"
 #include "textures/palette_sharing.h"
 #include "textures/texture_convert.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
-#include <stb_image_write.h>
 
 namespace ardunel {
 namespace {
 
-// A picture with few colours, transparent in its left quarter when `withAlpha`.
-RgbaImage Picture(int width, int height, bool withAlpha) {
-    RgbaImage image{width, height, std::vector<uint8_t>(size_t(width) * height * 4)};
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint8_t* pixel = &image.rgba[(size_t(y) * width + x) * 4];
-            pixel[0] = static_cast<uint8_t>((x / 4) * 40);
-            pixel[1] = static_cast<uint8_t>((y / 4) * 30);
-            pixel[2] = static_cast<uint8_t>(((x + y) % 3) * 100);
-            pixel[3] = withAlpha && x < width / 4 ? 10 : 255;
-        }
-    }
-    return image;
-}
+using test::Encode;
+using test::Format;
+using test::Picture;
 
 // Every colour of a 64 x 64 gradient differs: more than a palette holds.
 RgbaImage Gradient() {
@@ -42,44 +30,6 @@ RgbaImage Gradient() {
             pixel[3] = 255;
         }
     return image;
-}
-
-void Append(void* context, void* data, int size) {
-    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
-    auto* begin = static_cast<uint8_t*>(data);
-    bytes->insert(bytes->end(), begin, begin + size);
-}
-
-enum class Format { Png, Tga, Bmp, Bmp24, Jpeg };
-
-// The image as stb_image_write writes it; a 24-bit BMP and a JPEG keep no alpha.
-std::vector<uint8_t> Encode(const RgbaImage& image, Format format) {
-    std::vector<uint8_t> bytes;
-    const int w = image.width, h = image.height;
-    const void* data = image.rgba.data();
-    switch (format) {
-    case Format::Png:
-        stbi_write_png_to_func(Append, &bytes, w, h, 4, data, w * 4);
-        break;
-    case Format::Tga:
-        stbi_write_tga_with_rle = 0;
-        stbi_write_tga_to_func(Append, &bytes, w, h, 4, data);
-        break;
-    case Format::Bmp:
-        stbi_write_bmp_to_func(Append, &bytes, w, h, 4, data);
-        break;
-    case Format::Bmp24: {
-        std::vector<uint8_t> rgb;
-        for (size_t i = 0; i < image.rgba.size(); i += 4)
-            rgb.insert(rgb.end(), image.rgba.begin() + long(i), image.rgba.begin() + long(i) + 3);
-        stbi_write_bmp_to_func(Append, &bytes, w, h, 3, rgb.data());
-        break;
-    }
-    case Format::Jpeg:
-        stbi_write_jpg_to_func(Append, &bytes, w, h, 4, data, 100);
-        break;
-    }
-    return bytes;
 }
 
 RgbaImage Opaque(RgbaImage image) {
@@ -328,25 +278,6 @@ TEST(SharePalettes, FewestPalettesThatKeepTheColours) {
         for (const ConvertedTexture& texture : own)
             textures.push_back(&texture);
         EXPECT_EQ(FewestSharedPalettes(textures, c.most), c.expected);
-    }
-}
-
-// Writes the seed corpus of fuzz/fuzz_image_convert.cpp. Run by hand when the decoding changes:
-//   textures_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteImageSeeds*'
-TEST(ImageDecode, DISABLED_WriteImageSeeds) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::path(test::SourceDir()) / "fuzz" / "corpus" / "fuzz_image_convert";
-    fs::create_directories(dir);
-    const RgbaImage picture = Picture(12, 6, true);
-    const std::pair<const char*, Format> seeds[] = {{"alpha.png", Format::Png},
-                                                    {"alpha.tga", Format::Tga},
-                                                    {"alpha.bmp", Format::Bmp},
-                                                    {"colour.bmp", Format::Bmp24},
-                                                    {"colour.jpg", Format::Jpeg}};
-    for (const auto& [name, format] : seeds) {
-        test::TempDir scratch;
-        fs::copy_file(scratch.Write(name, Encode(picture, format)), dir / name,
-                      fs::copy_options::overwrite_existing);
     }
 }
 

@@ -4,66 +4,29 @@
 #include "support/page_reference.h"
 #include "support/temp_dir.h"
 #include "support/texture_level.h"
+#include "support/texture_pages_fixture.h"
 #include "textures/level_texture_image.h"
 #include "textures/pid_reader.h"
 #include "textures/pid_writer.h"
 #include "textures/texture_add.h"
 #include "textures/texture_page_picture.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace ardunel {
 namespace {
 
-constexpr uint32_t kBlock = 0x20000;
-
-PidPalette Palette(uint32_t count, uint32_t seed) {
-    PidPalette palette;
-    palette.count = count;
-    for (uint32_t i = 0; i < count * 4; ++i)
-        palette.colours.push_back(static_cast<uint8_t>(i * 37 + seed * 101));
-    return palette;
-}
-
-PidEntry Entry(uint32_t offset, uint32_t width, uint32_t height, uint32_t pitch, int32_t palette,
-               TextureId id) {
-    PidEntry entry;
-    entry.swpOffset = offset;
-    entry.width = width;
-    entry.height = height;
-    entry.pitch = pitch;
-    entry.bitsPerPixel = 8;
-    entry.paletteIndex = palette;
-    entry.id = id;
-    return entry;
-}
-
-// Entries of every kind a page may hold, in two and a half blocks of pages.
-PidDirectory MixedDirectory() {
-    PidDirectory directory;
-    directory.palettes = {Palette(256, 1), Palette(4, 2)};
-    auto& e = directory.entries;
-    e.push_back(Entry(8, 64, 32, 512, 0, 1));                   // left page of block 0
-    e.push_back(Entry(256 + 16 * 512 + 64, 32, 32, 512, 1, 2)); // right page, four colours
-    e.back().transparency = pid::kTransparentEntryZero;
-    e.push_back(Entry(kBlock + 200 * 512 + 40, 16, 16, 512, -1, 3)); // no palette: grey
-    e.push_back(Entry(kBlock + 100 * 512, 128, 8, 256, 0, 4));       // another layout's pitch
-    e.push_back(Entry(kBlock + 240, 32, 8, 512, 0, 5));              // across the page edge
-    e.push_back(Entry(2 * kBlock + 512 * 3, 8, 8, 512, 0, 6));       // in the partial block
-    e.push_back(Entry(16, 16, 16, 512, 0, 7));                       // over entry 1's corner
-    e.push_back(MakePackingRecord(0, 4));
-    return directory;
-}
+using test::Entry;
+using test::kBlock;
+using test::MixedDirectory;
+using test::Palette;
 
 struct PagesOnDisk {
     test::TempDir dir;
     std::string path;
     std::vector<uint8_t> bytes;
 
-    explicit PagesOnDisk(size_t size) : bytes(size) {
-        for (size_t i = 0; i < size; ++i)
-            bytes[i] = static_cast<uint8_t>(i * 7 + i / 512);
+    explicit PagesOnDisk(size_t size) : bytes(test::PatternPages(size)) {
         path = dir.Write("level-130.swp", bytes);
     }
 };
@@ -231,25 +194,6 @@ RgbaImage Pattern(int width, int height, uint32_t seed) {
 
 // One encoder makes the pictures of a run in turn; each must decode to its image alone, whatever
 // came before it.
-// Writes the seed of fuzz/fuzz_texture_pages.cpp: the mixed directory and its pages. Run by hand
-// when the layout changes:
-//   textures_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteTexturePagesSeed*'
-TEST(TexturePagePicture, DISABLED_WriteTexturePagesSeed) {
-    namespace fs = std::filesystem;
-    const std::vector<uint8_t> pid = SerializePid(MixedDirectory());
-    PagesOnDisk swp(2 * kBlock + kBlock / 2);
-    std::vector<uint8_t> seed;
-    for (int i = 0; i < 4; ++i)
-        seed.push_back(static_cast<uint8_t>(pid.size() >> (8 * i)));
-    seed.insert(seed.end(), pid.begin(), pid.end());
-    seed.insert(seed.end(), swp.bytes.begin(), swp.bytes.end());
-    const fs::path dir = fs::path(test::SourceDir()) / "fuzz" / "corpus" / "fuzz_texture_pages";
-    fs::create_directories(dir);
-    test::TempDir scratch;
-    fs::copy_file(scratch.Write("mixed", seed), dir / "mixed",
-                  fs::copy_options::overwrite_existing);
-}
-
 TEST(QuickPngEncoder, EachImageDecodesToItselfAfterOthers) {
     RgbaImage flat{256, 256, std::vector<uint8_t>(256 * 256 * 4, 0)};
     for (size_t i = 3; i < flat.rgba.size(); i += 4)
