@@ -1,7 +1,7 @@
 // Save journals: the next run reads whatever a killed save, a crash or a damaged disk left. A
 // journal is either refused or read whole, and one that is read writes back to the same bytes
 // (nothing of it is lost or made up on the way). Seeds: fuzz/corpus/fuzz_save_journal, written by
-//   level_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteSeedCorpus*'
+//   write_fuzz_seeds fuzz/corpus
 #include "level/save_journal.h"
 
 #include <algorithm>

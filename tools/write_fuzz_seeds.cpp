@@ -1,15 +1,16 @@
 // Writes the seed corpora of the fuzz targets from the project's own writers, assimp's exporter
 // and the tests' fixtures:
 //   write_fuzz_seeds CORPUS_DIR
-// gives CORPUS_DIR/<target>/<seed> for the model, image and texture page targets; scripts/fuzz
-// starts each target from fuzz/corpus/<target>. Run it with CORPUS_DIR fuzz/corpus when a format
-// changes, and commit what changed. Seeds of the same name are replaced, others kept. Exits with
-// 1, and says which seed, when one cannot be made or written.
+// gives CORPUS_DIR/<target>/<seed> for the model, image, texture page and save journal targets;
+// scripts/fuzz starts each target from fuzz/corpus/<target>. Run it with CORPUS_DIR fuzz/corpus
+// when a format changes, and commit what changed. Seeds of the same name are replaced, others kept.
+// Exits with 1, and says which seed, when one cannot be made or written.
 
 #include "import/assimp_load.h"
 #include "import/three_ds_wire.h"
 #include "support/assimp_scene.h"
 #include "support/encoded_images.h"
+#include "support/sample_journals.h"
 #include "support/temp_dir.h"
 #include "support/texture_pages_fixture.h"
 #include "textures/pid_writer.h"
@@ -176,6 +177,14 @@ void WriteTexturePagesSeed(SeedWriter& seeds) {
     seeds.Write("fuzz_texture_pages", "mixed", seed);
 }
 
+// Journals are read relative to the folder they lie in; the target reads them in one of its own.
+void WriteSaveJournalSeeds(SeedWriter& seeds) {
+    const std::pair<const char*, SaveJournal> journals[] = {
+        {"empty", SaveJournal{}}, {"import", test::ImportJournal()}, {"wide", test::WideJournal()}};
+    for (const auto& [name, journal] : journals)
+        seeds.Write("fuzz_save_journal", name, EncodeSaveJournal(journal, test::kJournalFolder));
+}
+
 } // namespace
 } // namespace ardunel
 
@@ -189,5 +198,6 @@ int main(int argc, char** argv) {
     ardunel::WriteWireSeeds(seeds);
     ardunel::WriteImageSeeds(seeds);
     ardunel::WriteTexturePagesSeed(seeds);
+    ardunel::WriteSaveJournalSeeds(seeds);
     return seeds.Ok() ? 0 : 1;
 }

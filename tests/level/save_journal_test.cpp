@@ -1,5 +1,6 @@
 #include "base/byte_writer.h"
 #include "level/save_journal.h"
+#include "support/sample_journals.h"
 #include "support/temp_dir.h"
 
 #include <cstring>
@@ -10,53 +11,13 @@
 namespace ardunel {
 namespace {
 
-constexpr const char* kFolder = "/levels";
+using test::ImportJournal;
+using test::kJournalFolder;
+using test::WideJournal;
+constexpr const char* kFolder = kJournalFolder;
 
 JournalFile Named(LevelFileRole role, std::string path, std::string linkTarget = {}) {
     return {role, std::move(path), std::move(linkTarget)};
-}
-
-// What the import of a model with two new textures leaves to do once it has committed: the
-// pages lie in the game's folder, the geometry is a link.
-SaveJournal ImportJournal() {
-    SaveJournal journal;
-    journal.moves = {
-        {Named(LevelFileRole::Geometry, "/levels/sample.grf", "/models/real.grf"), 5000, true, 4000,
-         1'797'405'540'241'280'430},
-        {Named(LevelFileRole::Scene, "/levels/sample.scn"), 120, true, 120, 7},
-        {Named(LevelFileRole::TextureDirectory, "/levels/sub/sample-130.pid"), 900, false, 0, 0}};
-    journal.patched = {
-        {Named(LevelFileRole::TexturePages, "/game/sample-130.swp"),
-         0x40000,
-         1'797'405'540'241'280'430,
-         0x60000,
-         0xCAFEF00D,
-         {{0x20000, std::vector<uint8_t>(300, 0x5A)}, {0x30000, {1, 2, 3}}, {7, {}}}},
-        {Named(LevelFileRole::Compressed, "/levels/sample-130.spz"),
-         4096,
-         -1,
-         4096,
-         0,
-         {{0, {0x00, 0x00, 0x06, 0x00}}}}};
-    journal.timeFrom = Named(LevelFileRole::Compressed, "/levels/sample-130.spz");
-    journal.timeTo = Named(LevelFileRole::TexturePages, "/game/sample-130.swp");
-    journal.backupUnfinished = "/levels/.ardunel-backups/.sample-20261216T041429Z.ardunel-new";
-    journal.backupDirectory = "/levels/.ardunel-backups/sample-20261216T041429Z";
-    return journal;
-}
-
-// Offsets and sizes beyond 4 GiB, names with bytes outside ASCII.
-SaveJournal WideJournal() {
-    SaveJournal journal;
-    journal.moves = {{Named(LevelFileRole::Geometry, "/levels/\xc3\xa9t\xc3\xa9.grf"),
-                      0x1'0000'0000ull, true, 0xFFFF'FFFF'FFFFull, -5}};
-    journal.patched = {{Named(LevelFileRole::TexturePages, "/l/big-130.swp"),
-                        0xFFFF'FFFF'0001ull,
-                        0,
-                        0x1'2345'6789'0000ull,
-                        0xFFFFFFFF,
-                        {{0xFFFF'FFFF'0000ull, {9}}}}};
-    return journal;
 }
 
 TEST(SaveJournal, EncodedJournalsDecodeToThemselves) {
@@ -268,21 +229,6 @@ TEST(SaveJournal, GrowthChecksumIsThatOfTheBytesWritten) {
         const auto expected = static_cast<uint32_t>(
             crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
         EXPECT_EQ(GrowthChecksum(c.patches, c.from, c.to), expected) << c.what;
-    }
-}
-
-// Writes the seed corpus of fuzz/fuzz_save_journal.cpp. Run by hand when the journal changes:
-//   level_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteSeedCorpus*'
-TEST(SaveJournal, DISABLED_WriteSeedCorpus) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::path(test::SourceDir()) / "fuzz" / "corpus" / "fuzz_save_journal";
-    fs::create_directories(dir);
-    const std::pair<const char*, SaveJournal> seeds[] = {
-        {"empty", SaveJournal{}}, {"import", ImportJournal()}, {"wide", WideJournal()}};
-    for (const auto& [name, journal] : seeds) {
-        test::TempDir scratch;
-        fs::copy_file(scratch.Write(name, EncodeSaveJournal(journal, kFolder)), dir / name,
-                      fs::copy_options::overwrite_existing);
     }
 }
 
