@@ -3,14 +3,14 @@
 // line runs it (the log to a file, no window), for the ratio of the two. Then 100,000 lines
 // logged into the window alone, and how long the window takes to answer an event while it holds
 // them.
-#include "app/context.h"
+#include "actions/context.h"
+#include "actions/import_action.h"
 #include "bench_support.h"
 #include "gui/message_window.h"
 #include "gui/qt_user_interface.h"
-#include "import/import_action.h"
-#include "platform/scripted_user_interface.h"
 #include "support/text_model.h"
 #include "support/texture_level.h"
+#include "ui/scripted_user_interface.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

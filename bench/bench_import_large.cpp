@@ -1,16 +1,16 @@
 // Importing a small model into a level of a million instances, against loading, saving and
 // verifying the same level, and the peak memory of the import. See bench/README.md for how to
 // run it and what the figures mean.
-#include "app/context.h"
+#include "actions/context.h"
+#include "actions/import_action.h"
 #include "bench_support.h"
-#include "import/import_action.h"
+#include "formats/container/container.h"
+#include "formats/textures/pid_writer.h"
+#include "formats/textures/texture_id.h"
 #include "level/level_files.h"
 #include "level/level_save.h"
 #include "platform/file_system.h"
-#include "platform/scripted_user_interface.h"
-#include "scene/container.h"
-#include "textures/pid_writer.h"
-#include "textures/texture_id.h"
+#include "ui/scripted_user_interface.h"
 #include "verify/support_lists.h"
 #include "verify/verify_level.h"
 

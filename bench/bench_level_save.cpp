@@ -3,13 +3,13 @@
 // another file system (nothing can be linked there), and the way levels were written before the
 // save became one transaction (each whole file written to a temporary file and renamed, the
 // pages written in place; no journal, no backup), for the ratio of the two.
-#include "app/context.h"
+#include "actions/context.h"
+#include "actions/import_action.h"
 #include "bench_support.h"
-#include "import/import_action.h"
 #include "level/level_change.h"
 #include "level/level_save.h"
 #include "platform/file_system.h"
-#include "platform/scripted_user_interface.h"
+#include "ui/scripted_user_interface.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // Merging an import set into a level, at two sizes ten times apart: the merge looks names up
 // through indexes, so ten times the objects should cost about ten times the time (target: at
 // most 12x). See bench/README.md.
-#include "app/context.h"
+#include "actions/context.h"
 #include "bench_support.h"
 #include "import/merge.h"
-#include "platform/scripted_user_interface.h"
+#include "ui/scripted_user_interface.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,12 +4,12 @@
 // process (reading the level, drawing and encoding 256 PNGs, writing them with the index); the
 // drawing and encoding alone run in this process for comparison.
 #include "bench_support.h"
+#include "formats/container/container.h"
+#include "formats/textures/level_texture_image.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/pid_writer.h"
+#include "formats/textures/texture_page_picture.h"
 #include "platform/diagnostics.h"
-#include "scene/container.h"
-#include "textures/level_texture_image.h"
-#include "textures/pid_reader.h"
-#include "textures/pid_writer.h"
-#include "textures/texture_page_picture.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

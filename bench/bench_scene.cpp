@@ -1,7 +1,7 @@
 // Loading and writing a large geometry file, against reading and copying its bytes, and the
 // peak memory of a load. See bench/README.md for how to run it and what the figures mean.
+#include "formats/container/container.h"
 #include "platform/file_system.h"
-#include "scene/container.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -2,16 +2,16 @@
 // placed, the images written into the SWP, the directory written, the SWP padded and the SPZ
 // updated. Compared with copying the same number of pixel bytes from one file to another (read,
 // write, flush to disk). The scan that queues the textures is measured on its own.
-#include "app/context.h"
-#include "app/environments.h"
+#include "actions/context.h"
+#include "actions/environments.h"
 #include "base/byte_writer.h"
 #include "bench_support.h"
+#include "formats/textures/pid_writer.h"
 #include "level/level_files.h"
 #include "level/level_save.h"
-#include "platform/scripted_user_interface.h"
-#include "scene/scene.h"
-#include "textures/pid_writer.h"
+#include "model/scene.h"
 #include "textures/texture_add.h"
+#include "ui/scripted_user_interface.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

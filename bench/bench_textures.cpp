@@ -2,11 +2,11 @@
 // with the two packers, then writing the images, the directory and the padding. Compared with
 // copying the same number of bytes from one file to another (read, write, flush to disk).
 #include "bench_support.h"
+#include "formats/textures/pid_writer.h"
 #include "level/level_change.h"
 #include "level/level_save.h"
 #include "platform/file_system.h"
 #include "textures/pid_update.h"
-#include "textures/pid_writer.h"
 #include "textures/texture_add.h"
 
 #include <benchmark/benchmark.h>

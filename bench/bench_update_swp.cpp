@@ -1,15 +1,15 @@
 // An SWP update of a level that already holds every texture it names, against reading the level's
 // texture directory and the parts of its geometry file that name textures. See bench/README.md.
-#include "app/context.h"
+#include "actions/context.h"
+#include "actions/update_swp_action.h"
 #include "base/byte_cursor.h"
+#include "formats/container/container.h"
+#include "formats/container/container_layout.h"
+#include "formats/textures/pid_writer.h"
+#include "formats/textures/texture_id.h"
 #include "level/level_files.h"
 #include "platform/file_system.h"
-#include "platform/scripted_user_interface.h"
-#include "scene/container.h"
-#include "scene/container_layout.h"
-#include "textures/pid_writer.h"
-#include "textures/texture_id.h"
-#include "textures/update_swp_action.h"
+#include "ui/scripted_user_interface.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // 8-bit bitmaps: the header checks for every info header size, the palette, the padded pixel
 // rows, top-down rows, the RLE8 decoder, and the palette operations the texture add runs on what
 // the reader returns.
+#include "formats/bitmaps/bitmap8.h"
+#include "formats/textures/texture_packer.h"
 #include "platform/diagnostics.h"
-#include "textures/bitmap8.h"
-#include "textures/texture_packer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // The converted texture must hold only indices of its palette. Seeds: fuzz/corpus/
 // fuzz_image_convert, small PNG, TGA, BMP and JPEG files written by
 //   write_fuzz_seeds fuzz/corpus
-#include "textures/image_decode.h"
+#include "formats/bitmaps/image_decode.h"
 #include "textures/texture_convert.h"
 
 #include <algorithm>

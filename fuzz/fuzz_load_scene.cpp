@@ -1,8 +1,8 @@
 // Loads the input as a geometry file, plain or compressed, and writes back what loaded.
+#include "formats/container/container.h"
+
 #include <cstddef>
 #include <cstdint>
-
-#include "scene/container.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const ardunel::Diagnostics quiet;

@@ -1,8 +1,8 @@
 // Texture directories: the reader, a write and read back, and setting up the page packers from
 // what was read (a damaged packing record must be refused, never loop or exhaust memory).
-#include "textures/pid_reader.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/pid_writer.h"
 #include "textures/pid_update.h"
-#include "textures/pid_writer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // A texture and its opacity map as the texture add meets them: two 8-bit bitmaps of any sizes and
 // palettes, the opacity applied and the mip chain made. The input is a 16-bit little-endian
 // length, the texture bitmap of that length, then the opacity map.
+#include "formats/bitmaps/bitmap8.h"
 #include "platform/diagnostics.h"
-#include "textures/bitmap8.h"
 #include "textures/texture_image.h"
 
 #include <cstddef>

@@ -1,9 +1,9 @@
 // Texture pages drawn as pictures from a texture directory and pages that may disagree: any
 // directory the reader takes, laid out on pages of any length, every page of the layout drawn.
 // The input is a 32-bit little-endian length, the directory of that length, then the pages.
-#include "textures/pid_reader.h"
-#include "textures/swp_file.h"
-#include "textures/texture_page_picture.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/swp_file.h"
+#include "formats/textures/texture_page_picture.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Text models: sections, geometry, object lines and the kscripts section.
-#include "app/context.h"
+#include "actions/context.h"
 #include "import/tpm_reader.h"
-#include "platform/scripted_user_interface.h"
 #include "platform/text_file.h"
+#include "ui/scripted_user_interface.h"
 
 #include <cstddef>
 #include <cstdint>

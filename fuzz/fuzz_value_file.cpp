@@ -1,8 +1,8 @@
 // Value files: the KScript text language, its error report and the known-name normalisation.
-#include "app/context.h"
-#include "platform/scripted_user_interface.h"
+#include "actions/context.h"
+#include "formats/values/value_file.h"
 #include "platform/text_file.h"
-#include "values/value_file.h"
+#include "ui/scripted_user_interface.h"
 #include "verify/known_value_names.h"
 
 #include <cstddef>

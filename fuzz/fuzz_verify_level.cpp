@@ -1,8 +1,8 @@
 // Runs the checks of a level verification over a level whose geometry file and texture
 // directory come from the input: four bytes give the directory's length (little-endian), the
 // directory follows, and the rest is the geometry file.
-#include "scene/container.h"
-#include "textures/pid_reader.h"
+#include "formats/container/container.h"
+#include "formats/textures/pid_reader.h"
 #include "verify/class_rules.h"
 #include "verify/instance_references.h"
 #include "verify/level_checks.h"

@@ -6,6 +6,7 @@
 // when a format changes, and commit what changed. Seeds of the same name are replaced, others kept.
 // Exits with 1, and says which seed, when one cannot be made or written.
 
+#include "formats/textures/pid_writer.h"
 #include "import/assimp_load.h"
 #include "import/three_ds_wire.h"
 #include "support/assimp_scene.h"
@@ -13,7 +14,6 @@
 #include "support/sample_journals.h"
 #include "support/temp_dir.h"
 #include "support/texture_pages_fixture.h"
-#include "textures/pid_writer.h"
 #include "three_ds_fixture.h"
 
 #include <algorithm>

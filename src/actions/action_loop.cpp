@@ -1,6 +1,6 @@
-#include "app/action_loop.h"
+#include "actions/action_loop.h"
 
-#include "app/context.h"
+#include "actions/context.h"
 #include "base/paths.h"
 #include "level/level_backup.h"
 #include "level/level_locator.h"

@@ -1,4 +1,4 @@
-#include "app/context.h"
+#include "actions/context.h"
 
 namespace ardunel {
 

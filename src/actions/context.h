@@ -6,7 +6,7 @@
 #include "level/level_save.h"
 #include "platform/action_progress.h"
 #include "platform/diagnostics.h"
-#include "platform/user_interface.h"
+#include "ui/user_interface.h"
 #include "verify/support_lists.h"
 
 #include <atomic>

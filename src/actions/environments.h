@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/context.h"
+#include "actions/context.h"
 #include "extract/extract_model.h"
 #include "textures/texture_add.h"
 

@@ -1,7 +1,7 @@
-#include "extract/extract_action.h"
+#include "actions/extract_action.h"
 
-#include "app/context.h"
-#include "app/environments.h"
+#include "actions/context.h"
+#include "actions/environments.h"
 #include "extract/extract_model.h"
 
 namespace ardunel {

@@ -1,6 +1,6 @@
-#include "app/level_access.h"
+#include "actions/level_access.h"
 
-#include "app/context.h"
+#include "actions/context.h"
 
 namespace ardunel {
 

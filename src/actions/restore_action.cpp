@@ -1,8 +1,8 @@
-#include "app/restore_action.h"
+#include "actions/restore_action.h"
 
-#include "app/context.h"
-#include "app/level_access.h"
-#include "app/save_gate.h"
+#include "actions/context.h"
+#include "actions/level_access.h"
+#include "actions/save_gate.h"
 #include "base/paths.h"
 #include "level/level_backup.h"
 #include "level/level_files.h"

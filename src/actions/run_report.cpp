@@ -1,4 +1,4 @@
-#include "app/run_report.h"
+#include "actions/run_report.h"
 
 #include "base/version.h"
 

@@ -1,8 +1,8 @@
-#include "app/save_gate.h"
+#include "actions/save_gate.h"
 
-#include "app/context.h"
+#include "actions/context.h"
+#include "formats/container/container.h"
 #include "level/change_summary.h"
-#include "scene/container.h"
 #include "verify/verify_level.h"
 
 namespace ardunel {

@@ -1,10 +1,10 @@
-#include "app/action_loop.h"
-#include "app/context.h"
-#include "app/level_access.h"
-#include "app/restore_action.h"
-#include "extract/extract_action.h"
-#include "import/import_action.h"
-#include "textures/update_swp_action.h"
+#include "actions/action_loop.h"
+#include "actions/context.h"
+#include "actions/extract_action.h"
+#include "actions/import_action.h"
+#include "actions/level_access.h"
+#include "actions/restore_action.h"
+#include "actions/update_swp_action.h"
 #include "verify/verify_level.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "cli/command_run.h"
 
-#include "app/run_report.h"
+#include "actions/run_report.h"
 #include "base/paths.h"
 #include "cli/exit_codes.h"
 #include "platform/file_system.h"

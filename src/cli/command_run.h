@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/context.h"
+#include "actions/context.h"
 #include "cli/command_options.h"
-#include "platform/scripted_user_interface.h"
+#include "ui/scripted_user_interface.h"
 #include "verify/level_figures.h"
 
 #include <functional>

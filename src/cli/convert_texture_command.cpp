@@ -3,13 +3,13 @@
 #include "base/strings.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
+#include "formats/bitmaps/bitmap8_writer.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/texture_packer.h"
 #include "level/level_files.h"
 #include "level/level_locator.h"
 #include "platform/file_system.h"
-#include "textures/bitmap8_writer.h"
-#include "textures/pid_reader.h"
 #include "textures/texture_convert.h"
-#include "textures/texture_packer.h"
 
 #include <algorithm>
 #include <optional>

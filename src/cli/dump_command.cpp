@@ -1,7 +1,7 @@
 #include "cli/dump_command.h"
 
 #include "cli/exit_codes.h"
-#include "scene/container.h"
+#include "formats/container/container.h"
 
 #include <nlohmann/json.hpp>
 #include <string>

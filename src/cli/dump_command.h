@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/command_options.h"
+#include "model/scene.h"
 #include "platform/diagnostics.h"
-#include "scene/scene.h"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>

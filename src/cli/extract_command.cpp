@@ -1,7 +1,7 @@
 #include "cli/extract_command.h"
 
-#include "app/environments.h"
-#include "app/level_access.h"
+#include "actions/environments.h"
+#include "actions/level_access.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
 #include "extract/extract_model.h"

@@ -1,11 +1,11 @@
 #include "cli/import_command.h"
 
-#include "app/context.h"
-#include "app/save_gate.h"
+#include "actions/context.h"
+#include "actions/import_action.h"
+#include "actions/save_gate.h"
 #include "base/strings.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
-#include "import/import_action.h"
 #include "import/import_options.h"
 #include "level/level_locator.h"
 

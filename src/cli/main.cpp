@@ -1,5 +1,5 @@
-#include "app/action_loop.h"
-#include "app/context.h"
+#include "actions/action_loop.h"
+#include "actions/context.h"
 #include "base/paths.h"
 #include "base/problem_codes.h"
 #include "base/version.h"

@@ -1,15 +1,15 @@
 #include "cli/pages_command.h"
 
-#include "app/level_access.h"
+#include "actions/level_access.h"
 #include "base/paths.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
+#include "formats/container/container.h"
+#include "formats/textures/level_texture_image.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/texture_page_picture.h"
 #include "level/level_locator.h"
 #include "platform/file_system.h"
-#include "scene/container.h"
-#include "textures/level_texture_image.h"
-#include "textures/pid_reader.h"
-#include "textures/texture_page_picture.h"
 #include "verify/level_stats.h"
 
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "cli/pid_dump_command.h"
 
 #include "cli/exit_codes.h"
+#include "formats/textures/pid_reader.h"
 #include "platform/file_system.h"
-#include "textures/pid_reader.h"
 
 #include <nlohmann/json.hpp>
 

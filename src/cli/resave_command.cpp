@@ -1,7 +1,7 @@
 #include "cli/resave_command.h"
 
 #include "cli/exit_codes.h"
-#include "scene/container.h"
+#include "formats/container/container.h"
 
 namespace ardunel {
 

@@ -1,7 +1,7 @@
 #include "cli/restore_command.h"
 
-#include "app/context.h"
-#include "app/restore_action.h"
+#include "actions/context.h"
+#include "actions/restore_action.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
 #include "level/level_locator.h"

@@ -1,12 +1,12 @@
 #include "cli/stats_command.h"
 
-#include "app/level_access.h"
+#include "actions/level_access.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
+#include "formats/container/container.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/swp_file.h"
 #include "level/level_locator.h"
-#include "scene/container.h"
-#include "textures/pid_reader.h"
-#include "textures/swp_file.h"
 #include "verify/level_stats.h"
 
 #include <cinttypes>

@@ -1,10 +1,10 @@
 #include "cli/update_swp_command.h"
 
+#include "actions/update_swp_action.h"
 #include "base/paths.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
 #include "level/level_locator.h"
-#include "textures/update_swp_action.h"
 
 namespace ardunel {
 

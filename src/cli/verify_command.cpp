@@ -1,6 +1,6 @@
 #include "cli/verify_command.h"
 
-#include "app/level_access.h"
+#include "actions/level_access.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
 #include "level/level_locator.h"

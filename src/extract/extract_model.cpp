@@ -2,13 +2,13 @@
 
 #include "base/report.h"
 #include "extract/model_export.h"
+#include "formats/container/container.h"
+#include "formats/textures/level_texture_image.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/swp_file.h"
 #include "platform/diagnostics.h"
 #include "platform/file_system.h"
-#include "platform/user_interface.h"
-#include "scene/container.h"
-#include "textures/level_texture_image.h"
-#include "textures/pid_reader.h"
-#include "textures/swp_file.h"
+#include "ui/user_interface.h"
 
 #include <algorithm>
 #include <cinttypes>

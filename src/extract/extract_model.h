@@ -1,8 +1,8 @@
 #pragma once
 
 #include "level/level_files.h"
-#include "platform/user_interface.h"
-#include "scene/scene.h"
+#include "model/scene.h"
+#include "ui/user_interface.h"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 
 #include "base/paths.h"
 #include "base/strings.h"
+#include "formats/textures/level_texture_image.h"
 #include "import/model_axes.h"
 #include "import/three_ds_convert.h"
-#include "textures/level_texture_image.h"
 #include "textures/texture_add.h"
 
 #include <algorithm>

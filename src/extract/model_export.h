@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scene/scene.h"
-#include "textures/image_decode.h"
-#include "textures/texture_id.h"
+#include "formats/bitmaps/image_decode.h"
+#include "formats/textures/texture_id.h"
+#include "model/scene.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "gui/action_chooser.h"
 
-#include "platform/user_interface.h"
+#include "ui/user_interface.h"
 
 #include <QButtonGroup>
 #include <QDragEnterEvent>

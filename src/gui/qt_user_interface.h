@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/user_interface.h"
+#include "ui/user_interface.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

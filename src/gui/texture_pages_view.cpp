@@ -1,8 +1,8 @@
 #include "gui/texture_pages_view.h"
 
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/texture_page_picture.h"
 #include "gui/qt_text.h"
-#include "textures/pid_reader.h"
-#include "textures/texture_page_picture.h"
 
 #include <QAbstractListModel>
 #include <QCache>

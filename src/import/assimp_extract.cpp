@@ -1,9 +1,9 @@
 #include "import/assimp_extract.h"
 
+#include "formats/bitmaps/image_decode.h"
+#include "formats/textures/level_texture_image.h"
 #include "import/three_ds_extract.h"
 #include "import/three_ds_wire.h"
-#include "textures/image_decode.h"
-#include "textures/level_texture_image.h"
 
 #include <algorithm>
 #include <assimp/material.h>

@@ -1,7 +1,7 @@
 #include "import/import_options.h"
 
 #include "base/settings.h"
-#include "platform/user_interface.h"
+#include "ui/user_interface.h"
 
 #include <cmath>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "level/change_summary.h"
-#include "scene/scene.h"
+#include "model/scene.h"
 #include "textures/pending_texture.h"
 
 #include <absl/container/btree_map.h>

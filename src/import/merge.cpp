@@ -2,7 +2,7 @@
 
 #include "base/first_by_name.h"
 #include "base/report.h"
-#include "values/value_names.h"
+#include "model/value_names.h"
 #include "verify/known_value_names.h"
 
 #include <absl/container/flat_hash_map.h>

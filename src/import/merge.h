@@ -2,7 +2,7 @@
 
 #include "import/import_options.h"
 #include "import/import_set.h"
-#include "scene/scene.h"
+#include "model/scene.h"
 #include "verify/support_lists.h"
 
 namespace ardunel {

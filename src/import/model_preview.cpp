@@ -2,12 +2,12 @@
 
 #include "base/paths.h"
 #include "base/report.h"
+#include "formats/container/container.h"
 #include "import/assimp_load.h"
 #include "import/three_ds_load.h"
 #include "import/tpm_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/file_system.h"
-#include "scene/container.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "base/report.h"
 #include "import/three_ds_model.h"
+#include "model/scene.h"
 #include "platform/child_process.h"
-#include "scene/scene.h"
 
 #include <array>
 #include <functional>

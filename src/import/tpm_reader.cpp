@@ -2,9 +2,9 @@
 
 #include "base/report.h"
 #include "base/strings.h"
+#include "formats/values/formatted_input.h"
+#include "formats/values/value_file.h"
 #include "platform/text_file.h"
-#include "values/formatted_input.h"
-#include "values/value_file.h"
 
 #include <cstdint>
 #include <optional>

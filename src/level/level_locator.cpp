@@ -3,7 +3,7 @@
 #include "base/paths.h"
 #include "base/settings.h"
 #include "platform/file_system.h"
-#include "platform/user_interface.h"
+#include "ui/user_interface.h"
 
 #include <cstdio>
 

@@ -2,12 +2,12 @@
 
 #include "base/paths.h"
 #include "base/strings.h"
+#include "formats/container/container.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/swp_file.h"
 #include "level/level_backup.h"
+#include "model/scene.h"
 #include "platform/file_system.h"
-#include "scene/container.h"
-#include "scene/scene.h"
-#include "textures/pid_reader.h"
-#include "textures/swp_file.h"
 
 #include <algorithm>
 

@@ -1,5 +1,4 @@
-#include "values/value.h"
-
+#include "model/value.h"
 
 namespace ardunel {
 

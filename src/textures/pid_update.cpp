@@ -1,8 +1,8 @@
 #include "textures/pid_update.h"
 
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/pid_writer.h"
 #include "platform/file_system.h"
-#include "textures/pid_reader.h"
-#include "textures/pid_writer.h"
 
 #include <algorithm>
 #include <cinttypes>

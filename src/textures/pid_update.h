@@ -1,8 +1,8 @@
 #pragma once
 
-#include "textures/pid_directory.h"
-#include "textures/swp_file.h"
-#include "textures/texture_packer.h"
+#include "formats/textures/pid_directory.h"
+#include "formats/textures/swp_file.h"
+#include "formats/textures/texture_packer.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "base/report.h"
+#include "formats/textures/texture_id.h"
 #include "level/change_summary.h"
 #include "platform/diagnostics.h"
-#include "platform/user_interface.h"
 #include "textures/pending_texture.h"
 #include "textures/pid_update.h"
-#include "textures/texture_id.h"
+#include "ui/user_interface.h"
 #include "verify/support_lists.h"
 
 #include <set>

@@ -1,7 +1,7 @@
 #include "textures/texture_convert.h"
 
 #include "base/strings.h"
-#include "textures/texture_packer.h"
+#include "formats/textures/texture_packer.h"
 
 #include <algorithm>
 #include <array>

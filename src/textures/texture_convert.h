@@ -1,8 +1,8 @@
 #pragma once
 
+#include "formats/bitmaps/bitmap8.h"
+#include "formats/bitmaps/image_decode.h"
 #include "platform/action_progress.h"
-#include "textures/bitmap8.h"
-#include "textures/image_decode.h"
 
 #include <optional>
 #include <span>

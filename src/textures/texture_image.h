@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textures/bitmap8.h"
+#include "formats/bitmaps/bitmap8.h"
 
 #include <cstdint>
 #include <vector>

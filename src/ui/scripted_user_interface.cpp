@@ -1,4 +1,4 @@
-#include "platform/scripted_user_interface.h"
+#include "ui/scripted_user_interface.h"
 
 namespace ardunel {
 

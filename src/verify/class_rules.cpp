@@ -1,6 +1,6 @@
 #include "verify/class_rules.h"
 
-#include "textures/texture_id.h"
+#include "formats/textures/texture_id.h"
 #include "verify/name_pattern.h"
 #include "verify/verification_state.h"
 

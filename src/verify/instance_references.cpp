@@ -1,7 +1,7 @@
 #include "verify/instance_references.h"
 
 #include "base/message_log.h"
-#include "values/value_names.h"
+#include "model/value_names.h"
 #include "verify/name_pattern.h"
 #include "verify/value_rules.h"
 #include "verify/verification_state.h"

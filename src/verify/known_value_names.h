@@ -1,6 +1,6 @@
 #pragma once
 
-#include "values/value.h"
+#include "model/value.h"
 #include "verify/support_lists.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "verify/level_checks.h"
 
 #include "base/strings.h"
-#include "scene/scene.h"
-#include "values/value_names.h"
+#include "model/scene.h"
+#include "model/value_names.h"
 #include "verify/class_rules.h"
 #include "verify/instance_references.h"
 #include "verify/verification_state.h"

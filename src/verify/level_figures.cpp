@@ -1,9 +1,9 @@
 #include "verify/level_figures.h"
 
+#include "formats/container/container.h"
+#include "formats/textures/pid_directory.h"
+#include "formats/textures/pid_reader.h"
 #include "level/level_files.h"
-#include "scene/container.h"
-#include "textures/pid_directory.h"
-#include "textures/pid_reader.h"
 #include "verify/texture_checks.h"
 
 #include <unordered_set>

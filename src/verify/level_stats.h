@@ -1,9 +1,9 @@
 #pragma once
 
-#include "scene/scene.h"
-#include "textures/pid_directory.h"
-#include "textures/texture_id.h"
-#include "textures/texture_page_picture.h"
+#include "formats/textures/pid_directory.h"
+#include "formats/textures/texture_id.h"
+#include "formats/textures/texture_page_picture.h"
+#include "model/scene.h"
 
 #include <cstddef>
 #include <cstdint>

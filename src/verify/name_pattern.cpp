@@ -1,6 +1,6 @@
 #include "verify/name_pattern.h"
 
-#include "values/formatted_input.h"
+#include "formats/values/formatted_input.h"
 
 namespace ardunel {
 

@@ -3,7 +3,7 @@
 #include "base/message_log.h"
 #include "base/paths.h"
 #include "platform/file_system.h"
-#include "platform/user_interface.h"
+#include "ui/user_interface.h"
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
 #include "verify/texture_checks.h"
 
+#include "formats/textures/pid_directory.h"
+#include "formats/textures/swp_file.h"
+#include "formats/textures/texture_id.h"
 #include "level/level_files.h"
+#include "model/scene.h"
 #include "platform/file_system.h"
-#include "scene/scene.h"
-#include "textures/pid_directory.h"
-#include "textures/swp_file.h"
-#include "textures/texture_id.h"
 #include "verify/verification_state.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "verify/verification_state.h"
 
 #include "base/message_log.h"
-#include "scene/scene.h"
+#include "model/scene.h"
 
 #include <cstdarg>
 #include <optional>

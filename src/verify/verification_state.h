@@ -2,9 +2,9 @@
 
 #include "base/name_index.h"
 #include "base/problems.h"
-#include "scene/scene.h"
-#include "textures/pid_directory.h"
-#include "textures/texture_id.h"
+#include "formats/textures/pid_directory.h"
+#include "formats/textures/texture_id.h"
+#include "model/scene.h"
 #include "verify/support_lists.h"
 
 #include <absl/container/flat_hash_set.h>

@@ -1,11 +1,11 @@
 #include "verify/verify_level.h"
 
 #include "base/report.h"
+#include "formats/container/container.h"
+#include "formats/textures/pid_reader.h"
 #include "level/level_files.h"
 #include "level/level_locator.h"
 #include "platform/file_system.h"
-#include "scene/container.h"
-#include "textures/pid_reader.h"
 #include "verify/level_checks.h"
 #include "verify/texture_checks.h"
 #include "verify/verification_state.h"

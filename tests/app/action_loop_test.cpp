@@ -1,7 +1,7 @@
-#include "app/action_loop.h"
-#include "app/context.h"
-#include "platform/scripted_user_interface.h"
+#include "actions/action_loop.h"
+#include "actions/context.h"
 #include "support/temp_dir.h"
+#include "ui/scripted_user_interface.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "app/context.h"
-#include "app/save_gate.h"
+#include "actions/context.h"
+#include "actions/save_gate.h"
+#include "formats/container/container.h"
 #include "level/change_summary.h"
-#include "platform/scripted_user_interface.h"
-#include "scene/container.h"
+#include "ui/scripted_user_interface.h"
 
 #include <gtest/gtest.h>
 #include <optional>

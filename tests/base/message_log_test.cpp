@@ -1,6 +1,6 @@
-#include "app/context.h"
-#include "platform/scripted_user_interface.h"
+#include "actions/context.h"
 #include "support/temp_dir.h"
+#include "ui/scripted_user_interface.h"
 
 #include <gtest/gtest.h>
 

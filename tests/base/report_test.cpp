@@ -1,7 +1,7 @@
 #include "base/message_log.h"
 #include "base/report.h"
-#include "platform/scripted_user_interface.h"
 #include "support/temp_dir.h"
+#include "ui/scripted_user_interface.h"
 
 #include <gtest/gtest.h>
 #include <map>

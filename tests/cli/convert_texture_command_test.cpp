@@ -1,12 +1,12 @@
 // ardunel-cli convert-texture: the 8-bit bitmap and opacity map the import makes of a true-colour
 // image, for users who keep 8-bit sources.
 #include "cli_runner.h"
+#include "formats/bitmaps/bitmap8.h"
+#include "formats/textures/level_texture_image.h"
+#include "formats/textures/pid_reader.h"
 #include "platform/diagnostics.h"
 #include "support/model_level.h"
 #include "support/temp_dir.h"
-#include "textures/bitmap8.h"
-#include "textures/level_texture_image.h"
-#include "textures/pid_reader.h"
 #include "textures/texture_convert.h"
 #include "textures/texture_image.h"
 

@@ -1,5 +1,5 @@
 #include "cli_runner.h"
-#include "scene/container.h"
+#include "formats/container/container.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

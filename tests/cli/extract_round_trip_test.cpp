@@ -1,6 +1,6 @@
 #include "cli_runner.h"
+#include "formats/container/container.h"
 #include "import/three_ds_convert.h"
-#include "scene/container.h"
 #include "support/model_level.h"
 
 #include <algorithm>

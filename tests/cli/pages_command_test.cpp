@@ -1,9 +1,9 @@
 #include "cli_runner.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/texture_id.h"
+#include "formats/textures/texture_page_picture.h"
 #include "support/page_reference.h"
 #include "support/texture_level.h"
-#include "textures/pid_reader.h"
-#include "textures/texture_id.h"
-#include "textures/texture_page_picture.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "cli_runner.h"
+#include "formats/textures/pid_writer.h"
 #include "support/temp_dir.h"
-#include "textures/pid_writer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -3,12 +3,12 @@
 #include "base/version.h"
 #include "cli/exit_codes.h"
 #include "cli_runner.h"
+#include "formats/container/container.h"
+#include "formats/textures/pid_writer.h"
+#include "formats/textures/texture_id.h"
 #include "platform/diagnostics.h"
-#include "scene/container.h"
 #include "support/report_check.h"
 #include "support/temp_dir.h"
-#include "textures/pid_writer.h"
-#include "textures/texture_id.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
 #include "cli_runner.h"
-#include "scene/container.h"
+#include "formats/container/container.h"
 #include "support/text_model.h"
 #include "support/texture_level.h"
 

@@ -1,10 +1,10 @@
 #include "cli_runner.h"
+#include "formats/container/container.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/texture_id.h"
 #include "platform/file_system.h"
-#include "scene/container.h"
 #include "support/text_model.h"
 #include "support/texture_level.h"
-#include "textures/pid_reader.h"
-#include "textures/texture_id.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "cli_runner.h"
+#include "formats/textures/pid_reader.h"
 #include "support/texture_level.h"
-#include "textures/pid_reader.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "app/context.h"
-#include "app/environments.h"
-#include "extract/extract_action.h"
+#include "actions/context.h"
+#include "actions/environments.h"
+#include "actions/extract_action.h"
 #include "extract/extract_model.h"
+#include "formats/container/container.h"
 #include "platform/file_system.h"
-#include "platform/scripted_user_interface.h"
-#include "scene/container.h"
 #include "support/temp_dir.h"
+#include "ui/scripted_user_interface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "app/context.h"
-#include "app/environments.h"
+#include "actions/context.h"
+#include "actions/environments.h"
 #include "extract/extract_model.h"
-#include "platform/scripted_user_interface.h"
+#include "formats/bitmaps/image_decode.h"
 #include "support/model_level.h"
 #include "support/temp_dir.h"
-#include "textures/image_decode.h"
+#include "ui/scripted_user_interface.h"
 
 #include <algorithm>
 #include <assimp/Importer.hpp>

@@ -1,4 +1,4 @@
-#include "app/context.h"
+#include "actions/context.h"
 #include "base/settings.h"
 #include "gui/action_chooser.h"
 #include "gui/base_instance_dialog.h"

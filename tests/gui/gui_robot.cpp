@@ -3,7 +3,7 @@
 #include "gui/action_chooser.h"
 #include "gui/message_window.h"
 #include "gui/question_bar.h"
-#include "platform/user_interface.h"
+#include "ui/user_interface.h"
 
 #include <QDateTime>
 #include <QDialog>

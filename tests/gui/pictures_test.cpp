@@ -1,5 +1,5 @@
-#include "app/action_loop.h"
-#include "app/context.h"
+#include "actions/action_loop.h"
+#include "actions/context.h"
 #include "gui/import_options_dialog.h"
 #include "gui/message_window.h"
 #include "gui/model_preview_view.h"

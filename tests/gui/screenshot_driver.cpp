@@ -12,8 +12,8 @@
 // Without a level it verifies a made-up level of placeholder files; without a model the preview
 // shows a small generated one. It works in a temporary start directory, so the user's own
 // settings and log stay untouched.
-#include "app/action_loop.h"
-#include "app/context.h"
+#include "actions/action_loop.h"
+#include "actions/context.h"
 #include "gui/action_chooser.h"
 #include "gui/base_instance_dialog.h"
 #include "gui/import_options_dialog.h"

@@ -1,3 +1,5 @@
+#include "formats/bitmaps/image_decode.h"
+#include "formats/textures/level_texture_image.h"
 #include "import/assimp_extract.h"
 #include "import/assimp_load.h"
 #include "import/model_axes.h"
@@ -5,8 +7,6 @@
 #include "support/assimp_scene.h"
 #include "support/recording_sink.h"
 #include "support/temp_dir.h"
-#include "textures/image_decode.h"
-#include "textures/level_texture_image.h"
 #include "three_ds_fixture.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
-#include "app/context.h"
-#include "import/import_action.h"
+#include "actions/context.h"
+#include "actions/import_action.h"
+#include "formats/container/container.h"
 #include "platform/durable_files.h"
-#include "platform/scripted_user_interface.h"
 #include "platform/windows_path.h"
-#include "scene/container.h"
 #include "support/bitmap_writer.h"
 #include "support/text_model.h"
 #include "support/texture_level.h"
 #include "three_ds_fixture.h"
+#include "ui/scripted_user_interface.h"
 
 #include <algorithm>
 #include <filesystem>

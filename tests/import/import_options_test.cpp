@@ -1,6 +1,6 @@
-#include "app/context.h"
+#include "actions/context.h"
 #include "import/import_options.h"
-#include "platform/scripted_user_interface.h"
+#include "ui/scripted_user_interface.h"
 
 #include <gtest/gtest.h>
 

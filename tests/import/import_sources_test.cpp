@@ -1,10 +1,10 @@
-#include "app/context.h"
+#include "actions/context.h"
+#include "formats/container/container.h"
 #include "import/import_sources.h"
-#include "platform/scripted_user_interface.h"
-#include "scene/container.h"
 #include "support/recording_reporter.h"
 #include "support/temp_dir.h"
 #include "three_ds_fixture.h"
+#include "ui/scripted_user_interface.h"
 
 #include <gtest/gtest.h>
 #include <set>

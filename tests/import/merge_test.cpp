@@ -1,6 +1,6 @@
-#include "app/context.h"
+#include "actions/context.h"
 #include "import/merge.h"
-#include "platform/scripted_user_interface.h"
+#include "ui/scripted_user_interface.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

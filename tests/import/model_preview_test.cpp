@@ -1,6 +1,6 @@
+#include "formats/container/container.h"
 #include "import/model_preview.h"
 #include "platform/diagnostics.h"
-#include "scene/container.h"
 #include "support/temp_dir.h"
 #include "support/text_model.h"
 #include "support/texture_level.h"

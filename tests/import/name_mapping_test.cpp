@@ -1,8 +1,8 @@
-#include "app/context.h"
+#include "actions/context.h"
 #include "import/name_mapping.h"
-#include "platform/scripted_user_interface.h"
 #include "support/finishes_within.h"
 #include "support/temp_dir.h"
+#include "ui/scripted_user_interface.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
-#include "app/context.h"
+#include "actions/context.h"
 #include "import/tpm_reader.h"
-#include "platform/scripted_user_interface.h"
 #include "support/temp_dir.h"
+#include "ui/scripted_user_interface.h"
 
 #include <gtest/gtest.h>
 

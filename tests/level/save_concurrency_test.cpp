@@ -1,11 +1,11 @@
 // Two runs on one level: while one holds the level's lock the other reads and writes nothing and
 // says the level is busy; one after the other, both saves land.
 #include "cli_runner.h"
+#include "formats/container/container.h"
 #include "level/level_backup.h"
 #include "level/level_save.h"
-#include "platform/scripted_user_interface.h"
 #include "save_scenarios.h"
-#include "scene/container.h"
+#include "ui/scripted_user_interface.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // is written; a level it may write through one of its supplementary groups is saved. The tests
 // run as the super-user, who may write anything, so the runs happen in a child that has become
 // an unprivileged user.
-#include "import/import_action.h"
+#include "actions/import_action.h"
 #include "level/level_backup.h"
 #include "level/level_locator.h"
 #include "level/level_save.h"

@@ -1,10 +1,10 @@
 #include "save_scenarios.h"
 
-#include "import/import_action.h"
+#include "actions/import_action.h"
+#include "actions/update_swp_action.h"
+#include "formats/textures/texture_id.h"
 #include "level/level_save.h"
 #include "platform/file_system.h"
-#include "textures/texture_id.h"
-#include "textures/update_swp_action.h"
 
 #include <csignal>
 #include <filesystem>

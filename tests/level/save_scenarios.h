@@ -4,11 +4,11 @@
 // tests look at afterwards: the level's bytes, the files a save leaves only while it runs, and
 // watchers that count, stop or fail its steps.
 
-#include "app/context.h"
+#include "actions/context.h"
 #include "level/level_files.h"
 #include "platform/durable_files.h"
-#include "platform/scripted_user_interface.h"
 #include "support/texture_level.h"
+#include "ui/scripted_user_interface.h"
 
 #include <map>
 #include <memory>

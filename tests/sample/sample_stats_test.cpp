@@ -1,6 +1,6 @@
 #include "cli_runner.h"
+#include "formats/textures/pid_reader.h"
 #include "support/temp_dir.h"
-#include "textures/pid_reader.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,5 +1,5 @@
-#include "scene/container_layout.h"
-#include "scene/container_writer.h"
+#include "formats/container/container_layout.h"
+#include "formats/container/container_writer.h"
 #include "scene_fixtures.h"
 
 #include <gtest/gtest.h>

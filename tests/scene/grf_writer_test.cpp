@@ -1,4 +1,4 @@
-#include "scene/container.h"
+#include "formats/container/container.h"
 #include "scene_fixtures.h"
 #include "support/temp_dir.h"
 

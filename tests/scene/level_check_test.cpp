@@ -1,4 +1,4 @@
-#include "scene/level_check.h"
+#include "formats/container/level_check.h"
 #include "scene_fixtures.h"
 
 #include <functional>

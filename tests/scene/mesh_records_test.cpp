@@ -1,4 +1,4 @@
-#include "scene/mesh_records.h"
+#include "formats/container/mesh_records.h"
 #include "scene_fixtures.h"
 
 #include <bit>

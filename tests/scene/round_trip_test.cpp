@@ -1,5 +1,5 @@
+#include "formats/container/container.h"
 #include "platform/file_system.h"
-#include "scene/container.h"
 #include "scene_fixtures.h"
 #include "support/temp_dir.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/byte_cursor.h"
-#include "scene/container.h"
-#include "scene/scene.h"
+#include "formats/container/container.h"
+#include "model/scene.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>

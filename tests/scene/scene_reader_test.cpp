@@ -1,6 +1,6 @@
 #include "base/byte_writer.h"
-#include "scene/container.h"
-#include "scene/container_layout.h"
+#include "formats/container/container.h"
+#include "formats/container/container_layout.h"
 #include "scene_fixtures.h"
 #include "support/temp_dir.h"
 

@@ -1,5 +1,5 @@
+#include "formats/container/streams.h"
 #include "platform/szdd_expander.h"
-#include "scene/streams.h"
 #include "scene_fixtures.h"
 #include "support/temp_dir.h"
 

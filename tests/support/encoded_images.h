@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textures/image_decode.h"
+#include "formats/bitmaps/image_decode.h"
 
 #include <cstddef>
 #include <cstdint>

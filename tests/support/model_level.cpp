@@ -1,12 +1,12 @@
 #include "support/model_level.h"
 
-#include "scene/container.h"
+#include "formats/container/container.h"
+#include "formats/textures/level_texture_image.h"
+#include "formats/textures/pid_layout.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/pid_writer.h"
+#include "formats/textures/swp_file.h"
 #include "support/temp_dir.h"
-#include "textures/level_texture_image.h"
-#include "textures/pid_layout.h"
-#include "textures/pid_reader.h"
-#include "textures/pid_writer.h"
-#include "textures/swp_file.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "formats/bitmaps/image_decode.h"
 #include "support/texture_level.h"
-#include "textures/image_decode.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "import/three_ds_convert.h"
-#include "scene/scene.h"
+#include "model/scene.h"
 
 #include <functional>
 #include <memory>

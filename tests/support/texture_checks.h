@@ -1,7 +1,7 @@
 #pragma once
 
+#include "formats/textures/pid_directory.h"
 #include "support/bitmap_writer.h"
-#include "textures/pid_directory.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "support/texture_level.h"
 
+#include "formats/container/container.h"
+#include "formats/textures/pid_writer.h"
 #include "platform/file_system.h"
-#include "scene/container.h"
-#include "textures/pid_writer.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "formats/textures/pid_directory.h"
 #include "level/level_files.h"
-#include "scene/scene.h"
+#include "model/scene.h"
 #include "support/bitmap_writer.h"
 #include "support/temp_dir.h"
-#include "textures/pid_directory.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
+#include "formats/bitmaps/bitmap8.h"
+#include "formats/bitmaps/bitmap8_writer.h"
 #include "support/temp_dir.h"
 #include "texture_fixtures.h"
-#include "textures/bitmap8.h"
-#include "textures/bitmap8_writer.h"
 #include "writers/bitmap_file_writer.h"
 
 #include <climits>

@@ -1,8 +1,8 @@
 #include "base/byte_writer.h"
+#include "formats/textures/palette_pairs.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/pid_writer.h"
 #include "support/temp_dir.h"
-#include "textures/palette_pairs.h"
-#include "textures/pid_reader.h"
-#include "textures/pid_writer.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,10 +1,10 @@
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/pid_writer.h"
 #include "level/level_change.h"
 #include "level/level_save.h"
 #include "platform/file_system.h"
 #include "support/temp_dir.h"
-#include "textures/pid_reader.h"
 #include "textures/pid_update.h"
-#include "textures/pid_writer.h"
 #include "textures/texture_add.h"
 
 #include <filesystem>

@@ -1,9 +1,9 @@
 // True-colour images as image editors write them (PNG, TGA, JPEG, BMP of other depths): decoded
 // in a child process, refused when cut short or absurdly large, reduced to a palette with their
 // alpha as the transparent entry 0.
+#include "formats/bitmaps/image_decode.h"
 #include "support/encoded_images.h"
 #include "support/temp_dir.h"
-#include "textures/image_decode.h"
 #include "textures/palette_sharing.h"
 #include "textures/texture_convert.h"
 

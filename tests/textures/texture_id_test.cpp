@@ -1,6 +1,6 @@
-#include "scene/scene.h"
-#include "textures/texture_id.h"
-#include "values/value.h"
+#include "formats/textures/texture_id.h"
+#include "model/scene.h"
+#include "model/value.h"
 
 #include <gtest/gtest.h>
 

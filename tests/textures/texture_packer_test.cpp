@@ -1,4 +1,4 @@
-#include "textures/texture_packer.h"
+#include "formats/textures/texture_packer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "app/context.h"
-#include "app/environments.h"
-#include "platform/scripted_user_interface.h"
+#include "actions/context.h"
+#include "actions/environments.h"
+#include "formats/textures/level_texture_image.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/pid_writer.h"
+#include "formats/textures/texture_page_picture.h"
 #include "support/page_reference.h"
 #include "support/temp_dir.h"
 #include "support/texture_level.h"
 #include "support/texture_pages_fixture.h"
-#include "textures/level_texture_image.h"
-#include "textures/pid_reader.h"
-#include "textures/pid_writer.h"
 #include "textures/texture_add.h"
-#include "textures/texture_page_picture.h"
+#include "ui/scripted_user_interface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "app/context.h"
-#include "app/environments.h"
+#include "actions/context.h"
+#include "actions/environments.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/swp_file.h"
 #include "platform/file_system.h"
-#include "platform/scripted_user_interface.h"
 #include "support/texture_checks.h"
 #include "support/texture_level.h"
-#include "textures/pid_reader.h"
-#include "textures/swp_file.h"
 #include "textures/texture_add.h"
 #include "textures/texture_convert.h"
 #include "textures/texture_image.h"
+#include "ui/scripted_user_interface.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

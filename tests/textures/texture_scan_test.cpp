@@ -1,13 +1,13 @@
-#include "app/context.h"
-#include "app/environments.h"
-#include "platform/scripted_user_interface.h"
+#include "actions/context.h"
+#include "actions/environments.h"
+#include "formats/textures/level_texture_image.h"
+#include "formats/textures/pid_layout.h"
+#include "formats/textures/pid_reader.h"
 #include "support/finishes_within.h"
 #include "support/texture_level.h"
-#include "textures/level_texture_image.h"
-#include "textures/pid_layout.h"
-#include "textures/pid_reader.h"
 #include "textures/texture_add.h"
 #include "textures/texture_convert.h"
+#include "ui/scripted_user_interface.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

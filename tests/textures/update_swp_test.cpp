@@ -1,12 +1,12 @@
-#include "app/action_loop.h"
-#include "app/context.h"
+#include "actions/action_loop.h"
+#include "actions/context.h"
+#include "actions/update_swp_action.h"
+#include "formats/textures/pid_reader.h"
 #include "platform/file_system.h"
-#include "platform/scripted_user_interface.h"
 #include "support/texture_checks.h"
 #include "support/texture_level.h"
-#include "textures/pid_reader.h"
 #include "textures/texture_add.h"
-#include "textures/update_swp_action.h"
+#include "ui/scripted_user_interface.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "values/formatted_input.h"
+#include "formats/values/formatted_input.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "app/context.h"
-#include "platform/scripted_user_interface.h"
+#include "actions/context.h"
+#include "formats/values/value_file.h"
 #include "support/finishes_within.h"
 #include "support/temp_dir.h"
-#include "values/value_file.h"
+#include "ui/scripted_user_interface.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "values/value.h"
+#include "model/value.h"
 
 #include <gtest/gtest.h>
 

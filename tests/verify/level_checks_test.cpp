@@ -1,5 +1,5 @@
-#include "textures/pid_directory.h"
-#include "textures/texture_id.h"
+#include "formats/textures/pid_directory.h"
+#include "formats/textures/texture_id.h"
 #include "verify/level_checks.h"
 #include "verify/texture_checks.h"
 #include "verify_fixtures.h"

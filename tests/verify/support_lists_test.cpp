@@ -1,8 +1,8 @@
 #include "base/message_log.h"
-#include "platform/scripted_user_interface.h"
+#include "model/value_names.h"
 #include "support/finishes_within.h"
 #include "support/temp_dir.h"
-#include "values/value_names.h"
+#include "ui/scripted_user_interface.h"
 #include "verify/support_lists.h"
 #include "verify/value_rules.h"
 

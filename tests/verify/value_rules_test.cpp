@@ -1,4 +1,4 @@
-#include "textures/texture_id.h"
+#include "formats/textures/texture_id.h"
 #include "verify/class_rules.h"
 #include "verify/instance_references.h"
 #include "verify_fixtures.h"

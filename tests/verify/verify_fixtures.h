@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/scene.h"
-#include "values/value.h"
+#include "model/scene.h"
+#include "model/value.h"
 #include "verify/verification_state.h"
 
 #include <memory>

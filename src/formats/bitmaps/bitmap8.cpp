@@ -1,4 +1,4 @@
-#include "textures/bitmap8.h"
+#include "formats/bitmaps/bitmap8.h"
 
 #include <algorithm>
 

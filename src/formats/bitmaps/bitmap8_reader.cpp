@@ -1,8 +1,8 @@
 #include "base/byte_cursor.h"
+#include "formats/bitmaps/bitmap8.h"
+#include "formats/bitmaps/bitmap8_layout.h"
+#include "formats/bitmaps/bitmap_headers.h"
 #include "platform/file_system.h"
-#include "textures/bitmap8.h"
-#include "textures/bitmap8_layout.h"
-#include "textures/bitmap_headers.h"
 
 #include <algorithm>
 #include <cstring>

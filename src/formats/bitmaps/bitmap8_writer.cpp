@@ -1,8 +1,8 @@
-#include "textures/bitmap8_writer.h"
+#include "formats/bitmaps/bitmap8_writer.h"
 
 #include "base/byte_writer.h"
-#include "textures/bitmap8_layout.h"
-#include "textures/bitmap_headers.h"
+#include "formats/bitmaps/bitmap8_layout.h"
+#include "formats/bitmaps/bitmap_headers.h"
 
 namespace ardunel {
 

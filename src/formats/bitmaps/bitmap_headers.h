@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/record_fields.h"
-#include "textures/bitmap8_layout.h"
+#include "formats/bitmaps/bitmap8_layout.h"
 
 #include <cstdint>
 #include <tuple>

@@ -1,10 +1,10 @@
-#include "textures/image_decode.h"
+#include "formats/bitmaps/image_decode.h"
 
 #include "base/byte_cursor.h"
 #include "base/byte_writer.h"
+#include "formats/bitmaps/bitmap_headers.h"
 #include "platform/child_process.h"
 #include "platform/file_system.h"
-#include "textures/bitmap_headers.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/scene.h"
 #include "platform/diagnostics.h"
-#include "scene/scene.h"
 
 #include <cstdint>
 #include <optional>

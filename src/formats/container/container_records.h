@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/record_fields.h"
-#include "scene/container_layout.h"
-#include "scene/scene.h"
+#include "formats/container/container_layout.h"
+#include "model/scene.h"
 
 #include <cstdint>
 #include <tuple>

@@ -1,7 +1,7 @@
-#include "scene/container_writer.h"
+#include "formats/container/container_writer.h"
 
-#include "scene/container_layout.h"
-#include "values/value.h"
+#include "formats/container/container_layout.h"
+#include "model/value.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/byte_writer.h"
+#include "formats/container/container_records.h"
 #include "platform/diagnostics.h"
-#include "scene/container_records.h"
 
 #include <absl/container/flat_hash_set.h>
 #include <cstdint>

@@ -1,8 +1,8 @@
+#include "formats/container/container.h"
+#include "formats/container/container_layout.h"
+#include "formats/container/container_records.h"
+#include "formats/container/scene_writer.h"
 #include "platform/file_system.h"
-#include "scene/container.h"
-#include "scene/container_layout.h"
-#include "scene/container_records.h"
-#include "scene/scene_writer.h"
 
 #include <absl/container/flat_hash_set.h>
 

@@ -1,7 +1,7 @@
-#include "scene/level_check.h"
+#include "formats/container/level_check.h"
 
-#include "scene/container.h"
-#include "values/value.h"
+#include "formats/container/container.h"
+#include "model/value.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/scene.h"
+#include "model/scene.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "base/byte_cursor.h"
 #include "base/little_endian.h"
-#include "scene/container_layout.h"
-#include "scene/mesh_layout.h"
-#include "scene/mesh_records.h"
-#include "scene/scene_reader.h"
+#include "formats/container/container_layout.h"
+#include "formats/container/mesh_layout.h"
+#include "formats/container/mesh_records.h"
+#include "formats/container/scene_reader.h"
 
 #include <bit>
 

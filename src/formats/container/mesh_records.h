@@ -4,8 +4,8 @@
 #include "base/byte_writer.h"
 #include "base/little_endian.h"
 #include "base/record_fields.h"
-#include "scene/mesh_layout.h"
-#include "scene/scene.h"
+#include "formats/container/mesh_layout.h"
+#include "model/scene.h"
 
 #include <array>
 #include <cstddef>

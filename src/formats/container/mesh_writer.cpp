@@ -1,7 +1,7 @@
-#include "scene/container_layout.h"
-#include "scene/mesh_layout.h"
-#include "scene/mesh_records.h"
-#include "scene/scene_writer.h"
+#include "formats/container/container_layout.h"
+#include "formats/container/mesh_layout.h"
+#include "formats/container/mesh_records.h"
+#include "formats/container/scene_writer.h"
 
 #include <algorithm>
 #include <bit>

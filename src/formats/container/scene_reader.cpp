@@ -1,10 +1,10 @@
-#include "scene/scene_reader.h"
+#include "formats/container/scene_reader.h"
 
 #include "base/byte_cursor.h"
 #include "base/little_endian.h"
+#include "formats/container/container_layout.h"
 #include "platform/file_system.h"
 #include "platform/szdd_expander.h"
-#include "scene/container_layout.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <algorithm>

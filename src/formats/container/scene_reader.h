@@ -1,9 +1,9 @@
 #pragma once
 
-#include "scene/container.h"
-#include "scene/container_records.h"
-#include "scene/scene.h"
-#include "scene/streams.h"
+#include "formats/container/container.h"
+#include "formats/container/container_records.h"
+#include "formats/container/streams.h"
+#include "model/scene.h"
 
 #include <cstdint>
 #include <memory>

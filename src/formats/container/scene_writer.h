@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scene/container_writer.h"
-#include "scene/scene.h"
+#include "formats/container/container_writer.h"
+#include "model/scene.h"
 
 #include <vector>
 

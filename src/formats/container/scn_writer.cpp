@@ -1,8 +1,8 @@
+#include "formats/container/container.h"
+#include "formats/container/container_layout.h"
+#include "formats/container/container_writer.h"
 #include "platform/file_system.h"
 #include "platform/windows_path.h"
-#include "scene/container.h"
-#include "scene/container_layout.h"
-#include "scene/container_writer.h"
 
 namespace ardunel {
 

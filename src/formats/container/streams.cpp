@@ -1,4 +1,4 @@
-#include "scene/streams.h"
+#include "formats/container/streams.h"
 
 #include "platform/file_system.h"
 #include "platform/szdd_expander.h"

@@ -1,6 +1,6 @@
 #include "base/byte_cursor.h"
-#include "scene/scene_reader.h"
-#include "scene/value_table_records.h"
+#include "formats/container/scene_reader.h"
+#include "formats/container/value_table_records.h"
 
 #include <absl/container/flat_hash_map.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/record_fields.h"
-#include "scene/value_table_layout.h"
+#include "formats/container/value_table_layout.h"
 
 #include <cstddef>
 #include <cstdint>

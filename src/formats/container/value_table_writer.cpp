@@ -1,5 +1,5 @@
-#include "scene/scene_writer.h"
-#include "scene/value_table_records.h"
+#include "formats/container/scene_writer.h"
+#include "formats/container/value_table_records.h"
 
 #include <absl/container/flat_hash_map.h>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "textures/level_texture_image.h"
+#include "formats/textures/level_texture_image.h"
 
-#include "textures/pid_layout.h"
+#include "formats/textures/pid_layout.h"
 
 #include <algorithm>
 #include <array>

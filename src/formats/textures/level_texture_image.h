@@ -1,8 +1,8 @@
 #pragma once
 
-#include "textures/image_decode.h"
-#include "textures/pid_directory.h"
-#include "textures/swp_file.h"
+#include "formats/bitmaps/image_decode.h"
+#include "formats/textures/pid_directory.h"
+#include "formats/textures/swp_file.h"
 
 #include <cstdint>
 #include <memory>

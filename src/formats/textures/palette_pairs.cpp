@@ -1,4 +1,4 @@
-#include "textures/palette_pairs.h"
+#include "formats/textures/palette_pairs.h"
 
 namespace ardunel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textures/pid_layout.h"
+#include "formats/textures/pid_layout.h"
 
 #include <array>
 #include <cstdint>

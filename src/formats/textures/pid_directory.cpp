@@ -1,6 +1,6 @@
-#include "textures/pid_directory.h"
+#include "formats/textures/pid_directory.h"
 
-#include "textures/palette_pairs.h"
+#include "formats/textures/palette_pairs.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "textures/pid_layout.h"
-#include "textures/texture_id.h"
+#include "formats/textures/pid_layout.h"
+#include "formats/textures/texture_id.h"
 
 #include <cstdint>
 #include <optional>

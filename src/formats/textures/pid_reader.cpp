@@ -1,8 +1,8 @@
-#include "textures/pid_reader.h"
+#include "formats/textures/pid_reader.h"
 
 #include "base/byte_cursor.h"
+#include "formats/textures/pid_records.h"
 #include "platform/file_system.h"
-#include "textures/pid_records.h"
 
 namespace ardunel {
 

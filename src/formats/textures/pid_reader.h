@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textures/pid_directory.h"
+#include "formats/textures/pid_directory.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/record_fields.h"
-#include "textures/pid_directory.h"
-#include "textures/pid_layout.h"
-#include "textures/pid_reader.h"
+#include "formats/textures/pid_directory.h"
+#include "formats/textures/pid_layout.h"
+#include "formats/textures/pid_reader.h"
 
 #include <tuple>
 

@@ -1,8 +1,8 @@
-#include "textures/pid_writer.h"
+#include "formats/textures/pid_writer.h"
 
 #include "base/byte_writer.h"
+#include "formats/textures/pid_records.h"
 #include "platform/file_system.h"
-#include "textures/pid_records.h"
 
 namespace ardunel {
 

@@ -1,4 +1,4 @@
-#include "textures/swp_file.h"
+#include "formats/textures/swp_file.h"
 
 #include "base/byte_cursor.h"
 #include "platform/file_system.h"

@@ -1,7 +1,7 @@
-#include "textures/texture_id.h"
+#include "formats/textures/texture_id.h"
 
-#include "scene/scene.h"
-#include "values/value.h"
+#include "model/scene.h"
+#include "model/value.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "textures/texture_page_picture.h"
+#include "formats/textures/texture_page_picture.h"
 
-#include "textures/level_texture_image.h"
-#include "textures/pid_layout.h"
+#include "formats/textures/level_texture_image.h"
+#include "formats/textures/pid_layout.h"
 
 #include <algorithm>
 #include <cinttypes>

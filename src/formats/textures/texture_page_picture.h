@@ -1,9 +1,9 @@
 #pragma once
 
-#include "textures/image_decode.h"
-#include "textures/pid_directory.h"
-#include "textures/swp_file.h"
-#include "textures/texture_packer.h"
+#include "formats/bitmaps/image_decode.h"
+#include "formats/textures/pid_directory.h"
+#include "formats/textures/swp_file.h"
+#include "formats/textures/texture_packer.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "values/value_file.h"
+#include "formats/values/value_file.h"
 
 #include "base/report.h"
+#include "formats/values/formatted_input.h"
+#include "formats/values/value_text.h"
 #include "platform/file_system.h"
 #include "platform/text_file.h"
-#include "values/formatted_input.h"
-#include "values/value_text.h"
 
 #include <memory>
 #include <vector>

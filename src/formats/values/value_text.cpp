@@ -1,4 +1,4 @@
-#include "values/value_text.h"
+#include "formats/values/value_text.h"
 
 #include "base/strings.h"
 

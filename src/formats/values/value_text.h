@@ -1,7 +1,7 @@
 #pragma once
 
-#include "values/formatted_input.h"
-#include "values/value.h"
+#include "formats/values/formatted_input.h"
+#include "model/value.h"
 
 #include <cstddef>
 #include <string>
