@@ -1,12 +1,12 @@
 #include "base/strings.h"
+#include "formats/bitmaps/bitmap8.h"
+#include "formats/textures/pid_reader.h"
+#include "formats/textures/texture_packer.h"
 #include "level/level_files.h"
+#include "model/scene.h"
 #include "platform/file_system.h"
-#include "scene/scene.h"
-#include "textures/bitmap8.h"
-#include "textures/pid_reader.h"
 #include "textures/texture_add.h"
 #include "textures/texture_convert.h"
-#include "textures/texture_packer.h"
 
 #include <algorithm>
 #include <cstdio>
