@@ -59,14 +59,6 @@ struct AppContext {
 
     // How saves keep backups, and who watches their steps (tests).
     LevelSaveSetup saveSetup;
-    // Run every step up to the save, show what would change, write nothing.
-    bool dryRun = false;
-    // Refuse to save once any WARNING or ERROR was logged.
-    bool strictSave = false;
-    // Resize true-colour textures whose sides are not powers of two up to a page (the command
-    // line's --resize-textures; the desktop keeps it with the import options).
-    bool resizeTextures = false;
-
     // Every NOTE, WARNING and ERROR of the current action, with its code and what it concerns.
     // Each action cycle starts with none; a subcommand runs one action.
     ProblemRecords problems;

@@ -9,13 +9,12 @@ namespace ardunel {
 // The parts of the program-wide context that a subsystem works with, as the actions hand them
 // over.
 
-inline TextureAddEnvironment TextureEnvironmentOf(AppContext& ctx) {
-    return {ctx.report, ctx.ui, ctx.diagnostics, ctx.supportLists.ignoreTextures,
-            ctx.resizeTextures};
+inline TextureAddEnvironment TextureEnvironmentOf(AppContext& ctx, bool resizeTextures = false) {
+    return {ctx.report, ctx.ui, ctx.diagnostics, ctx.supportLists.ignoreTextures, resizeTextures};
 }
 
-inline ExtractEnvironment ExtractEnvironmentOf(AppContext& ctx) {
-    return {ctx.report, ctx.ui, ctx.diagnostics, ctx.dryRun};
+inline ExtractEnvironment ExtractEnvironmentOf(AppContext& ctx, bool dryRun = false) {
+    return {ctx.report, ctx.ui, ctx.diagnostics, dryRun};
 }
 
 } // namespace ardunel

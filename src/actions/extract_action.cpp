@@ -7,7 +7,7 @@
 namespace ardunel {
 
 void ExtractModelAction(AppContext& ctx, const LevelFiles& level, ExtractActionState& state) {
-    const ExtractEnvironment env = ExtractEnvironmentOf(ctx);
+    const ExtractEnvironment env = ExtractEnvironmentOf(ctx, /*dryRun=*/false);
     // The level is read before the question, which lists its base instances, and only once.
     Scene scene;
     if (!LoadLevelToExtract(env, level, scene))

@@ -157,7 +157,7 @@ std::optional<ImportSource> FindImportSource(Reporter& report, const ImportReque
     return source;
 }
 
-bool ConfirmSave(AppContext& ctx, const ChangeSummary& summary) {
+bool ConfirmSave(AppContext& ctx, const SavePolicy& policy, const ChangeSummary& summary) {
     const char* text;
     if (ctx.problemsLogged) {
         ctx.LogMessage("\nThere were NOTEs, WARNINGs, or ERRORs.\nPlease review the above "
@@ -169,7 +169,7 @@ bool ConfirmSave(AppContext& ctx, const ChangeSummary& summary) {
         text = "The import appears to have worked, but you may like to review the messages "
                "window.\n\nDo you want to continue with level save?";
     }
-    return AskToSave(ctx, text, summary);
+    return AskToSave(ctx, policy, text, summary);
 }
 
 // Enough lines to show what is wrong without burying the rest of the log.
@@ -270,10 +270,11 @@ void EmptyTexturesNotAdded(AppContext& ctx, const std::vector<Mesh*>& meshes,
     }
 }
 
-PreparedSave PrepareSave(AppContext& ctx, const LevelFiles& level, Scene& scene,
+PreparedSave PrepareSave(AppContext& ctx, const TextureAddEnvironment& textureEnv,
+                         const LevelFiles& level, Scene& scene,
                          const std::vector<Mesh*>& mergedMeshes, const PendingTextures& pending) {
     PreparedSave save;
-    save.textures = PrepareLevelTextures(TextureEnvironmentOf(ctx), level, pending, save.change);
+    save.textures = PrepareLevelTextures(textureEnv, level, pending, save.change);
     switch (save.textures.result) {
     case TextureSaveResult::OutOfTextureSpace:
         save.failure = ImportOutcome::OutOfTextureSpace;
@@ -347,7 +348,7 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     if (!source)
         return ImportOutcome::NothingToImport;
     LevelLock lock;
-    if (!LockForSave(ctx, level, lock))
+    if (!LockForSave(ctx, level, lock, request.policy.dryRun))
         return ImportOutcome::Busy;
     ctx.LogMessage("Loading level...\n");
     ctx.LogMessage("File: \"%s\"\n", level.scnPath.c_str());
@@ -366,7 +367,7 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
         return ImportOutcome::LevelUnreadable;
     }
     WarnLoadLosses(ctx, level.grfPath, failure.losses);
-    if (!AcceptLevelLosses(ctx, level.grfPath, failure.losses))
+    if (!AcceptLevelLosses(ctx, request.policy, level.grfPath, failure.losses))
         return ImportOutcome::SaveDeclined;
 
     ctx.LogMessage("\nLoading object import files...\n");
@@ -392,8 +393,7 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
         return ImportOutcome::Cancelled;
     WarnUnplacedMeshes(ctx, scene, set.mergedMeshes);
     WarnValuesOutsideGroups(ctx, scene);
-    TextureAddEnvironment textureEnv = TextureEnvironmentOf(ctx);
-    textureEnv.resizeTextures = textureEnv.resizeTextures || request.options.resizeTextures;
+    TextureAddEnvironment textureEnv = TextureEnvironmentOf(ctx, request.options.resizeTextures);
     textureEnv.embeddedImages = &set.embeddedImages;
     PendingTextures textures = CollectLevelTextures(textureEnv, level, source->directory,
                                                     request.replaceTextures, set.mergedMeshes);
@@ -403,11 +403,11 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
         ctx.LogMessage("\nLevel is unchanged, nothing to save.\n");
         return ImportOutcome::Unchanged;
     }
-    PreparedSave save = PrepareSave(ctx, level, scene, set.mergedMeshes, textures);
+    PreparedSave save = PrepareSave(ctx, textureEnv, level, scene, set.mergedMeshes, textures);
     if (save.failure != ImportOutcome::Saved)
         return save.failure;
     const ChangeSummary summary = SummaryOf(set, save);
-    switch (BeforeSave(ctx, summary)) {
+    switch (BeforeSave(ctx, request.policy, summary)) {
     case SaveGate::DryRun:
         return ImportOutcome::DryRun;
     case SaveGate::StrictRefused:
@@ -419,7 +419,7 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     // the save; once the save has begun it runs to its end.
     if (!ctx.progress.Proceed())
         return ImportOutcome::Cancelled;
-    const bool confirmed = ConfirmSave(ctx, summary);
+    const bool confirmed = ConfirmSave(ctx, request.policy, summary);
     // Cancel refuses a waiting question; the action then stops as cancelled.
     if (!ctx.progress.Proceed())
         return ImportOutcome::Cancelled;

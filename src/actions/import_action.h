@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/save_policy.h"
 #include "import/import_options.h"
 #include "textures/texture_add.h"
 
@@ -40,6 +41,7 @@ struct ImportRequest {
     // What to do with textures the level already holds.
     ReplaceMode replaceTextures = ReplaceMode::Ask;
     ImportOptions options;
+    SavePolicy policy;
 };
 
 // Loads the level, gathers the model files, merges them into the level with the request's options,

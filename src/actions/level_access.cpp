@@ -55,14 +55,15 @@ bool CheckForDryRun(AppContext& ctx, const LevelFiles& level) {
 // Takes the lock; when another run holds it or it cannot be taken, says so in an ERROR line.
 // A run that may write never goes on without the lock: two runs, perhaps of two users sharing
 // the level, could each save and lose the other's work.
-LevelLock::Outcome TakeLock(AppContext& ctx, const LevelFiles& level, LevelLock& lock) {
+LevelLock::Outcome TakeLock(AppContext& ctx, const LevelFiles& level, LevelLock& lock,
+                            bool dryRun) {
     LevelLock::Outcome outcome = lock.Lock(level);
     if (outcome == LevelLock::Outcome::Busy)
         ctx.report.Problem({ProblemCode::LevelBusy, ObjectKind::File, level.scnPath},
                            "ERROR: The level \"%s\" is being saved by another run of the program; "
                            "nothing was done. Try again once it has finished.\n",
                            level.scnPath.c_str());
-    if (outcome == LevelLock::Outcome::Failed && !ctx.dryRun)
+    if (outcome == LevelLock::Outcome::Failed && !dryRun)
         ctx.report.Problem({ProblemCode::LevelLockFailed, ObjectKind::File, level.scnPath},
                            "ERROR: The level \"%s\" cannot be locked against other runs of the "
                            "program (%s); nothing was done.\n",
@@ -72,17 +73,17 @@ LevelLock::Outcome TakeLock(AppContext& ctx, const LevelFiles& level, LevelLock&
 
 } // namespace
 
-bool LockForSave(AppContext& ctx, const LevelFiles& level, LevelLock& lock) {
-    switch (TakeLock(ctx, level, lock)) {
+bool LockForSave(AppContext& ctx, const LevelFiles& level, LevelLock& lock, bool dryRun) {
+    switch (TakeLock(ctx, level, lock, dryRun)) {
     case LevelLock::Outcome::Busy:
         return false;
     case LevelLock::Outcome::Failed:
         // A dry run writes nothing, so it may look at a level it could not lock.
-        return ctx.dryRun && CheckForDryRun(ctx, level);
+        return dryRun && CheckForDryRun(ctx, level);
     case LevelLock::Outcome::Locked:
         break;
     }
-    if (ctx.dryRun)
+    if (dryRun)
         return CheckForDryRun(ctx, level);
     return ReportRecovery(ctx, lock.Recover(level, ctx.saveSetup.watcher));
 }
@@ -90,7 +91,7 @@ bool LockForSave(AppContext& ctx, const LevelFiles& level, LevelLock& lock) {
 bool LockForRestore(AppContext& ctx, const LevelFiles& level, LevelLock& lock,
                     bool& unfinishedSave) {
     unfinishedSave = false;
-    switch (TakeLock(ctx, level, lock)) {
+    switch (TakeLock(ctx, level, lock, /*dryRun=*/false)) {
     case LevelLock::Outcome::Busy:
         return false;
     case LevelLock::Outcome::Failed:

@@ -12,7 +12,7 @@ struct AppContext;
 // interrupted save cannot be finished: the action then reads and writes nothing. A dry run
 // finishes and removes nothing; it stops, with an ERROR line, at a save that committed but did
 // not finish.
-bool LockForSave(AppContext& ctx, const LevelFiles& level, LevelLock& lock);
+bool LockForSave(AppContext& ctx, const LevelFiles& level, LevelLock& lock, bool dryRun);
 
 // LockForSave for a restore: an interrupted save that cannot be finished does not stop it, as
 // the restore puts the backup's files in place of what that save left. `unfinishedSave` is set

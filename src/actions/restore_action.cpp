@@ -42,7 +42,9 @@ void LogPlan(AppContext& ctx, const LevelFiles& level, const std::string& backup
 }
 
 bool ConfirmRestore(AppContext& ctx, const LevelFiles& level, const std::string& backup,
-                    const RestorePlan& plan) {
+                    const RestorePlan& plan, Answer given) {
+    if (given != Answer::Ask)
+        return given == Answer::Yes && !ctx.ui.RefusingQuestions();
     std::string text = "Put back " + std::to_string(plan.restored.size()) +
                        " file(s) of the level \"" + level.name + "\" as they were at " +
                        BackupTimeOf(level, FileName(backup)) + "?\n\n";
@@ -91,7 +93,8 @@ size_t LogBackups(AppContext& ctx, const LevelFiles& level) {
     return backups.size();
 }
 
-RestoreOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std::string& backup) {
+RestoreOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std::string& backup,
+                             Answer answer) {
     std::optional<std::string> directory = FindBackup(level, ctx.saveSetup.backup, backup);
     if (!directory) {
         ctx.report.Problem({ProblemCode::RestoreNoSuchBackup, ObjectKind::File, backup},
@@ -121,7 +124,7 @@ RestoreOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std
         ReportSaveFailure(ctx.report, {LevelSaveResult::Status::Refused, *why, {}});
         return RestoreOutcome::Failed;
     }
-    if (!ConfirmRestore(ctx, level, *directory, plan)) {
+    if (!ConfirmRestore(ctx, level, *directory, plan, answer)) {
         ctx.LogMessage("Restore canceled.\n");
         return RestoreOutcome::Cancelled;
     }

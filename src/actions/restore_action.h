@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actions/save_policy.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -28,8 +30,9 @@ size_t LogBackups(AppContext& ctx, const LevelFiles& level);
 // Puts the level's files back as the backup `backup` (a name from the list or a backup's path)
 // holds them, after asking. It is one save of the level: all of the files or none, and the
 // files as they are now are backed up first when the policy keeps backups. A level file the
-// backup lacks is left as it is.
-RestoreOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std::string& backup);
+// backup lacks is left as it is. `answer` answers the question whether to restore.
+RestoreOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std::string& backup,
+                             Answer answer = Answer::Ask);
 
 // The Restore Backup action: lists the level's backups, asks for any file of the one to put
 // back, then RestoreBackup. Nothing when the level has no backups or the user cancelled the

@@ -7,37 +7,42 @@
 
 namespace ardunel {
 
-SaveGate BeforeSave(AppContext& ctx, const ChangeSummary& summary) {
+SaveGate BeforeSave(AppContext& ctx, const SavePolicy& policy, const ChangeSummary& summary) {
     LogChangeSummary(ctx.report, summary);
     // A strict dry run refuses too: it shows what the same run without --dry-run would do.
-    if (ctx.strictSave && ctx.report.WarningsOrErrors()) {
+    if (policy.strict && ctx.report.WarningsOrErrors()) {
         ctx.report.Problem(ProblemCode::LevelStrictRefused,
                            "ERROR: WARNING or ERROR lines were logged above and the save is "
                            "--strict: nothing was saved.\n");
         return SaveGate::StrictRefused;
     }
-    if (ctx.dryRun) {
+    if (policy.dryRun) {
         ctx.LogMessage("\nDry run: nothing was written.\n");
         return SaveGate::DryRun;
     }
     return SaveGate::Go;
 }
 
-bool AskToSave(AppContext& ctx, const char* text, const ChangeSummary& summary) {
+bool AskToSave(AppContext& ctx, const SavePolicy& policy, const char* text,
+               const ChangeSummary& summary) {
+    if (policy.save != Answer::Ask)
+        return policy.save == Answer::Yes && !ctx.ui.RefusingQuestions();
     std::string detail;
     for (const std::string& line : FormatChangeSummary(summary))
         detail += line + '\n';
     const BoxButtons buttons =
         ctx.problems.Count(Severity::Error) > 0 ? BoxButtons::YesNoDefaultNo : BoxButtons::YesNo;
     ctx.questionPending = true;
-    const BoxAnswer answer = ctx.ui.ShowMessageBoxWithDetail(BoxOwner::None, "Confirm Save Level",
-                                                             text, buttons, detail);
+    const BoxAnswer answer =
+        ctx.ui.ShowMessageBoxWithDetail(BoxOwner::None, kSaveQuestionTitle, text, buttons, detail);
     ctx.questionPending = false;
     return answer == BoxAnswer::Yes;
 }
 
-bool AcceptLevelLosses(AppContext& ctx, const std::string& grfPath, const LoadLosses& losses) {
-    if (!losses.Any() || ctx.dryRun)
+bool AcceptLevelLosses(AppContext& ctx, const SavePolicy& policy, const std::string& grfPath,
+                       const LoadLosses& losses) {
+    if (!losses.Any() || policy.dryRun ||
+        (policy.acceptLosses == Answer::Yes && !ctx.ui.RefusingQuestions()))
         return true;
     std::string text = "The level's geometry file \"" + grfPath +
                        "\" is damaged and could be read only in part. Saving the level drops";
@@ -49,10 +54,13 @@ bool AcceptLevelLosses(AppContext& ctx, const std::string& grfPath, const LoadLo
         text += " " + std::to_string(losses.unattachedValues) + " value group(s)";
     text += " for good (the WARNING lines above name them).\n\nGo on, and save the level without "
             "them?";
-    ctx.questionPending = true;
-    const BoxAnswer answer =
-        ctx.ui.ShowMessageBox(BoxOwner::None, kAcceptLossesTitle, text, BoxButtons::YesNoDefaultNo);
-    ctx.questionPending = false;
+    BoxAnswer answer = BoxAnswer::No;
+    if (policy.acceptLosses == Answer::Ask) {
+        ctx.questionPending = true;
+        answer = ctx.ui.ShowMessageBox(BoxOwner::None, kAcceptLossesTitle, text,
+                                       BoxButtons::YesNoDefaultNo);
+        ctx.questionPending = false;
+    }
     if (answer == BoxAnswer::Yes)
         return true;
     ctx.LogMessage("The level's losses were not accepted; nothing was imported or saved.\n");

@@ -68,11 +68,11 @@ bool LoadLevelGeometry(AppContext& ctx, const LevelFiles& level, Scene& scene,
     return false;
 }
 
-bool ConfirmUpdate(AppContext& ctx, const ChangeSummary& summary) {
+bool ConfirmUpdate(AppContext& ctx, const SavePolicy& policy, const ChangeSummary& summary) {
     ctx.LogMessage("\nThere were NOTEs, WARNINGs, or ERRORs.\nPlease review the above messages and "
                    "then select an option from the message box.\n");
     return AskToSave(
-        ctx,
+        ctx, policy,
         "Some textures were not found, however Ardunel can't accurately determine which\n"
         "textures are already in a level, so it may be safe to ignore this warning.\n\n"
         "Do you want to continue and update the PID and SWP?",
@@ -82,7 +82,8 @@ bool ConfirmUpdate(AppContext& ctx, const ChangeSummary& summary) {
 } // namespace
 
 UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
-                           const std::string& textureDirectory, UpdateSwpSave save) {
+                           const UpdateSwpRequest& request) {
+    const std::string& textureDirectory = request.textureDirectory;
     if (!IsDirectory(textureDirectory)) {
         // Every texture would be missing, and the update would end as if none were.
         ctx.report.Problem(
@@ -93,7 +94,7 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
         return UpdateSwpOutcome::TextureDirectoryMissing;
     }
     LevelLock lock;
-    if (!LockForSave(ctx, level, lock))
+    if (!LockForSave(ctx, level, lock, request.policy.dryRun))
         return UpdateSwpOutcome::Busy;
     ctx.LogMessage("Loading level...\n");
     ctx.LogMessage("File: \"%s\"\n", level.scnPath.c_str());
@@ -108,8 +109,7 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
     PendingTextures textures;
     {
         QuietScan quiet(ctx);
-        TextureAddEnvironment env = TextureEnvironmentOf(ctx);
-        env.resizeTextures = env.resizeTextures || StoredResizeTextures(ctx.settings);
+        TextureAddEnvironment env = TextureEnvironmentOf(ctx, request.resizeTextures);
         textures = CollectLevelTextures(env, level, textureDirectory, ReplaceMode::Never,
                                         MeshesByName(scene));
     }
@@ -126,8 +126,8 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
 
     // The textures are placed before the question, so that the summary can say where they go.
     LevelChange change;
-    PreparedTextures prepared =
-        PrepareLevelTextures(TextureEnvironmentOf(ctx), level, textures, change);
+    PreparedTextures prepared = PrepareLevelTextures(
+        TextureEnvironmentOf(ctx, request.resizeTextures), level, textures, change);
     switch (prepared.result) {
     case TextureSaveResult::OutOfTextureSpace:
         return UpdateSwpOutcome::OutOfTextureSpace;
@@ -146,7 +146,7 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
     ChangeSummary summary;
     summary.textures = prepared.changes;
     summary.files = FileChangesOf(change);
-    switch (BeforeSave(ctx, summary)) {
+    switch (BeforeSave(ctx, request.policy, summary)) {
     case SaveGate::DryRun:
         return UpdateSwpOutcome::DryRun;
     case SaveGate::StrictRefused:
@@ -158,11 +158,11 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
     // log shows the problems' summary just as when the user declines.
     if (!ctx.progress.Proceed())
         return UpdateSwpOutcome::Cancelled;
-    bool confirmed = !ctx.problemsLogged || ConfirmUpdate(ctx, summary);
+    bool confirmed = !ctx.problemsLogged || ConfirmUpdate(ctx, request.policy, summary);
     // Cancel refuses a waiting question; the action then stops as cancelled.
     if (!ctx.progress.Proceed())
         return UpdateSwpOutcome::Cancelled;
-    if (!confirmed || save == UpdateSwpSave::Never) {
+    if (!confirmed || request.policy.save == Answer::No) {
         ctx.LogMessage("Save level canceled.\n");
         return UpdateSwpOutcome::Cancelled;
     }
@@ -197,7 +197,8 @@ std::optional<UpdateSwpOutcome> UpdateSwpAction(AppContext& ctx, const LevelFile
     // Only the chosen file's directory counts; the file need not be a texture.
     std::string textureDirectory = MakePath(DirectoryOf(WithDirectory(chosen)), "", "");
     ctx.settings.WriteSettingString(kPathsSection, kBitmapPathKey, chosen);
-    return UpdateSwp(ctx, level, textureDirectory);
+    // The desktop keeps the resize choice with the import options.
+    return UpdateSwp(ctx, level, {textureDirectory, StoredResizeTextures(ctx.settings), {}});
 }
 
 } // namespace ardunel

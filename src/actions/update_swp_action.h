@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actions/save_policy.h"
+
 #include <optional>
 #include <string>
 
@@ -24,19 +26,21 @@ enum class UpdateSwpOutcome {
     StrictRefused, // a strict save after a WARNING or ERROR line: refused, nothing written
 };
 
-// Whether an SWP update may write the level's files.
-enum class UpdateSwpSave {
-    AskOnProblems, // saves, after asking the user when problems were logged
-    Never,         // runs up to the save and stops there as if the user had declined it
+// What to add to a level's texture store, and how.
+struct UpdateSwpRequest {
+    std::string textureDirectory; // where the bitmaps are, ending in a separator
+    // Resize true-colour textures whose sides are not powers of two up to a page.
+    bool resizeTextures = false;
+    // Asked only after problems were logged, unless answered here; No stops at the save.
+    SavePolicy policy;
 };
 
 // Adds to the level's texture store every texture its geometry names but the store lacks, with
-// the bitmaps of `textureDirectory` (ending in a separator). The textures are placed in memory
+// the bitmaps of the request's texture directory. The textures are placed in memory
 // and what the save would change is logged before the question. Textures already in the level
 // are never replaced, and the geometry and scene files are not written.
 UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
-                           const std::string& textureDirectory,
-                           UpdateSwpSave save = UpdateSwpSave::AskOnProblems);
+                           const UpdateSwpRequest& request);
 
 // The Update SWP action: asks for a file in the directory of the bitmaps, then UpdateSwp.
 // Nothing when the user cancelled the choice.

@@ -52,8 +52,6 @@ CommandRun::CommandRun(const CommonOptions& common, std::string action)
                                     MakePath(common.installedDirectory, "", ""));
     ctx_.saveSetup.backup.enabled = !common.save.noBackup;
     ctx_.saveSetup.backup.directory = common.save.backupDir;
-    ctx_.dryRun = common.save.dryRun;
-    ctx_.strictSave = common.save.strict;
     ui_.AcknowledgeNotices([](const ScriptedUserInterface::Question& notice) {
         std::fprintf(stderr, "%s: %s\n", notice.title.c_str(), notice.text.c_str());
     });
@@ -123,6 +121,15 @@ int CommandRun::Finish(int exitCode, const std::string& outcome,
     }
     std::fprintf(stderr, "%s, %s\n", DescribeProblemCounts(ctx_.problems).c_str(), outcome.c_str());
     return exitCode;
+}
+
+SavePolicy CommandRun::Policy(const std::optional<bool>& save) const {
+    SavePolicy policy;
+    policy.dryRun = common_.save.dryRun;
+    policy.strict = common_.save.strict;
+    if (save)
+        policy.save = *save ? Answer::Yes : Answer::No;
+    return policy;
 }
 
 } // namespace ardunel

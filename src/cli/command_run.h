@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/context.h"
+#include "actions/save_policy.h"
 #include "cli/command_options.h"
 #include "ui/scripted_user_interface.h"
 #include "verify/level_figures.h"
@@ -25,6 +26,10 @@ public:
 
     ScriptedUserInterface& Ui() { return ui_; }
     AppContext& Context() { return ctx_; }
+
+    // The save policy of the common flags (--dry-run, --strict), with the answer to the save
+    // question when --yes or --no gave one.
+    SavePolicy Policy(const std::optional<bool>& save) const;
 
     // Loads the support lists from the usual places.
     void LoadSupportLists();

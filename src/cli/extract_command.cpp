@@ -33,7 +33,8 @@ int RunExtractCommand(const CommonOptions& common, const ExtractOptions& options
                            ? DefaultExtractPath(ctx.startDirectory, options.modelName)
                            : options.outputPath;
     ExistingOutput existing = options.force ? ExistingOutput::Replace : ExistingOutput::Keep;
-    switch (ExtractModel(ExtractEnvironmentOf(ctx), files, options.modelName, path, existing)) {
+    switch (ExtractModel(ExtractEnvironmentOf(ctx, common.save.dryRun), files, options.modelName,
+                         path, existing)) {
     case ExtractOutcome::Written:
         return run.Finish(kExitOk, common.save.dryRun ? "dry run, nothing written"
                                                       : "model written to \"" + path + "\"");

@@ -18,8 +18,6 @@ namespace ardunel {
 
 namespace {
 
-constexpr const char* kSaveQuestionTitle = "Confirm Save Level";
-
 // The whole text as one finite decimal number.
 std::optional<float> ParseNumber(const std::string& text) {
     if (text.empty() || StartsWithHexPrefix(text))
@@ -134,14 +132,11 @@ int RunImportCommand(const CommonOptions& common, const ImportCommandOptions& fl
 
     // A question left unanswered must not be followed by a save.
     run.Ui().RefuseAfterUnscripted();
-    if (flags.save)
-        run.Ui().AnswerBoxesTitled(kSaveQuestionTitle,
-                                   *flags.save ? BoxAnswer::Yes : BoxAnswer::No);
-    if (flags.acceptLosses)
-        run.Ui().AnswerBoxesTitled(kAcceptLossesTitle, BoxAnswer::Yes);
-
     ImportRequest request{flags.modelPath, flags.wholeDirectory,
-                          ReplaceModeFromFlag(flags.replaceTextures), *options};
+                          ReplaceModeFromFlag(flags.replaceTextures), *options,
+                          run.Policy(flags.save)};
+    if (flags.acceptLosses)
+        request.policy.acceptLosses = Answer::Yes;
     ImportOutcome outcome = RunImport(ctx, files, request);
     if (outcome == ImportOutcome::OutOfTextureSpace)
         return run.Finish(kExitOutOfTextureSpace, OutcomeText(outcome));

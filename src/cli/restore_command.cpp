@@ -48,10 +48,9 @@ int RunRestoreCommand(const CommonOptions& common, const RestoreOptions& options
     }
 
     run.Ui().RefuseAfterUnscripted();
-    if (options.restore)
-        run.Ui().AnswerBoxesTitled("Confirm Restore Level",
-                                   *options.restore ? BoxAnswer::Yes : BoxAnswer::No);
-    RestoreOutcome outcome = RestoreBackup(ctx, files, options.backup);
+    const Answer answer =
+        !options.restore ? Answer::Ask : (*options.restore ? Answer::Yes : Answer::No);
+    RestoreOutcome outcome = RestoreBackup(ctx, files, options.backup, answer);
     int unanswered = run.ReportUnanswered(
         [](const ScriptedUserInterface::Question&) { return std::string("--yes or --no"); });
     if (unanswered != kExitOk)

@@ -56,15 +56,9 @@ int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& opt
     run.SetLevel(files);
     // The only question is whether to go on after problems were logged; --no also stops an
     // update that has no question to ask.
-    if (options.save)
-        run.Ui().AnswerBoxesTitled("Confirm Save Level",
-                                   *options.save ? BoxAnswer::Yes : BoxAnswer::No);
-    UpdateSwpSave save =
-        options.save && !*options.save ? UpdateSwpSave::Never : UpdateSwpSave::AskOnProblems;
-
-    run.Context().resizeTextures = options.resizeTextures;
-    std::string textureDirectory = MakePath(options.textureDirectory, "", "");
-    UpdateSwpOutcome outcome = UpdateSwp(run.Context(), files, textureDirectory, save);
+    const UpdateSwpRequest request{MakePath(options.textureDirectory, "", ""),
+                                   options.resizeTextures, run.Policy(options.save)};
+    UpdateSwpOutcome outcome = UpdateSwp(run.Context(), files, request);
     if (outcome == UpdateSwpOutcome::OutOfTextureSpace)
         return run.Finish(kExitOutOfTextureSpace, OutcomeText(outcome));
     int unanswered = run.ReportUnanswered(

@@ -71,6 +71,9 @@ public:
     // Once a question went unanswered, refuse every later one too, even those with an answer:
     // the command line must not go on to save after a question nobody answered.
     void RefuseAfterUnscripted() { refuseAfterUnscripted_ = true; }
+    bool RefusingQuestions() const override {
+        return refuseAfterUnscripted_ && !unscripted_.empty();
+    }
 
     // Message boxes with only an OK button are notices: when this is set and no answer is queued
     // for one, it is acknowledged and passed to `handler` (the command line prints it) instead of

@@ -154,6 +154,10 @@ public:
     // asked the program to quit.
     virtual bool PumpMessages() = 0;
 
+    // Whether an earlier question went unanswered and every later one is refused: an answer
+    // given in advance (a flag) must not lead to a save after a question nobody answered.
+    virtual bool RefusingQuestions() const { return false; }
+
 protected:
     bool QuestionPending() const { return questionPending_ != nullptr && *questionPending_; }
     void MarkCloseRequested() {

@@ -23,7 +23,7 @@ ScriptedUserInterface::Question AskAfter(std::optional<ProblemCode> logged, std:
     summary.instances.replaced = {"Box01"};
     LogChangeSummary(ctx.report, summary);
     ui.AnswerBox(BoxAnswer::Yes);
-    EXPECT_TRUE(AskToSave(ctx, "Save?", summary));
+    EXPECT_TRUE(AskToSave(ctx, SavePolicy{}, "Save?", summary));
     EXPECT_FALSE(ctx.questionPending);
     EXPECT_EQ(ui.Questions().size(), 1u);
     log = ui.WindowTextPlain();
@@ -84,11 +84,12 @@ TEST(SaveGate, LossesOfADamagedLevelAreAcceptedOnlyOnYes) {
         ScriptedUserInterface ui;
         AppContext ctx(ui);
         ctx.log.SetWindowOpen(true);
-        ctx.dryRun = c.dryRun;
+        SavePolicy policy;
+        policy.dryRun = c.dryRun;
         if (c.answer)
             ui.AnswerBox(*c.answer);
 
-        EXPECT_EQ(AcceptLevelLosses(ctx, "/l/level.grf", c.losses), c.accepted);
+        EXPECT_EQ(AcceptLevelLosses(ctx, policy, "/l/level.grf", c.losses), c.accepted);
 
         ASSERT_EQ(ui.Questions().size(), c.answer ? 1u : 0u);
         if (c.answer) {

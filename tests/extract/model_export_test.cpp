@@ -61,10 +61,11 @@ struct ModelExportTest : testing::Test {
     test::TempDir out;
     ScriptedUserInterface ui;
     AppContext ctx{ui};
+    bool dryRun = false;
 
     void SetUp() override { ctx.log.SetWindowOpen(true); }
     ExtractOutcome Extract(const std::string& path) {
-        return ExtractModel(ExtractEnvironmentOf(ctx), level->Files(), "Crate", path);
+        return ExtractModel(ExtractEnvironmentOf(ctx, dryRun), level->Files(), "Crate", path);
     }
     std::set<std::string> OutputFiles() {
         std::set<std::string> names;
@@ -180,7 +181,7 @@ TEST_F(ModelExportTest, ATextureTheLevelLacksIsWarnedAboutAndKeepsItsName) {
 }
 
 TEST_F(ModelExportTest, ADryRunNamesEveryFileItWouldWriteAndWritesNone) {
-    ctx.dryRun = true;
+    dryRun = true;
     ASSERT_EQ(Extract(out.File("crate.gltf")), ExtractOutcome::Written);
     EXPECT_TRUE(OutputFiles().empty());
     std::string log = ui.WindowTextPlain();

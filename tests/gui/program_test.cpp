@@ -452,7 +452,7 @@ private slots:
             return true;
         });
         robot.Start();
-        const bool saving = AskToSave(ctx, "Save?", summary);
+        const bool saving = AskToSave(ctx, SavePolicy{}, "Save?", summary);
         robot.Stop();
         QVERIFY2(robot.Done(), robot.Failure().c_str());
         QCOMPARE(saving, defaultButton == "Yes");

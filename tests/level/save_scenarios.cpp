@@ -75,7 +75,7 @@ public:
     LevelFiles Files() const override { return level_.Files(); }
     std::string Directory() const override { return level_.Dir().Path(); }
     bool Run(AppContext& ctx) override {
-        return UpdateSwp(ctx, Files(), level_.TextureDir()) == UpdateSwpOutcome::Saved;
+        return UpdateSwp(ctx, Files(), {level_.TextureDir()}) == UpdateSwpOutcome::Saved;
     }
 
 private:

@@ -62,7 +62,7 @@ struct UpdateSwpTest : testing::Test {
 };
 
 TEST_F(UpdateSwpTest, AddsWhatTheLevelLacksAndASecondRunChangesNothing) {
-    EXPECT_EQ(UpdateSwp(ctx, level->Files(), level->TextureDir()), UpdateSwpOutcome::Saved);
+    EXPECT_EQ(UpdateSwp(ctx, level->Files(), {level->TextureDir()}), UpdateSwpOutcome::Saved);
     EXPECT_TRUE(ctx.detailedLog);
     EXPECT_TRUE(ui.Questions().empty());
     std::string log = Log();
@@ -84,7 +84,7 @@ TEST_F(UpdateSwpTest, AddsWhatTheLevelLacksAndASecondRunChangesNothing) {
     ScriptedUserInterface secondUi;
     AppContext second(secondUi);
     second.log.SetWindowOpen(true);
-    EXPECT_EQ(UpdateSwp(second, level->Files(), level->TextureDir()),
+    EXPECT_EQ(UpdateSwp(second, level->Files(), {level->TextureDir()}),
               UpdateSwpOutcome::NothingToAdd);
     EXPECT_EQ(secondUi.WindowTextPlain(), "Loading level...\nFile: \"" + level->Files().scnPath +
                                               "\"\n\nLoading textures...\n\nNo new textures to "
@@ -105,7 +105,7 @@ TEST_F(UpdateSwpTest, AMissingBitmapAsksBeforeAnythingIsSaved) {
         askedUi.AnswerBox(answer);
         test::FileSnapshot before = level->Snapshot();
 
-        UpdateSwpOutcome outcome = UpdateSwp(asked, level->Files(), level->TextureDir());
+        UpdateSwpOutcome outcome = UpdateSwp(asked, level->Files(), {level->TextureDir()});
 
         ASSERT_EQ(askedUi.Questions().size(), 1u);
         const auto& question = askedUi.Questions()[0];
@@ -148,7 +148,7 @@ TEST_F(UpdateSwpTest, AMissingBitmapAsksBeforeAnythingIsSaved) {
 TEST_F(UpdateSwpTest, AGeometryFileThatCannotBeLoadedEndsTheUpdate) {
     level->Dir().Write("level.grf", std::string("not a geometry file"));
     test::FileSnapshot before = level->Snapshot();
-    EXPECT_EQ(UpdateSwp(ctx, level->Files(), level->TextureDir()),
+    EXPECT_EQ(UpdateSwp(ctx, level->Files(), {level->TextureDir()}),
               UpdateSwpOutcome::LevelUnreadable);
     EXPECT_NE(Log().find("ERROR: Could not load \"" + level->Files().grfPath + "\": "),
               std::string::npos);
@@ -160,7 +160,7 @@ TEST_F(UpdateSwpTest, RunningOutOfTextureSpaceLeavesTheLevelAsItWas) {
     // One block of primary space holds no page: the small mip levels find no room.
     MakeLevel(2 * kBlock, true);
     test::FileSnapshot before = level->Snapshot();
-    EXPECT_EQ(UpdateSwp(ctx, level->Files(), level->TextureDir()),
+    EXPECT_EQ(UpdateSwp(ctx, level->Files(), {level->TextureDir()}),
               UpdateSwpOutcome::OutOfTextureSpace);
     EXPECT_TRUE(ctx.detailedLog);
     EXPECT_EQ(level->Snapshot(), before);
