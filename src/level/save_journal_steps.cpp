@@ -10,6 +10,10 @@
 
 namespace ardunel {
 
+std::string NewFileOf(const SaveJournal::Move& move) {
+    return NewFilePathFor(move.file.Target());
+}
+
 namespace {
 
 // CRC-32 of the bytes from `from` to `to` of a file; nothing when the file holds fewer.
@@ -42,14 +46,6 @@ std::string SizeMismatch(const std::string& path, std::optional<uint64_t> size, 
     return "\"" + path + "\" holds " + (size ? std::to_string(*size) : std::string("no")) +
            " bytes where the save left " + std::to_string(expected);
 }
-
-} // namespace
-
-std::string NewFileOf(const SaveJournal::Move& move) {
-    return NewFilePathFor(move.file.Target());
-}
-
-namespace {
 
 // A replaced file is either still the old file beside the complete new one, or the new file.
 std::optional<std::string> MoveDiffers(const SaveJournal::Move& move) {

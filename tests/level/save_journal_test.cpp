@@ -20,6 +20,17 @@ JournalFile Named(LevelFileRole role, std::string path, std::string linkTarget =
     return {role, std::move(path), std::move(linkTarget)};
 }
 
+// A body with a correct checksum after it, as a journal written by a faulty program would be.
+std::vector<uint8_t> Sealed(const ByteWriter& body) {
+    std::vector<uint8_t> bytes = body.Bytes();
+    uint32_t sum =
+        static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes.data(), uInt(bytes.size())));
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<uint8_t>(sum >> shift));
+    return bytes;
+}
+
+// Counts and lengths are checked against the bytes that remain before anything is allocated.
 TEST(SaveJournal, EncodedJournalsDecodeToThemselves) {
     for (const SaveJournal& journal : {SaveJournal{}, ImportJournal(), WideJournal()}) {
         std::optional<SaveJournal> decoded =
@@ -67,11 +78,7 @@ TEST(SaveJournal, PathsLeavingTheFolderAreRefused) {
         body.U32(static_cast<uint32_t>(std::strlen(stored)));
         body.Raw(std::string_view(stored));
         body.Raw(std::string_view(text).substr(at + 6, text.size() - 4 - at - 6));
-        std::vector<uint8_t> sealed = body.Bytes();
-        const auto sum = static_cast<uint32_t>(
-            crc32(crc32(0L, Z_NULL, 0), sealed.data(), static_cast<uInt>(sealed.size())));
-        for (int shift = 0; shift < 32; shift += 8)
-            sealed.push_back(static_cast<uint8_t>(sum >> shift));
+        const std::vector<uint8_t> sealed = Sealed(body);
         EXPECT_FALSE(DecodeSaveJournal(sealed, kFolder)) << stored;
     }
 }
@@ -93,17 +100,6 @@ TEST(SaveJournal, CutOrDamagedJournalsAreRefused) {
     EXPECT_FALSE(DecodeSaveJournal(longer, kFolder));
 }
 
-// A body with a correct checksum after it, as a journal written by a faulty program would be.
-std::vector<uint8_t> Sealed(const ByteWriter& body) {
-    std::vector<uint8_t> bytes = body.Bytes();
-    uint32_t sum =
-        static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes.data(), uInt(bytes.size())));
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<uint8_t>(sum >> shift));
-    return bytes;
-}
-
-// Counts and lengths are checked against the bytes that remain before anything is allocated.
 TEST(SaveJournal, CountsBeyondTheDataAreRefusedEvenWithAGoodChecksum) {
     auto start = [](std::string_view magic = "ARDUNEL-SAVE-JOURNAL-3") {
         ByteWriter out;
