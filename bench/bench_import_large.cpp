@@ -191,7 +191,7 @@ std::FILE* NullLog() {
     return null;
 }
 
-ImportOutcome ImportModel(std::FILE* log) {
+ActionOutcome ImportModel(std::FILE* log) {
     CliContext cli(log);
     ImportRequest request{Level().modelPath, false, ReplaceMode::Ask, ImportOptions{}};
     return RunImport(cli.ctx, Level().files, request);
@@ -241,7 +241,7 @@ void BM_ImportModel(benchmark::State& state) {
         state.PauseTiming();
         Level().Restore();
         state.ResumeTiming();
-        if (ImportModel(NullLog()) != ImportOutcome::Saved)
+        if (ImportModel(NullLog()) != ActionOutcome::Saved)
             state.SkipWithError("the import did not save");
     }
     CountInstances(state);
@@ -262,7 +262,7 @@ int MeasureImport(const char* directory) {
     long before = MaxRssKiB();
     CliContext cli(NullLog());
     ImportRequest request{model, false, ReplaceMode::Ask, ImportOptions{}};
-    if (RunImport(cli.ctx, files, request) != ImportOutcome::Saved)
+    if (RunImport(cli.ctx, files, request) != ActionOutcome::Saved)
         return 1;
     std::printf("%ld\n", MaxRssKiB() - before);
     return 0;
@@ -326,7 +326,7 @@ int main(int argc, char** argv) {
         CliContext cli(stdout);
         std::string dir = std::string(argv[2]) + "/";
         ImportRequest request{dir + "model/crate.tpm", false, ReplaceMode::Ask, ImportOptions{}};
-        return RunImport(cli.ctx, FilesIn(dir), request) == ImportOutcome::Saved ? 0 : 1;
+        return RunImport(cli.ctx, FilesIn(dir), request) == ActionOutcome::Saved ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     // The level is made once, before anything is timed.

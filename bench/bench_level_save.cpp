@@ -83,7 +83,7 @@ std::unique_ptr<SaveCase> SampleImportCase() {
     ctx.saveSetup.backup.enabled = false;
     ui.AnswerBoxesTitled("Confirm Save Level", BoxAnswer::Yes);
     ImportRequest request{scratch.path + "models/crate.3ds", true, ReplaceMode::Never, {}};
-    if (RunImport(ctx, imported, request) != ImportOutcome::Saved)
+    if (RunImport(ctx, imported, request) != ActionOutcome::Saved)
         std::abort();
 
     save->change.files.push_back(Replacement(save->files.grfPath, ReadAll(imported.grfPath)));

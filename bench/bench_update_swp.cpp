@@ -173,7 +173,7 @@ void BM_UpdateSwpNothingToAdd(benchmark::State& state) {
     ScriptedUserInterface ui;
     AppContext ctx(ui);
     for (auto _ : state) {
-        if (UpdateSwp(ctx, level.files, {level.bitmaps}) != UpdateSwpOutcome::NothingToAdd)
+        if (UpdateSwp(ctx, level.files, {level.bitmaps}) != ActionOutcome::Unchanged)
             state.SkipWithError("the update found something to add");
     }
 }

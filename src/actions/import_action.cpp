@@ -195,7 +195,7 @@ void AddWholeFile(LevelChange& change, const std::string& path, std::vector<uint
 // keep one copy of a level, so nothing is written that could not be read back or that the save
 // could only write in part.
 struct PreparedSave {
-    ImportOutcome failure = ImportOutcome::Saved; // anything else: nothing can be saved
+    std::optional<ActionOutcome> failure; // set: nothing can be saved
     LevelChange change;
     PreparedTextures textures;
 };
@@ -277,15 +277,15 @@ PreparedSave PrepareSave(AppContext& ctx, const TextureAddEnvironment& textureEn
     save.textures = PrepareLevelTextures(textureEnv, level, pending, save.change);
     switch (save.textures.result) {
     case TextureSaveResult::OutOfTextureSpace:
-        save.failure = ImportOutcome::OutOfTextureSpace;
+        save.failure = ActionOutcome::OutOfTextureSpace;
         return save;
     case TextureSaveResult::Cancelled:
-        save.failure = ImportOutcome::Cancelled;
+        save.failure = ActionOutcome::Cancelled;
         return save;
     case TextureSaveResult::Failed:
         ctx.report.Problem(ProblemCode::ImportTexturesNotPrepared,
                            "ERROR: The textures could not be prepared; nothing was saved.\n");
-        save.failure = ImportOutcome::SaveFailed;
+        save.failure = ActionOutcome::SaveFailed;
         return save;
     default:
         break;
@@ -302,15 +302,11 @@ PreparedSave PrepareSave(AppContext& ctx, const TextureAddEnvironment& textureEn
     }
     if (!problems.empty()) {
         ReportCheckProblems(ctx, problems);
-        save.failure = ImportOutcome::CheckFailed;
+        save.failure = ActionOutcome::CheckFailed;
         return save;
     }
     AddWholeFile(save.change, level.grfPath, std::move(grf));
     AddWholeFile(save.change, level.scnPath, std::move(*scn));
-    if (auto why = WhyLevelCannotBeSaved(level, save.change)) {
-        ReportCheckProblems(ctx, {"The level cannot be saved: " + *why});
-        save.failure = ImportOutcome::CheckFailed;
-    }
     return save;
 }
 
@@ -324,32 +320,23 @@ ChangeSummary SummaryOf(const ImportSet& set, const PreparedSave& save) {
     return summary;
 }
 
-// Writes the prepared level in one step: every file or none.
-ImportOutcome CommitSave(AppContext& ctx, const LevelFiles& level, PreparedSave& save) {
-    LevelSaveResult saved = SaveLevelChange(level, save.change, ctx.saveSetup);
-    if (!saved.Saved()) {
-        ReportSaveFailure(ctx.report, saved);
-        return ImportOutcome::SaveFailed;
-    }
-    if (!saved.backupDir.empty())
-        ctx.LogMessage("\nThe level as it was is kept in \"%s\".", saved.backupDir.c_str());
-    ReportOwnershipChanges(ctx, saved);
-    LogSavedTextures(ctx.report, save.textures);
+// What the save wrote, after the lines the save step logs.
+void ReportSaved(AppContext& ctx, const LevelFiles& level, const PreparedTextures& textures) {
+    LogSavedTextures(ctx.report, textures);
     ctx.LogMessage("Saving GRF \"%s\"...\n", level.grfPath.c_str());
     ctx.LogMessage("Saving SCN \"%s\"...\n", level.scnPath.c_str());
     ctx.LogMessage("done.\n");
-    return ImportOutcome::Saved;
 }
 
 } // namespace
 
-ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRequest& request) {
+ActionOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRequest& request) {
     std::optional<ImportSource> source = FindImportSource(ctx.report, request);
     if (!source)
-        return ImportOutcome::NothingToImport;
+        return ActionOutcome::SourceUnusable;
     LevelLock lock;
     if (!LockForSave(ctx, level, lock, request.policy.dryRun))
-        return ImportOutcome::Busy;
+        return ActionOutcome::Busy;
     ctx.LogMessage("Loading level...\n");
     ctx.LogMessage("File: \"%s\"\n", level.scnPath.c_str());
     ImportSet set;
@@ -359,16 +346,16 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     LoadFailure failure;
     if (!LoadScene(scene, level.grfPath, ctx.diagnostics, &failure)) {
         if (failure.kind == LoadFailureKind::Cancelled)
-            return ImportOutcome::Cancelled;
+            return ActionOutcome::Cancelled;
         // Saving would replace the level's geometry with whatever part of it could be read.
         ctx.report.Problem({ProblemCode::LevelGrfUnreadable, ObjectKind::File, level.grfPath},
                            "ERROR: Could not load \"%s\": %s. Nothing was imported or saved.\n",
                            level.grfPath.c_str(), DescribeLoadFailure(failure).c_str());
-        return ImportOutcome::LevelUnreadable;
+        return ActionOutcome::LevelUnreadable;
     }
     WarnLoadLosses(ctx, level.grfPath, failure.losses);
     if (!AcceptLevelLosses(ctx, request.policy, level.grfPath, failure.losses))
-        return ImportOutcome::SaveDeclined;
+        return ActionOutcome::Declined;
 
     ctx.LogMessage("\nLoading object import files...\n");
     ImportSources sources(ctx.report, ctx.diagnostics, set);
@@ -378,19 +365,19 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     if (gathered.loaded == 0) {
         ctx.report.Problem(ProblemCode::ImportNothingLoaded,
                            "ERROR: No model file could be loaded; nothing was imported.\n");
-        return ImportOutcome::NothingToImport;
+        return ActionOutcome::SourceUnusable;
     }
     if (gathered.objects == 0) {
         ctx.report.Problem(ProblemCode::ImportNoObjects,
                            "ERROR: The model files held no objects; nothing was imported.\n");
-        return ImportOutcome::NothingToImport;
+        return ActionOutcome::SourceUnusable;
     }
 
     ctx.progress.BeginStep("Merging", set.meshesByName.size() + set.instances.size());
     const bool changed =
         MergeImportSet(ctx.report, ctx.supportLists.knownValueIndex, set, scene, request.options);
     if (ctx.progress.Stopped())
-        return ImportOutcome::Cancelled;
+        return ActionOutcome::Cancelled;
     WarnUnplacedMeshes(ctx, scene, set.mergedMeshes);
     WarnValuesOutsideGroups(ctx, scene);
     TextureAddEnvironment textureEnv = TextureEnvironmentOf(ctx, request.options.resizeTextures);
@@ -398,48 +385,28 @@ ImportOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     PendingTextures textures = CollectLevelTextures(textureEnv, level, source->directory,
                                                     request.replaceTextures, set.mergedMeshes);
     if (ctx.progress.Stopped())
-        return ImportOutcome::Cancelled;
+        return ActionOutcome::Cancelled;
     if (!changed) {
         ctx.LogMessage("\nLevel is unchanged, nothing to save.\n");
-        return ImportOutcome::Unchanged;
+        return ActionOutcome::Unchanged;
     }
-    PreparedSave save = PrepareSave(ctx, textureEnv, level, scene, set.mergedMeshes, textures);
-    if (save.failure != ImportOutcome::Saved)
-        return save.failure;
-    const ChangeSummary summary = SummaryOf(set, save);
-    switch (BeforeSave(ctx, request.policy, summary)) {
-    case SaveGate::DryRun:
-        return ImportOutcome::DryRun;
-    case SaveGate::StrictRefused:
-        return ImportOutcome::StrictRefused;
-    case SaveGate::Go:
-        break;
-    }
-    // A cancel asked for before the question, or while it was open, stops the action before
-    // the save; once the save has begun it runs to its end.
-    if (!ctx.progress.Proceed())
-        return ImportOutcome::Cancelled;
-    const bool confirmed = ConfirmSave(ctx, request.policy, summary);
-    // Cancel refuses a waiting question; the action then stops as cancelled.
-    if (!ctx.progress.Proceed())
-        return ImportOutcome::Cancelled;
-    if (!confirmed) {
-        ctx.LogMessage("Save level canceled.\n");
-        return ImportOutcome::SaveDeclined;
-    }
-    ImportOutcome saved = CommitSave(ctx, level, save);
-    set.Clear();
-    if (saved != ImportOutcome::Saved)
-        return saved;
-    // The verification loads the saved level again: the level and the bytes written are let go
-    // first, so that a large level is never held twice.
-    scene.Clear();
-    save = PreparedSave{};
-    VerifySavedLevel(ctx, level);
-    return ImportOutcome::Saved;
+    PreparedSave prepared = PrepareSave(ctx, textureEnv, level, scene, set.mergedMeshes, textures);
+    if (prepared.failure)
+        return *prepared.failure;
+    SaveStep step;
+    step.summary = SummaryOf(set, prepared);
+    step.change = std::move(prepared.change);
+    step.confirm = [&] { return ConfirmSave(ctx, request.policy, step.summary); };
+    step.reportSaved = [&](const LevelSaveResult&) { ReportSaved(ctx, level, prepared.textures); };
+    step.release = [&] {
+        set.Clear();
+        scene.Clear();
+        prepared = PreparedSave{};
+    };
+    return SaveAfterAsking(ctx, level, request.policy, step);
 }
 
-std::optional<ImportOutcome> ImportAction(AppContext& ctx, const LevelFiles& level,
+std::optional<ActionOutcome> ImportAction(AppContext& ctx, const LevelFiles& level,
                                           bool wholeDirectory) {
     std::string lastPath =
         ctx.settings.ReadSettingString(kPathsSection, kImportPathKey, std::string(1, '\\'));

@@ -93,8 +93,8 @@ size_t LogBackups(AppContext& ctx, const LevelFiles& level) {
     return backups.size();
 }
 
-RestoreOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std::string& backup,
-                             Answer answer) {
+ActionOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std::string& backup,
+                            Answer answer) {
     std::optional<std::string> directory = FindBackup(level, ctx.saveSetup.backup, backup);
     if (!directory) {
         ctx.report.Problem({ProblemCode::RestoreNoSuchBackup, ObjectKind::File, backup},
@@ -102,12 +102,12 @@ RestoreOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std
                            "\"%s\"). Nothing was restored.\n",
                            backup.c_str(), level.scnPath.c_str(),
                            BackupRoot(level, ctx.saveSetup.backup).c_str());
-        return RestoreOutcome::NoSuchBackup;
+        return ActionOutcome::SourceUnusable;
     }
     LevelLock lock;
     bool unfinishedSave = false;
     if (!LockForRestore(ctx, level, lock, unfinishedSave))
-        return RestoreOutcome::Busy;
+        return ActionOutcome::Busy;
 
     const RestorePlan plan = PlanRestore(level, *directory);
     LogPlan(ctx, level, *directory, plan);
@@ -118,33 +118,28 @@ RestoreOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std
                            file.damage.c_str());
     if (!damage.empty()) {
         ctx.LogMessage("The backup is damaged; nothing was restored. Choose another backup.\n");
-        return RestoreOutcome::Damaged;
+        return ActionOutcome::SourceUnusable;
     }
-    if (auto why = WhyLevelCannotBeSaved(level, plan.change)) {
-        ReportSaveFailure(ctx.report, {LevelSaveResult::Status::Refused, *why, {}});
-        return RestoreOutcome::Failed;
-    }
-    if (!ConfirmRestore(ctx, level, *directory, plan, answer)) {
-        ctx.LogMessage("Restore canceled.\n");
-        return RestoreOutcome::Cancelled;
-    }
-    // A cancel asked for while the question was open stops the restore before it writes.
-    if (!ctx.progress.Proceed())
-        return RestoreOutcome::Cancelled;
+    SaveStep step;
+    step.change = plan.change;
+    step.showSummary = false;
+    step.confirm = [&] { return ConfirmRestore(ctx, level, *directory, plan, answer); };
+    step.declinedLine = "Restore canceled.\n";
+    step.logBackupKept = false;
+    step.reportSaved = [&](const LevelSaveResult& saved) {
+        LogRestored(ctx, *directory, plan, saved);
+    };
+    // The files put back are the backup's, each read above as a level file; the restore says
+    // what it put back, and verify tells what the level holds.
+    step.verifyAfterSave = false;
     // The new files of an interrupted save would stand in the way of the restore's own.
-    if (unfinishedSave)
-        DiscardInterruptedSave(level, ctx.saveSetup.watcher);
-    LevelSaveResult saved = SaveLevelChange(level, plan.change, ctx.saveSetup);
-    if (!saved.Saved()) {
-        ReportSaveFailure(ctx.report, saved);
-        return RestoreOutcome::Failed;
-    }
-    LogRestored(ctx, *directory, plan, saved);
-    ReportOwnershipChanges(ctx, saved);
-    return RestoreOutcome::Restored;
+    step.discardInterruptedSave = unfinishedSave;
+    SavePolicy policy;
+    policy.save = answer;
+    return SaveAfterAsking(ctx, level, policy, step);
 }
 
-std::optional<RestoreOutcome> RestoreBackupAction(AppContext& ctx, const LevelFiles& level) {
+std::optional<ActionOutcome> RestoreBackupAction(AppContext& ctx, const LevelFiles& level) {
     ctx.LogMessage("Backups of the level, oldest first:\n");
     if (LogBackups(ctx, level) == 0)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/action_outcome.h"
 #include "actions/save_policy.h"
 
 #include <cstddef>
@@ -11,18 +12,6 @@ namespace ardunel {
 struct AppContext;
 struct LevelFiles;
 
-// How putting a backup back ended.
-enum class RestoreOutcome {
-    Restored,     // the backup's files are the level's files now
-    NoSuchBackup, // the backup does not exist or is not one of this level; nothing was written
-    Damaged,      // a file of the backup does not read as a level file; nothing was written
-    Cancelled,    // the user did not confirm, or cancelled; nothing was written
-    Busy,         // another run is saving the level, or an interrupted save of it could not be
-                  // finished; nothing was written
-    Failed,       // the level's files could not be written; they are as they were, or the next
-                  // run finishes the restore
-};
-
 // Logs the level's backups (under the context's backup policy), oldest first, one line each
 // with the backup's name, time and files, or one line saying there are none. Returns how many.
 size_t LogBackups(AppContext& ctx, const LevelFiles& level);
@@ -30,13 +19,15 @@ size_t LogBackups(AppContext& ctx, const LevelFiles& level);
 // Puts the level's files back as the backup `backup` (a name from the list or a backup's path)
 // holds them, after asking. It is one save of the level: all of the files or none, and the
 // files as they are now are backed up first when the policy keeps backups. A level file the
-// backup lacks is left as it is. `answer` answers the question whether to restore.
-RestoreOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std::string& backup,
-                             Answer answer = Answer::Ask);
+// backup lacks is left as it is. `answer` answers the question whether to restore. Saved when
+// the backup's files are the level's files now; SourceUnusable when the backup does not exist,
+// is not one of this level, or a file of it does not read as a level file.
+ActionOutcome RestoreBackup(AppContext& ctx, const LevelFiles& level, const std::string& backup,
+                            Answer answer = Answer::Ask);
 
 // The Restore Backup action: lists the level's backups, asks for any file of the one to put
 // back, then RestoreBackup. Nothing when the level has no backups or the user cancelled the
 // choice.
-std::optional<RestoreOutcome> RestoreBackupAction(AppContext& ctx, const LevelFiles& level);
+std::optional<ActionOutcome> RestoreBackupAction(AppContext& ctx, const LevelFiles& level);
 
 } // namespace ardunel

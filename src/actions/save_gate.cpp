@@ -7,8 +7,20 @@
 
 namespace ardunel {
 
-SaveGate BeforeSave(AppContext& ctx, const SavePolicy& policy, const ChangeSummary& summary) {
-    LogChangeSummary(ctx.report, summary);
+namespace {
+
+// Whether an action that has its new level ready goes on to ask and save.
+enum class SaveGate {
+    Go,            // ask the user, then save
+    DryRun,        // a dry run ends here; nothing is written
+    StrictRefused, // a strict save after a WARNING or ERROR line; nothing is written
+};
+
+// Logs what the save would change, then stops a dry run, and a strict save once a WARNING or
+// ERROR line was logged, each with its line. Nothing is asked here.
+SaveGate BeforeSave(AppContext& ctx, const SavePolicy& policy, const ChangeSummary* summary) {
+    if (summary)
+        LogChangeSummary(ctx.report, *summary);
     // A strict dry run refuses too: it shows what the same run without --dry-run would do.
     if (policy.strict && ctx.report.WarningsOrErrors()) {
         ctx.report.Problem(ProblemCode::LevelStrictRefused,
@@ -21,6 +33,57 @@ SaveGate BeforeSave(AppContext& ctx, const SavePolicy& policy, const ChangeSumma
         return SaveGate::DryRun;
     }
     return SaveGate::Go;
+}
+
+} // namespace
+
+ActionOutcome SaveAfterAsking(AppContext& ctx, const LevelFiles& level, const SavePolicy& policy,
+                              SaveStep& step) {
+    // Checked before the summary, so that a dry run tells of a save that could not be made.
+    if (auto why = WhyLevelCannotBeSaved(level, step.change)) {
+        ReportSaveFailure(ctx.report, {LevelSaveResult::Status::Refused, *why, ""});
+        return ActionOutcome::CheckFailed;
+    }
+    switch (BeforeSave(ctx, policy, step.showSummary ? &step.summary : nullptr)) {
+    case SaveGate::DryRun:
+        return ActionOutcome::DryRun;
+    case SaveGate::StrictRefused:
+        return ActionOutcome::StrictRefused;
+    case SaveGate::Go:
+        break;
+    }
+    // A cancel asked for before the question, or while it was open (Cancel refuses a waiting
+    // question), stops the action before the save.
+    if (!ctx.progress.Proceed())
+        return ActionOutcome::Cancelled;
+    const bool confirmed = step.confirm();
+    if (!ctx.progress.Proceed())
+        return ActionOutcome::Cancelled;
+    if (!confirmed) {
+        ctx.LogMessage("%s", step.declinedLine);
+        return ActionOutcome::Declined;
+    }
+    if (step.discardInterruptedSave)
+        DiscardInterruptedSave(level, ctx.saveSetup.watcher);
+    const LevelSaveResult saved = SaveLevelChange(level, step.change, ctx.saveSetup);
+    if (!saved.Saved()) {
+        ReportSaveFailure(ctx.report, saved);
+        return ActionOutcome::SaveFailed;
+    }
+    if (step.logBackupKept && !saved.backupDir.empty())
+        ctx.LogMessage("\nThe level as it was is kept in \"%s\".", saved.backupDir.c_str());
+    ReportOwnershipChanges(ctx, saved);
+    if (step.reportSaved)
+        step.reportSaved(saved);
+    if (!step.verifyAfterSave)
+        return ActionOutcome::Saved;
+    // The verification loads the saved level again: the bytes written and what the action holds
+    // are let go first, so that a large level is never held twice.
+    step.change = LevelChange{};
+    if (step.release)
+        step.release();
+    VerifySavedLevel(ctx, level);
+    return ActionOutcome::Saved;
 }
 
 bool AskToSave(AppContext& ctx, const SavePolicy& policy, const char* text,

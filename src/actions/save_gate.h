@@ -1,13 +1,17 @@
 #pragma once
 
+#include "actions/action_outcome.h"
 #include "actions/save_policy.h"
+#include "level/change_summary.h"
+#include "level/level_change.h"
 #include "level/level_files.h"
 #include "level/level_save.h"
+
+#include <functional>
 
 namespace ardunel {
 
 struct AppContext;
-struct ChangeSummary;
 struct LoadLosses;
 
 // The titles of the save question and of the question asked before saving a level whose
@@ -15,16 +19,37 @@ struct LoadLosses;
 inline constexpr const char* kSaveQuestionTitle = "Confirm Save Level";
 inline constexpr const char* kAcceptLossesTitle = "Save Damaged Level";
 
-// Whether an action that has its new level ready goes on to ask and save.
-enum class SaveGate {
-    Go,            // ask the user, then save
-    DryRun,        // a dry run ends here; nothing is written
-    StrictRefused, // a strict save after a WARNING or ERROR line; nothing is written
+// What an action hands to the steps every saving action ends with, once its own work is done:
+// the files to write and the action's own words for its question and its report.
+struct SaveStep {
+    LevelChange change;
+    // What the save would change, logged before the question unless `showSummary` is off (a
+    // restore logs its plan itself).
+    ChangeSummary summary;
+    bool showSummary = true;
+    // Asks whether to save, or answers from the policy; true on Yes.
+    std::function<bool()> confirm;
+    // The line logged when the answer is No.
+    const char* declinedLine = "Save level canceled.\n";
+    // Whether the save step logs where the level as it was is kept, or `reportSaved` does.
+    bool logBackupKept = true;
+    // Logs what was saved once the save succeeded. May be empty.
+    std::function<void(const LevelSaveResult&)> reportSaved;
+    // Lets go of what the action holds before the saved level is read again. May be empty.
+    std::function<void()> release;
+    // A restore puts the level back as a backup held it; the level it restores is not verified.
+    bool verifyAfterSave = true;
+    // The files of an interrupted save that stand in the way are removed before the save.
+    bool discardInterruptedSave = false;
 };
 
-// Logs what the save would change, then stops a dry run, and a strict save once a WARNING or
-// ERROR line was logged, each with its line. Nothing is asked here.
-SaveGate BeforeSave(AppContext& ctx, const SavePolicy& policy, const ChangeSummary& summary);
+// The steps after an action's own work, the same for every action that saves: checks that the
+// change can be written, logs the summary, stops a dry run or a strict save after a WARNING or
+// ERROR line, asks, saves every file or none, reports what was saved and the files that changed
+// owner, and verifies the saved level. A cancel before or during the question stops it as
+// Cancelled; once the save has begun it runs to its end.
+ActionOutcome SaveAfterAsking(AppContext& ctx, const LevelFiles& level, const SavePolicy& policy,
+                              SaveStep& step);
 
 // Asks "Confirm Save Level" with `text`, the summary's lines beside the question, while the
 // message window is held open, unless the policy answered it already. The answer offered first is

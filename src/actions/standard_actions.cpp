@@ -19,8 +19,8 @@ void OfferTexturePages(AppContext& ctx, const LevelFiles& files) {
 }
 
 // A cancelled import never touched the level, and a busy one saw it in another run's hands.
-bool ImportLeftPagesToShow(const std::optional<ImportOutcome>& outcome) {
-    return outcome && *outcome != ImportOutcome::Busy;
+bool ImportLeftPagesToShow(const std::optional<ActionOutcome>& outcome) {
+    return outcome && *outcome != ActionOutcome::Busy;
 }
 
 } // namespace
@@ -28,18 +28,18 @@ bool ImportLeftPagesToShow(const std::optional<ImportOutcome>& outcome) {
 ActionTable StandardActions() {
     ActionTable table;
     table.importModel = [](AppContext& ctx, const LevelFiles& files, bool wholeDirectory) {
-        std::optional<ImportOutcome> outcome = ImportAction(ctx, files, wholeDirectory);
+        std::optional<ActionOutcome> outcome = ImportAction(ctx, files, wholeDirectory);
         if (ImportLeftPagesToShow(outcome))
             OfferTexturePages(ctx, files);
-        return outcome == ImportOutcome::OutOfTextureSpace ? CycleEnd::OutOfTextureSpace
+        return outcome == ActionOutcome::OutOfTextureSpace ? CycleEnd::OutOfTextureSpace
                                                            : CycleEnd::Continue;
     };
     table.updateSwp = [](AppContext& ctx, const LevelFiles& files) {
-        std::optional<UpdateSwpOutcome> outcome = UpdateSwpAction(ctx, files);
-        if (outcome && *outcome != UpdateSwpOutcome::Busy)
+        std::optional<ActionOutcome> outcome = UpdateSwpAction(ctx, files);
+        if (outcome && *outcome != ActionOutcome::Busy)
             OfferTexturePages(ctx, files);
-        return outcome == UpdateSwpOutcome::OutOfTextureSpace ? CycleEnd::OutOfTextureSpace
-                                                              : CycleEnd::Continue;
+        return outcome == ActionOutcome::OutOfTextureSpace ? CycleEnd::OutOfTextureSpace
+                                                           : CycleEnd::Continue;
     };
     table.verifyLevel = [](AppContext& ctx, const LevelFiles& files) {
         RecoverBeforeReading(ctx, files);

@@ -81,8 +81,7 @@ bool ConfirmUpdate(AppContext& ctx, const SavePolicy& policy, const ChangeSummar
 
 } // namespace
 
-UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
-                           const UpdateSwpRequest& request) {
+ActionOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level, const UpdateSwpRequest& request) {
     const std::string& textureDirectory = request.textureDirectory;
     if (!IsDirectory(textureDirectory)) {
         // Every texture would be missing, and the update would end as if none were.
@@ -91,19 +90,18 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
             "ERROR: The texture directory \"%s\" does not exist; no textures "
             "were added.\n",
             textureDirectory.c_str());
-        return UpdateSwpOutcome::TextureDirectoryMissing;
+        return ActionOutcome::SourceUnusable;
     }
     LevelLock lock;
     if (!LockForSave(ctx, level, lock, request.policy.dryRun))
-        return UpdateSwpOutcome::Busy;
+        return ActionOutcome::Busy;
     ctx.LogMessage("Loading level...\n");
     ctx.LogMessage("File: \"%s\"\n", level.scnPath.c_str());
     // The scan needs only the meshes' names, materials and values; the geometry, most of the
     // file, is read only once there is something to add.
     Scene scene;
     if (!LoadLevelGeometry(ctx, level, scene, GeometryParts::Materials))
-        return ctx.progress.Stopped() ? UpdateSwpOutcome::Cancelled
-                                      : UpdateSwpOutcome::LevelUnreadable;
+        return ctx.progress.Stopped() ? ActionOutcome::Cancelled : ActionOutcome::LevelUnreadable;
     ctx.report.ForgetProblems();
 
     PendingTextures textures;
@@ -114,15 +112,14 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
                                         MeshesByName(scene));
     }
     if (ctx.progress.Stopped())
-        return UpdateSwpOutcome::Cancelled;
+        return ActionOutcome::Cancelled;
     if (textures.empty()) {
         ctx.LogMessage("\nNo new textures to add to level.\n");
-        return UpdateSwpOutcome::NothingToAdd;
+        return ActionOutcome::Unchanged;
     }
     // A level whose geometry cannot be read whole is not given textures.
     if (Scene whole; !LoadLevelGeometry(ctx, level, whole, GeometryParts::Everything))
-        return ctx.progress.Stopped() ? UpdateSwpOutcome::Cancelled
-                                      : UpdateSwpOutcome::LevelUnreadable;
+        return ctx.progress.Stopped() ? ActionOutcome::Cancelled : ActionOutcome::LevelUnreadable;
 
     // The textures are placed before the question, so that the summary can say where they go.
     LevelChange change;
@@ -130,58 +127,35 @@ UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
         TextureEnvironmentOf(ctx, request.resizeTextures), level, textures, change);
     switch (prepared.result) {
     case TextureSaveResult::OutOfTextureSpace:
-        return UpdateSwpOutcome::OutOfTextureSpace;
+        return ActionOutcome::OutOfTextureSpace;
     case TextureSaveResult::Failed:
-        return UpdateSwpOutcome::Failed;
+        return ActionOutcome::SaveFailed;
     case TextureSaveResult::Cancelled:
-        return UpdateSwpOutcome::Cancelled;
+        return ActionOutcome::Cancelled;
     default:
         break;
     }
-    // Checked before the summary, so that a dry run tells of a save that could not be made.
-    if (auto why = WhyLevelCannotBeSaved(level, change)) {
-        ReportSaveFailure(ctx.report, {LevelSaveResult::Status::Refused, *why, ""});
-        return UpdateSwpOutcome::Failed;
-    }
-    ChangeSummary summary;
-    summary.textures = prepared.changes;
-    summary.files = FileChangesOf(change);
-    switch (BeforeSave(ctx, request.policy, summary)) {
-    case SaveGate::DryRun:
-        return UpdateSwpOutcome::DryRun;
-    case SaveGate::StrictRefused:
-        return UpdateSwpOutcome::StrictRefused;
-    case SaveGate::Go:
-        break;
-    }
-    // After problems the question is asked even when the update may not save, so that the
-    // log shows the problems' summary just as when the user declines.
-    if (!ctx.progress.Proceed())
-        return UpdateSwpOutcome::Cancelled;
-    bool confirmed = !ctx.problemsLogged || ConfirmUpdate(ctx, request.policy, summary);
-    // Cancel refuses a waiting question; the action then stops as cancelled.
-    if (!ctx.progress.Proceed())
-        return UpdateSwpOutcome::Cancelled;
-    if (!confirmed || request.policy.save == Answer::No) {
-        ctx.LogMessage("Save level canceled.\n");
-        return UpdateSwpOutcome::Cancelled;
-    }
-
-    LevelSaveResult saved = SaveLevelChange(level, change, ctx.saveSetup);
-    if (!saved.Saved()) {
-        ReportSaveFailure(ctx.report, saved);
-        return UpdateSwpOutcome::Failed;
-    }
-    if (!saved.backupDir.empty())
-        ctx.LogMessage("\nThe level as it was is kept in \"%s\".", saved.backupDir.c_str());
-    ReportOwnershipChanges(ctx, saved);
-    LogSavedTextures(ctx.report, prepared);
-    ctx.LogMessage("done.\n");
-    VerifySavedLevel(ctx, level);
-    return UpdateSwpOutcome::Saved;
+    SaveStep step;
+    step.summary.textures = prepared.changes;
+    step.summary.files = FileChangesOf(change);
+    step.change = std::move(change);
+    // After problems the question is asked even when the update may not save, so that the log
+    // shows the problems' summary just as when the user declines; --no also stops an update
+    // that has no question to ask.
+    step.confirm = [&] {
+        if (!ctx.problemsLogged)
+            return request.policy.save != Answer::No;
+        return ConfirmUpdate(ctx, request.policy, step.summary);
+    };
+    step.reportSaved = [&](const LevelSaveResult&) {
+        LogSavedTextures(ctx.report, prepared);
+        ctx.LogMessage("done.\n");
+    };
+    step.release = [&] { prepared = PreparedTextures{}; };
+    return SaveAfterAsking(ctx, level, request.policy, step);
 }
 
-std::optional<UpdateSwpOutcome> UpdateSwpAction(AppContext& ctx, const LevelFiles& level) {
+std::optional<ActionOutcome> UpdateSwpAction(AppContext& ctx, const LevelFiles& level) {
     std::string lastPath = ctx.settings.ReadSettingString(kPathsSection, kBitmapPathKey,
                                                           std::string(1, kPathSeparator));
     auto [directory, file] = SplitPath(lastPath);

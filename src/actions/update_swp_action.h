@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/action_outcome.h"
 #include "actions/save_policy.h"
 
 #include <optional>
@@ -9,22 +10,6 @@ namespace ardunel {
 
 struct AppContext;
 struct LevelFiles;
-
-// How an SWP update ended.
-enum class UpdateSwpOutcome {
-    LevelUnreadable,         // the level's geometry file could not be loaded
-    NothingToAdd,            // every texture the level names is in its texture store
-    Cancelled,               // the user did not confirm the update, or cancelled it first
-    Saved,                   // the textures were added and the level verified
-    Failed,                  // the texture files could not be updated; they are as they were
-    OutOfTextureSpace,       // the textures did not fit; every file is as it was
-    Busy,                    // another run is saving the level, or an interrupted save of it could
-                             // not be finished; nothing was read or written
-    TextureDirectoryMissing, // the directory of the bitmaps does not exist; nothing was read
-    DryRun,        // a dry run: the textures were placed in memory and what the save would
-                   // change was logged; nothing was asked or written
-    StrictRefused, // a strict save after a WARNING or ERROR line: refused, nothing written
-};
 
 // What to add to a level's texture store, and how.
 struct UpdateSwpRequest {
@@ -38,12 +23,12 @@ struct UpdateSwpRequest {
 // Adds to the level's texture store every texture its geometry names but the store lacks, with
 // the bitmaps of the request's texture directory. The textures are placed in memory
 // and what the save would change is logged before the question. Textures already in the level
-// are never replaced, and the geometry and scene files are not written.
-UpdateSwpOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level,
-                           const UpdateSwpRequest& request);
+// are never replaced, and the geometry and scene files are not written. Unchanged when the store
+// holds every texture the level names; SourceUnusable when the texture directory does not exist.
+ActionOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level, const UpdateSwpRequest& request);
 
 // The Update SWP action: asks for a file in the directory of the bitmaps, then UpdateSwp.
 // Nothing when the user cancelled the choice.
-std::optional<UpdateSwpOutcome> UpdateSwpAction(AppContext& ctx, const LevelFiles& level);
+std::optional<ActionOutcome> UpdateSwpAction(AppContext& ctx, const LevelFiles& level);
 
 } // namespace ardunel

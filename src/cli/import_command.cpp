@@ -4,6 +4,7 @@
 #include "actions/import_action.h"
 #include "actions/save_gate.h"
 #include "base/strings.h"
+#include "cli/action_outcome_exit.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
 #include "import/import_options.h"
@@ -64,42 +65,6 @@ ReplaceMode ReplaceModeFromFlag(const std::optional<bool>& replaceTextures) {
     return *replaceTextures ? ReplaceMode::Always : ReplaceMode::Never;
 }
 
-// The summary's last part: what became of the level.
-const char* OutcomeText(ImportOutcome outcome, bool saveAfterErrors = false) {
-    switch (outcome) {
-    case ImportOutcome::Saved:
-        return saveAfterErrors ? "level saved after ERROR lines" : "level saved";
-    case ImportOutcome::DryRun:
-        return "dry run, nothing saved";
-    default:
-        return "nothing saved";
-    }
-}
-
-int ExitCodeFor(ImportOutcome outcome, const AppContext& ctx) {
-    switch (outcome) {
-    case ImportOutcome::Saved:
-        return ctx.report.WorstProblem() == Severity::Error ? kExitSavedWithErrors : kExitOk;
-    case ImportOutcome::Unchanged:
-    case ImportOutcome::DryRun:
-        return kExitOk;
-    case ImportOutcome::StrictRefused:
-        return kExitStrictRefused;
-    case ImportOutcome::SaveDeclined:
-    case ImportOutcome::Cancelled:
-    case ImportOutcome::Busy:
-        return kExitRefused;
-    case ImportOutcome::OutOfTextureSpace:
-        return kExitOutOfTextureSpace;
-    case ImportOutcome::LevelUnreadable:
-    case ImportOutcome::SaveFailed:
-    case ImportOutcome::CheckFailed:
-    case ImportOutcome::NothingToImport:
-        break;
-    }
-    return kExitFailed;
-}
-
 } // namespace
 
 std::optional<std::array<float, 3>> ParseOffset(const std::string& text) {
@@ -127,7 +92,7 @@ int RunImportCommand(const CommonOptions& common, const ImportCommandOptions& fl
     AppContext& ctx = run.Context();
     LevelFiles files;
     if (!LocateLevelAt(ctx.ui, ctx.settings, flags.scenePath, files, /*forWriting=*/true))
-        return run.Finish(kExitRefused, OutcomeText(ImportOutcome::SaveDeclined));
+        return run.Finish(kExitRefused, OutcomeText(ActionOutcome::Declined, kExitRefused));
     run.SetLevel(files);
 
     // A question left unanswered must not be followed by a save.
@@ -137,9 +102,9 @@ int RunImportCommand(const CommonOptions& common, const ImportCommandOptions& fl
                           run.Policy(flags.save)};
     if (flags.acceptLosses)
         request.policy.acceptLosses = Answer::Yes;
-    ImportOutcome outcome = RunImport(ctx, files, request);
-    if (outcome == ImportOutcome::OutOfTextureSpace)
-        return run.Finish(kExitOutOfTextureSpace, OutcomeText(outcome));
+    const ActionOutcome outcome = RunImport(ctx, files, request);
+    if (outcome == ActionOutcome::OutOfTextureSpace)
+        return run.Finish(kExitOutOfTextureSpace, OutcomeText(outcome, kExitOutOfTextureSpace));
     int unanswered = run.ReportUnanswered([](const ScriptedUserInterface::Question& question) {
         if (question.title == kAcceptLossesTitle)
             return std::string("--accept-losses");
@@ -147,9 +112,9 @@ int RunImportCommand(const CommonOptions& common, const ImportCommandOptions& fl
                                                                 : "--replace-textures yes|no");
     });
     if (unanswered != kExitOk)
-        return run.Finish(unanswered, OutcomeText(outcome));
+        return run.Finish(unanswered, OutcomeText(outcome, unanswered));
     const int exitCode = ExitCodeFor(outcome, ctx);
-    return run.Finish(exitCode, OutcomeText(outcome, exitCode == kExitSavedWithErrors));
+    return run.Finish(exitCode, OutcomeText(outcome, exitCode));
 }
 
 } // namespace ardunel

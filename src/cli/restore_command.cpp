@@ -2,6 +2,7 @@
 
 #include "actions/context.h"
 #include "actions/restore_action.h"
+#include "cli/action_outcome_exit.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
 #include "level/level_locator.h"
@@ -13,21 +14,8 @@ namespace ardunel {
 namespace {
 
 constexpr const char* kNothingRestored = "nothing restored";
-
-int ExitCodeFor(RestoreOutcome outcome) {
-    switch (outcome) {
-    case RestoreOutcome::Restored:
-        return kExitOk;
-    case RestoreOutcome::Cancelled:
-    case RestoreOutcome::Busy:
-        return kExitRefused;
-    case RestoreOutcome::NoSuchBackup:
-    case RestoreOutcome::Damaged:
-    case RestoreOutcome::Failed:
-        break;
-    }
-    return kExitFailed;
-}
+constexpr OutcomeWords kRestoreWords{"level restored", "level restored after ERROR lines",
+                                     kNothingRestored};
 
 } // namespace
 
@@ -50,13 +38,13 @@ int RunRestoreCommand(const CommonOptions& common, const RestoreOptions& options
     run.Ui().RefuseAfterUnscripted();
     const Answer answer =
         !options.restore ? Answer::Ask : (*options.restore ? Answer::Yes : Answer::No);
-    RestoreOutcome outcome = RestoreBackup(ctx, files, options.backup, answer);
+    const ActionOutcome outcome = RestoreBackup(ctx, files, options.backup, answer);
     int unanswered = run.ReportUnanswered(
         [](const ScriptedUserInterface::Question&) { return std::string("--yes or --no"); });
     if (unanswered != kExitOk)
         return run.Finish(unanswered, kNothingRestored);
-    return run.Finish(ExitCodeFor(outcome),
-                      outcome == RestoreOutcome::Restored ? "level restored" : kNothingRestored);
+    const int exitCode = ExitCodeFor(outcome, ctx);
+    return run.Finish(exitCode, OutcomeText(outcome, exitCode, kRestoreWords));
 }
 
 } // namespace ardunel

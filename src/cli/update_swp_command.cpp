@@ -2,49 +2,12 @@
 
 #include "actions/update_swp_action.h"
 #include "base/paths.h"
+#include "cli/action_outcome_exit.h"
 #include "cli/command_run.h"
 #include "cli/exit_codes.h"
 #include "level/level_locator.h"
 
 namespace ardunel {
-
-namespace {
-
-// The summary's last part: what became of the level.
-const char* OutcomeText(UpdateSwpOutcome outcome, bool saveAfterErrors = false) {
-    switch (outcome) {
-    case UpdateSwpOutcome::Saved:
-        return saveAfterErrors ? "level saved after ERROR lines" : "level saved";
-    case UpdateSwpOutcome::DryRun:
-        return "dry run, nothing saved";
-    default:
-        return "nothing saved";
-    }
-}
-
-int ExitCodeFor(UpdateSwpOutcome outcome, const AppContext& ctx) {
-    switch (outcome) {
-    case UpdateSwpOutcome::Saved:
-        return ctx.report.WorstProblem() == Severity::Error ? kExitSavedWithErrors : kExitOk;
-    case UpdateSwpOutcome::NothingToAdd:
-    case UpdateSwpOutcome::DryRun:
-        return kExitOk;
-    case UpdateSwpOutcome::StrictRefused:
-        return kExitStrictRefused;
-    case UpdateSwpOutcome::Cancelled:
-    case UpdateSwpOutcome::Busy:
-        return kExitRefused;
-    case UpdateSwpOutcome::OutOfTextureSpace:
-        return kExitOutOfTextureSpace;
-    case UpdateSwpOutcome::LevelUnreadable:
-    case UpdateSwpOutcome::Failed:
-    case UpdateSwpOutcome::TextureDirectoryMissing:
-        break;
-    }
-    return kExitFailed;
-}
-
-} // namespace
 
 int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& options) {
     CommandRun run(common, "update-swp");
@@ -52,21 +15,21 @@ int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& opt
     LevelFiles files;
     if (!LocateLevelAt(run.Context().ui, run.Context().settings, options.scenePath, files,
                        /*forWriting=*/true))
-        return run.Finish(kExitRefused, OutcomeText(UpdateSwpOutcome::Cancelled));
+        return run.Finish(kExitRefused, OutcomeText(ActionOutcome::Cancelled, kExitRefused));
     run.SetLevel(files);
     // The only question is whether to go on after problems were logged; --no also stops an
     // update that has no question to ask.
     const UpdateSwpRequest request{MakePath(options.textureDirectory, "", ""),
                                    options.resizeTextures, run.Policy(options.save)};
-    UpdateSwpOutcome outcome = UpdateSwp(run.Context(), files, request);
-    if (outcome == UpdateSwpOutcome::OutOfTextureSpace)
-        return run.Finish(kExitOutOfTextureSpace, OutcomeText(outcome));
+    const ActionOutcome outcome = UpdateSwp(run.Context(), files, request);
+    if (outcome == ActionOutcome::OutOfTextureSpace)
+        return run.Finish(kExitOutOfTextureSpace, OutcomeText(outcome, kExitOutOfTextureSpace));
     int unanswered = run.ReportUnanswered(
         [](const ScriptedUserInterface::Question&) { return std::string("--yes or --no"); });
     if (unanswered != kExitOk)
-        return run.Finish(unanswered, OutcomeText(outcome));
+        return run.Finish(unanswered, OutcomeText(outcome, unanswered));
     const int exitCode = ExitCodeFor(outcome, run.Context());
-    return run.Finish(exitCode, OutcomeText(outcome, exitCode == kExitSavedWithErrors));
+    return run.Finish(exitCode, OutcomeText(outcome, exitCode));
 }
 
 } // namespace ardunel

@@ -2,6 +2,7 @@
 #include "actions/save_gate.h"
 #include "formats/container/container.h"
 #include "level/change_summary.h"
+#include "support/temp_dir.h"
 #include "ui/scripted_user_interface.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,111 @@ TEST(SaveGate, LossesOfADamagedLevelAreAcceptedOnlyOnYes) {
         }
         EXPECT_EQ(ui.WindowTextPlain().find("losses were not accepted") != std::string::npos,
                   !c.accepted);
+    }
+}
+
+// Every action that saves ends through the same steps: what stops it before the question, the
+// question itself, and what it reports after the save.
+TEST(SaveAfterAsking, StopsWhereTheRunSaysAndSavesOnlyOnYes) {
+    struct Case {
+        const char* what;
+        SavePolicy policy;
+        bool warningLogged = false;
+        bool cancelFirst = false;
+        bool sceneIsADirectory = false;
+        std::optional<BoxAnswer> answer; // none: nothing is asked
+        ActionOutcome outcome;
+        const char* lastLine;
+    };
+    SavePolicy dryRun;
+    dryRun.dryRun = true;
+    SavePolicy strict;
+    strict.strict = true;
+    const Case cases[] = {
+        {"saved on yes",
+         {},
+         false,
+         false,
+         false,
+         BoxAnswer::Yes,
+         ActionOutcome::Saved,
+         "reported\n"},
+        {"declined",
+         {},
+         false,
+         false,
+         false,
+         BoxAnswer::No,
+         ActionOutcome::Declined,
+         "Not saved.\n"},
+        {"a dry run", dryRun, false, false, false, std::nullopt, ActionOutcome::DryRun,
+         "Dry run: nothing was written.\n"},
+        {"strict after a warning", strict, true, false, false, std::nullopt,
+         ActionOutcome::StrictRefused, "nothing was saved.\n"},
+        {"cancelled before the question",
+         {},
+         false,
+         true,
+         false,
+         std::nullopt,
+         ActionOutcome::Cancelled,
+         ""},
+        {"a file that cannot be written",
+         {},
+         false,
+         false,
+         true,
+         std::nullopt,
+         ActionOutcome::CheckFailed,
+         "Nothing was saved.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        LevelFiles level;
+        level.name = "level";
+        level.scnPath = dir.Write("level.scn", "old");
+        level.grfPath = dir.Write("level.grf", "grf");
+        if (c.sceneIsADirectory) {
+            level.scnPath = dir.File("scene.scn");
+            dir.Write("scene.scn/inside", "x");
+        }
+        ScriptedUserInterface ui;
+        AppContext ctx(ui);
+        ctx.log.SetWindowOpen(true);
+        ctx.saveSetup.backup.enabled = false;
+        if (c.warningLogged)
+            ctx.report.Problem(ProblemCode::VerifyMeshSize, "WARNING: one\n");
+        if (c.cancelFirst)
+            ctx.progress.RequestCancel();
+        if (c.answer)
+            ui.AnswerBox(*c.answer);
+        SaveStep step;
+        step.change.files.push_back({});
+        step.change.files.back().path = level.scnPath;
+        step.change.files.back().bytes = {'n', 'e', 'w'};
+        step.summary.files = FileChangesOf(step.change);
+        int asked = 0;
+        step.confirm = [&] {
+            ++asked;
+            return AskToSave(ctx, c.policy, "Save?", step.summary);
+        };
+        step.declinedLine = "Not saved.\n";
+        bool reported = false;
+        step.reportSaved = [&](const LevelSaveResult&) {
+            reported = true;
+            ctx.LogMessage("reported\n");
+        };
+        step.verifyAfterSave = false;
+
+        EXPECT_EQ(SaveAfterAsking(ctx, level, c.policy, step), c.outcome);
+        EXPECT_EQ(asked, c.answer ? 1 : 0);
+        EXPECT_EQ(reported, c.outcome == ActionOutcome::Saved);
+        const std::string log = ui.WindowTextPlain();
+        EXPECT_TRUE(log.ends_with(c.lastLine)) << log;
+        if (!c.sceneIsADirectory)
+            EXPECT_EQ(test::ReadFileText(level.scnPath),
+                      c.outcome == ActionOutcome::Saved ? "new" : "old");
     }
 }
 

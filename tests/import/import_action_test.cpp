@@ -140,7 +140,7 @@ TEST_F(ImportActionTest, AFileThatCannotBeWrittenStopsTheRunBeforeAnythingIsWrit
     files.scnPath = level->Dir().Path() + "missing-directory/level.scn";
     test::FileSnapshot before = level->Snapshot();
     ImportRequest request{ModelPath(), false, ReplaceMode::Never};
-    EXPECT_EQ(RunImport(ctx, files, request), ImportOutcome::Busy);
+    EXPECT_EQ(RunImport(ctx, files, request), ActionOutcome::Busy);
     EXPECT_NE(Log().find("cannot be locked against other runs of the program (\"" +
                          level->Dir().Path() +
                          "missing-directory/.level.ardunel-lock\": No such file or directory); "
@@ -222,7 +222,7 @@ TEST_F(ImportActionTest, ATextureThatCouldNotBeAddedIsEmptiedWithAWarning) {
     });
     cuttingUi.AnswerBox(BoxAnswer::Yes);
     ImportRequest request{level->TextureDir() + "crate.grf", false, ReplaceMode::Never};
-    ASSERT_EQ(RunImport(cutContext, level->Files(), request), ImportOutcome::Saved)
+    ASSERT_EQ(RunImport(cutContext, level->Files(), request), ActionOutcome::Saved)
         << cuttingUi.WindowTextPlain();
     EXPECT_NE(cuttingUi.WindowTextPlain().find(
                   "WARNING: Mesh \"Crate\": texture \"cut.bmp\" could not be added, "
@@ -270,11 +270,11 @@ TEST_F(ImportActionTest, ACancelStopsBeforeTheSaveOrWaitsForItsEnd) {
     struct Case {
         const char* when;
         bool insideTheSave;
-        ImportOutcome outcome;
+        ActionOutcome outcome;
     };
     // The first case leaves the level as it is, so the second starts from the same level.
-    for (const Case& c : {Case{"at the save question", false, ImportOutcome::Cancelled},
-                          Case{"inside the save", true, ImportOutcome::Saved}}) {
+    for (const Case& c : {Case{"at the save question", false, ActionOutcome::Cancelled},
+                          Case{"inside the save", true, ActionOutcome::Saved}}) {
         SCOPED_TRACE(c.when);
         CancelsAtTheQuestion asking;
         AppContext local{asking};
@@ -334,7 +334,7 @@ TEST_F(ImportActionTest, ALevelWithCutTexturePagesIsRefusedEvenWithoutNewTexture
     ui.AnswerBox(BoxAnswer::Yes);
 
     ImportRequest request{cut.TextureDir() + "box.tpm", false, ReplaceMode::Never};
-    EXPECT_NE(RunImport(ctx, cut.Files(), request), ImportOutcome::Saved);
+    EXPECT_NE(RunImport(ctx, cut.Files(), request), ActionOutcome::Saved);
 
     EXPECT_NE(Log().find("ERROR: The level's texture pages are damaged: "), std::string::npos)
         << Log();
@@ -457,7 +457,7 @@ TEST_F(ImportActionTest, ALevelThatWouldNotReadBackIsRefusedBeforeAnythingIsWrit
         ImportRequest request{level->TextureDir() + c.model, false, ReplaceMode::Never};
         const size_t logStart = Log().size();
 
-        EXPECT_EQ(RunImport(ctx, files, request), ImportOutcome::CheckFailed);
+        EXPECT_EQ(RunImport(ctx, files, request), ActionOutcome::CheckFailed);
         const std::string log = Log().substr(logStart);
         for (const std::string& error : c.errors)
             EXPECT_NE(log.find(error), std::string::npos) << error << "\n" << log;
@@ -476,7 +476,7 @@ TEST_F(ImportActionTest, TheCheckShowsTwentyProblemsAndCountsTheRest) {
     level->Dir().Write("textures/box.tpm", TpmWithObjects(objects));
     ui.AnswerBox(BoxAnswer::Yes);
     EXPECT_EQ(RunImport(ctx, level->Files(), {ModelPath(), false, ReplaceMode::Never}),
-              ImportOutcome::CheckFailed);
+              ActionOutcome::CheckFailed);
     const std::string log = Log();
     const std::string checked = log.substr(log.find("ERROR: The scale"));
     EXPECT_EQ(std::count(checked.begin(), checked.end(), '\n'), 22) << log;
@@ -490,7 +490,7 @@ TEST_F(ImportActionTest, TheCheckShowsTwentyProblemsAndCountsTheRest) {
 TEST_F(ImportActionTest, ADirectoryNameIsStoredInTheGamesCodePage) {
     LevelFiles files = WithGrfIn(*level, "caf\xC3\xA9");
     ui.AnswerBox(BoxAnswer::Yes);
-    EXPECT_EQ(RunImport(ctx, files, {ModelPath(), false, ReplaceMode::Never}), ImportOutcome::Saved)
+    EXPECT_EQ(RunImport(ctx, files, {ModelPath(), false, ReplaceMode::Never}), ActionOutcome::Saved)
         << Log();
     std::vector<uint8_t> scn = test::ReadFileBytes(files.scnPath);
     ASSERT_EQ(scn.size(), 1447u);

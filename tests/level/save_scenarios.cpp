@@ -47,7 +47,7 @@ public:
     std::string Directory() const override { return dir_.File("level/"); }
     bool Run(AppContext& ctx) override {
         ImportRequest request{dir_.File("models/crate.3ds"), true, ReplaceMode::Never, {}};
-        return RunImport(ctx, Files(), request) == ImportOutcome::Saved;
+        return RunImport(ctx, Files(), request) == ActionOutcome::Saved;
     }
 
 private:
@@ -75,7 +75,7 @@ public:
     LevelFiles Files() const override { return level_.Files(); }
     std::string Directory() const override { return level_.Dir().Path(); }
     bool Run(AppContext& ctx) override {
-        return UpdateSwp(ctx, Files(), {level_.TextureDir()}) == UpdateSwpOutcome::Saved;
+        return UpdateSwp(ctx, Files(), {level_.TextureDir()}) == ActionOutcome::Saved;
     }
 
 private:

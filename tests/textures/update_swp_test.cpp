@@ -62,7 +62,7 @@ struct UpdateSwpTest : testing::Test {
 };
 
 TEST_F(UpdateSwpTest, AddsWhatTheLevelLacksAndASecondRunChangesNothing) {
-    EXPECT_EQ(UpdateSwp(ctx, level->Files(), {level->TextureDir()}), UpdateSwpOutcome::Saved);
+    EXPECT_EQ(UpdateSwp(ctx, level->Files(), {level->TextureDir()}), ActionOutcome::Saved);
     EXPECT_TRUE(ctx.detailedLog);
     EXPECT_TRUE(ui.Questions().empty());
     std::string log = Log();
@@ -84,8 +84,7 @@ TEST_F(UpdateSwpTest, AddsWhatTheLevelLacksAndASecondRunChangesNothing) {
     ScriptedUserInterface secondUi;
     AppContext second(secondUi);
     second.log.SetWindowOpen(true);
-    EXPECT_EQ(UpdateSwp(second, level->Files(), {level->TextureDir()}),
-              UpdateSwpOutcome::NothingToAdd);
+    EXPECT_EQ(UpdateSwp(second, level->Files(), {level->TextureDir()}), ActionOutcome::Unchanged);
     EXPECT_EQ(secondUi.WindowTextPlain(), "Loading level...\nFile: \"" + level->Files().scnPath +
                                               "\"\n\nLoading textures...\n\nNo new textures to "
                                               "add to level.\n");
@@ -105,7 +104,7 @@ TEST_F(UpdateSwpTest, AMissingBitmapAsksBeforeAnythingIsSaved) {
         askedUi.AnswerBox(answer);
         test::FileSnapshot before = level->Snapshot();
 
-        UpdateSwpOutcome outcome = UpdateSwp(asked, level->Files(), {level->TextureDir()});
+        ActionOutcome outcome = UpdateSwp(asked, level->Files(), {level->TextureDir()});
 
         ASSERT_EQ(askedUi.Questions().size(), 1u);
         const auto& question = askedUi.Questions()[0];
@@ -130,11 +129,11 @@ TEST_F(UpdateSwpTest, AMissingBitmapAsksBeforeAnythingIsSaved) {
                   std::string::npos)
             << log;
         if (answer == BoxAnswer::No) {
-            EXPECT_EQ(outcome, UpdateSwpOutcome::Cancelled);
+            EXPECT_EQ(outcome, ActionOutcome::Declined);
             EXPECT_TRUE(log.ends_with("Save level canceled.\n"));
             EXPECT_EQ(level->Snapshot(), before);
         } else {
-            EXPECT_EQ(outcome, UpdateSwpOutcome::Saved);
+            EXPECT_EQ(outcome, ActionOutcome::Saved);
             // Only the texture pages and directory change; geometry and scene stay.
             test::FileSnapshot after = level->Snapshot();
             for (const char* kept : {"level.grf", "level.scn"})
@@ -149,7 +148,7 @@ TEST_F(UpdateSwpTest, AGeometryFileThatCannotBeLoadedEndsTheUpdate) {
     level->Dir().Write("level.grf", std::string("not a geometry file"));
     test::FileSnapshot before = level->Snapshot();
     EXPECT_EQ(UpdateSwp(ctx, level->Files(), {level->TextureDir()}),
-              UpdateSwpOutcome::LevelUnreadable);
+              ActionOutcome::LevelUnreadable);
     EXPECT_NE(Log().find("ERROR: Could not load \"" + level->Files().grfPath + "\": "),
               std::string::npos);
     EXPECT_EQ(Log().find("Loading textures"), std::string::npos);
@@ -161,7 +160,7 @@ TEST_F(UpdateSwpTest, RunningOutOfTextureSpaceLeavesTheLevelAsItWas) {
     MakeLevel(2 * kBlock, true);
     test::FileSnapshot before = level->Snapshot();
     EXPECT_EQ(UpdateSwp(ctx, level->Files(), {level->TextureDir()}),
-              UpdateSwpOutcome::OutOfTextureSpace);
+              ActionOutcome::OutOfTextureSpace);
     EXPECT_TRUE(ctx.detailedLog);
     EXPECT_EQ(level->Snapshot(), before);
     EXPECT_EQ(Log().find("done."), std::string::npos);
