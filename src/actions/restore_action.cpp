@@ -16,14 +16,10 @@ namespace {
 
 constexpr const char* kConfirmTitle = "Confirm Restore Level";
 
-std::string FileName(const std::string& path) {
-    return SplitPath(path).second;
-}
-
 // Shows what the restore puts back and what it leaves.
 void LogPlan(AppContext& ctx, const LevelFiles& level, const std::string& backup,
              const RestorePlan& plan) {
-    const std::string name = FileName(backup);
+    const std::string name = std::string(FileNameOf(backup));
     const std::string time = BackupTimeOf(level, name);
     ctx.LogMessage("Restoring the level \"%s\" from the backup \"%s\" (made %s):\n",
                    level.scnPath.c_str(), backup.c_str(), time.c_str());
@@ -33,7 +29,7 @@ void LogPlan(AppContext& ctx, const LevelFiles& level, const std::string& backup
         ctx.report.Problem({ProblemCode::RestoreFileAbsent, ObjectKind::File, path},
                            "NOTE: The backup holds no \"%s\"; the level's \"%s\" is left as it "
                            "is.\n",
-                           FileName(path).c_str(), path.c_str());
+                           std::string(FileNameOf(path)).c_str(), path.c_str());
     for (const std::string& file : plan.unmatched)
         ctx.report.Problem({ProblemCode::RestoreForeignFile, ObjectKind::File, file},
                            "WARNING: The backup's file \"%s\" is none of the level's files; it is "
@@ -47,7 +43,7 @@ bool ConfirmRestore(AppContext& ctx, const LevelFiles& level, const std::string&
         return given == Answer::Yes && !ctx.ui.RefusingQuestions();
     std::string text = "Put back " + std::to_string(plan.restored.size()) +
                        " file(s) of the level \"" + level.name + "\" as they were at " +
-                       BackupTimeOf(level, FileName(backup)) + "?\n\n";
+                       BackupTimeOf(level, std::string(FileNameOf(backup))) + "?\n\n";
     text += ctx.saveSetup.backup.enabled
                 ? "The files as they are now are kept in a new backup first."
                 : "The files as they are now are not kept: no backup will be made.";
@@ -86,8 +82,8 @@ size_t LogBackups(AppContext& ctx, const LevelFiles& level) {
             FindBackupDamage(level, PlanRestore(level, backup.directory), ctx.diagnostics);
         std::string mark;
         for (const BackupDamage& file : damage)
-            mark += (mark.empty() ? "  DAMAGED: " : "; ") + SplitPath(file.file).second + ": " +
-                    file.damage;
+            mark += (mark.empty() ? "  DAMAGED: " : "; ") + std::string(FileNameOf(file.file)) +
+                    ": " + file.damage;
         ctx.LogMessage("%s%s\n", DescribeBackup(backup).c_str(), mark.c_str());
     }
     return backups.size();

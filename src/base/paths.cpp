@@ -2,32 +2,13 @@
 
 namespace ardunel {
 
-bool IsPathSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-namespace {
-
-std::string::size_type LastSeparator(const std::string& path) {
-    return path.find_last_of("\\/");
-}
-
-} // namespace
-
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-    auto at = LastSeparator(path);
-    if (at == std::string::npos)
-        return {std::string(), path};
-    return {path.substr(0, at + 1), path.substr(at + 1)};
-}
-
 std::string DirectoryOf(const std::string& path) {
-    auto at = LastSeparator(path);
-    return ToLower(at == std::string::npos ? path : path.substr(0, at + 1));
+    const std::string directory = SplitPath(path).first;
+    return ToLower(directory.empty() ? path : directory);
 }
 
 std::string WithDirectory(const std::string& path) {
-    if (path.empty() || LastSeparator(path) != std::string::npos)
+    if (path.empty() || !SplitPath(path).first.empty())
         return path;
     return std::string(".") + kPathSeparator + path;
 }

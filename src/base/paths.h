@@ -1,9 +1,9 @@
 #pragma once
 
 #include "base/strings.h"
+#include "platform/path_parts.h"
 
 #include <string>
-#include <utility>
 
 namespace ardunel {
 
@@ -11,12 +11,6 @@ namespace ardunel {
 
 // The platform's separator, used when a path is built.
 inline constexpr char kPathSeparator = '/';
-
-bool IsPathSeparator(char c);
-
-// Splits after the last separator: (directory with its separator, file name). Without a
-// separator the directory is empty.
-std::pair<std::string, std::string> SplitPath(const std::string& path);
 
 // The directory of a path with its trailing separator (the whole path when there is none),
 // lower-cased.

@@ -280,7 +280,7 @@ private:
             reference = "*" + std::to_string(embedded_.size());
             embedded_.push_back(EmbeddedPng(std::move(png)));
         } else {
-            std::string stem = WithoutEnding(std::string(FileNamePart(material.texture)));
+            std::string stem = WithoutEnding(std::string(FileNameOf(material.texture)));
             reference = pngNames_.Take(stem) + ".png";
             pngs_.push_back({directory_ + reference, std::move(png)});
         }
@@ -312,7 +312,7 @@ private:
         auto out = std::make_unique<aiMaterial>();
         std::string wanted = material.texture.empty()
                                  ? mesh.name
-                                 : WithoutEnding(std::string(FileNamePart(material.texture)));
+                                 : WithoutEnding(std::string(FileNameOf(material.texture)));
         aiString name(materialNames_.Take(wanted));
         out->AddProperty(&name, AI_MATKEY_NAME);
         aiColor3D colour(mesh.colour[0] / 255.0f, mesh.colour[1] / 255.0f, mesh.colour[2] / 255.0f);

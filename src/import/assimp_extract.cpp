@@ -4,6 +4,7 @@
 #include "formats/textures/level_texture_image.h"
 #include "import/three_ds_extract.h"
 #include "import/three_ds_wire.h"
+#include "platform/path_parts.h"
 
 #include <algorithm>
 #include <assimp/material.h>
@@ -73,12 +74,6 @@ std::optional<std::array<float, 3>> Unit(std::array<float, 3> v) {
     for (float& value : v)
         value /= length;
     return v;
-}
-
-// The file-name part of a map's path, as a 3DS file holds it.
-std::string FileNamePart(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 struct Placement {
@@ -306,7 +301,7 @@ private:
                 embedded = true;
                 return {};
             }
-            return FileNamePart(text);
+            return std::string(FileNameOf(text));
         }
         return {};
     }
@@ -325,11 +320,11 @@ private:
                 return std::nullopt;
             return index;
         }
-        const std::string wanted = FileNamePart(reference);
+        const std::string_view wanted = FileNameOf(reference);
         for (unsigned i = 0; i < scene_.mNumTextures; ++i) {
             const aiTexture* texture = scene_.mTextures[i];
             if (texture != nullptr && texture->mFilename.length != 0 &&
-                FileNamePart(Text(texture->mFilename)) == wanted)
+                FileNameOf(Text(texture->mFilename)) == wanted)
                 return i;
         }
         return std::nullopt;

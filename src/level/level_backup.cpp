@@ -81,8 +81,10 @@ std::optional<NewBackup> NewBackupDirectory(const std::string& root, const Level
     return std::nullopt;
 }
 
-bool ChangedInPlace(const LevelFiles& level, const std::string& path) {
-    return path == level.swpPath || path == level.spzPath;
+// The texture pages are written in place: their backup must be a copy, as a hard link would
+// change with them.
+bool ChangedInPlace(LevelFileRole role) {
+    return role == LevelFileRole::TexturePages || role == LevelFileRole::Compressed;
 }
 
 } // namespace
@@ -90,10 +92,7 @@ bool ChangedInPlace(const LevelFiles& level, const std::string& path) {
 std::string BackupRoot(const LevelFiles& level, const BackupPolicy& policy) {
     if (!policy.directory.empty())
         return WithSeparator(ResolvePath(policy.directory));
-    std::string scn = ResolvePath(level.scnPath);
-    auto cut = scn.rfind('/');
-    std::string directory = cut == std::string::npos ? "" : scn.substr(0, cut + 1);
-    return directory + kDefaultBackupFolder + "/";
+    return level.DiskDirectory() + kDefaultBackupFolder + "/";
 }
 
 BackupOutcome BackUpLevel(const LevelFiles& level, const BackupPolicy& policy,
@@ -112,11 +111,12 @@ BackupOutcome BackUpLevel(const LevelFiles& level, const BackupPolicy& policy,
         outcome.result = result;
         return outcome;
     };
-    for (const std::string& path : ExistingLevelFiles(level)) {
-        std::string source = LinkTarget(ResolvePath(path));
-        std::string copy = backup->unfinished + "/" + SplitPath(ResolvePath(path)).second;
-        FileResult kept = ChangedInPlace(level, path) ? files.CopyFile(source, copy)
-                                                      : files.LinkOrCopy(source, copy);
+    for (LevelFileRole role : ExistingLevelFiles(level)) {
+        const std::string path = level.DiskPath(role);
+        std::string source = LinkTarget(path);
+        std::string copy = backup->unfinished + "/" + SplitPath(path).second;
+        FileResult kept =
+            ChangedInPlace(role) ? files.CopyFile(source, copy) : files.LinkOrCopy(source, copy);
         if (!kept.Ok())
             return fail(kept, backup->unfinished);
     }

@@ -155,12 +155,18 @@ bool LocateLevel(UserInterface& ui, Settings& settings, LevelFiles& files, bool 
     if (chosen.empty())
         return false;
     settings.WriteSettingString(kPathsSection, kLevelLoadPathKey, chosen);
-    return FillLevelFiles(ui, game, chosen, files, forWriting);
+    if (!FillLevelFiles(ui, game, chosen, files, forWriting))
+        return false;
+    FindOnDisk(files);
+    return true;
 }
 
 bool LocateLevelAt(UserInterface& ui, Settings& settings, const std::string& scenePath,
                    LevelFiles& files, bool forWriting) {
-    return FillLevelFiles(ui, ReadGameSettings(settings), scenePath, files, forWriting);
+    if (!FillLevelFiles(ui, ReadGameSettings(settings), scenePath, files, forWriting))
+        return false;
+    FindOnDisk(files);
+    return true;
 }
 
 } // namespace ardunel

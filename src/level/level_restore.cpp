@@ -15,20 +15,6 @@ namespace ardunel {
 
 namespace {
 
-// The name a backup gives the copy of a level file: the file's own name.
-std::string NameInBackup(const std::string& levelPath) {
-    return SplitPath(ResolvePath(levelPath)).second;
-}
-
-std::vector<std::string> LevelPaths(const LevelFiles& level) {
-    std::vector<std::string> paths;
-    for (const std::string* path :
-         {&level.scnPath, &level.grfPath, &level.pidPath, &level.swpPath, &level.spzPath})
-        if (!path->empty())
-            paths.push_back(*path);
-    return paths;
-}
-
 std::string WithoutTrailingSeparators(std::string path) {
     while (path.size() > 1 && IsPathSeparator(path.back()))
         path.pop_back();
@@ -94,8 +80,12 @@ RestorePlan PlanRestore(const LevelFiles& level, const std::string& backupDirect
     RestorePlan plan;
     std::vector<std::string> entries = BackupEntries(backupDirectory);
     std::vector<bool> matched(entries.size(), false);
-    for (const std::string& path : LevelPaths(level)) {
-        const std::string name = NameInBackup(path);
+    for (LevelFileRole role : kLevelFileRoles) {
+        const std::string& path = level.Path(role);
+        if (path.empty())
+            continue;
+        // A backup keeps each file under its own name on disk.
+        const std::string name = SplitPath(level.DiskPath(role)).second;
         auto entry = std::find_if(entries.begin(), entries.end(), [&](const std::string& file) {
             return EqualsIgnoringCase(file, name);
         });

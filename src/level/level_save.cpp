@@ -23,57 +23,30 @@ struct PlannedFile {
     std::string newPath; // where a replacement is written first
 };
 
-std::string DirectoryPart(const std::string& path) {
-    auto cut = path.rfind('/');
-    if (cut == std::string::npos)
-        return ".";
-    return cut == 0 ? "/" : path.substr(0, cut);
-}
-
-std::string FileNamePart(const std::string& path) {
-    auto cut = path.rfind('/');
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 std::string Absolute(const std::string& path) {
     if (path.empty() || path.front() == '/')
         return path;
     return CurrentDirectory() + "/" + path;
 }
 
-constexpr LevelFileRole kRoles[] = {LevelFileRole::Scene, LevelFileRole::Geometry,
-                                    LevelFileRole::TextureDirectory, LevelFileRole::TexturePages,
-                                    LevelFileRole::Compressed};
-
-const std::string& PathOf(const LevelFiles& level, LevelFileRole role) {
-    switch (role) {
-    case LevelFileRole::Scene:
-        return level.scnPath;
-    case LevelFileRole::Geometry:
-        return level.grfPath;
-    case LevelFileRole::TextureDirectory:
-        return level.pidPath;
-    case LevelFileRole::TexturePages:
-        return level.swpPath;
-    case LevelFileRole::Compressed:
-        break;
-    }
-    return level.spzPath;
-}
-
 // The level's file of that role as it is now, as a journal names it.
 JournalFile JournalFileOf(const LevelFiles& level, LevelFileRole role) {
-    JournalFile file{role, Absolute(ResolvePath(PathOf(level, role))), ""};
+    JournalFile file{role, Absolute(level.DiskPath(role)), ""};
     if (IsSymbolicLink(file.path))
         file.linkTarget = LinkTarget(file.path);
     return file;
 }
 
-// Which of the level's files `path` names.
+// Which of the level's files `path` names: the level's own path of it, as the actions give it,
+// or another path to the same file.
 std::optional<JournalFile> LevelFileAt(const LevelFiles& level, const std::string& path) {
+    for (LevelFileRole role : kLevelFileRoles) {
+        if (!path.empty() && level.Path(role) == path)
+            return JournalFileOf(level, role);
+    }
     const std::string wanted = Absolute(ResolvePath(path));
-    for (LevelFileRole role : kRoles) {
-        if (!PathOf(level, role).empty() && Absolute(ResolvePath(PathOf(level, role))) == wanted)
+    for (LevelFileRole role : kLevelFileRoles) {
+        if (!level.Path(role).empty() && Absolute(level.DiskPath(role)) == wanted)
             return JournalFileOf(level, role);
     }
     return std::nullopt;
@@ -114,11 +87,11 @@ std::optional<std::string> WhyUnwritable(const std::vector<PlannedFile>& plan,
             return "the directory \"" + directory + "\" does not exist";
         return "the directory \"" + directory + "\" cannot be written (read-only for this user)";
     };
-    if (auto problem = directoryProblem(DirectoryPart(journalPath)))
+    if (auto problem = directoryProblem(ParentDirectory(journalPath)))
         return problem;
     for (const PlannedFile& file : plan) {
         if (Replaces(file)) {
-            if (auto problem = directoryProblem(DirectoryPart(file.target)))
+            if (auto problem = directoryProblem(ParentDirectory(file.target)))
                 return problem;
         }
         if (PathExists(file.target) && !IsRegularFile(file.target))
@@ -250,7 +223,7 @@ void RemoveNewFiles(const std::vector<PlannedFile>& plan, const DurableFiles& fi
 
 // The directory the journal lies in, the one its paths are stored relative to.
 std::string JournalFolder(const std::string& journalPath) {
-    return Absolute(DirectoryPart(journalPath));
+    return Absolute(ParentDirectory(journalPath));
 }
 
 // Writes the journal under a name of its own: it takes its real name once it and every file
@@ -276,34 +249,27 @@ LevelSaveResult Result(LevelSaveResult::Status status, std::string problem,
     return LevelSaveResult{status, std::move(problem), std::move(backupDir)};
 }
 
-std::string LevelDirectoryOf(const LevelFiles& level) {
-    std::string scn = ResolvePath(level.scnPath);
-    auto cut = scn.rfind('/');
-    return cut == std::string::npos ? "" : scn.substr(0, cut + 1);
-}
-
 } // namespace
 
 std::string SaveJournalPath(const LevelFiles& level) {
-    return LevelDirectoryOf(level) + "." + level.name + ".ardunel-journal";
+    return level.DiskDirectory() + "." + level.name + ".ardunel-journal";
 }
 
 std::string LevelLockPath(const LevelFiles& level) {
-    return LevelDirectoryOf(level) + "." + level.name + ".ardunel-lock";
+    return level.DiskDirectory() + "." + level.name + ".ardunel-lock";
 }
 
 std::string NewFilePathFor(const std::string& target) {
-    std::string directory = DirectoryPart(target);
-    return (directory == "/" ? "" : directory) + "/." + FileNamePart(target) + kNewFileEnding;
+    auto [directory, name] = SplitPath(target);
+    return directory + "." + name + kNewFileEnding;
 }
 
-std::vector<std::string> ExistingLevelFiles(const LevelFiles& level) {
-    std::vector<std::string> paths;
-    for (const std::string* path :
-         {&level.scnPath, &level.grfPath, &level.pidPath, &level.swpPath, &level.spzPath})
-        if (!path->empty() && PathExists(*path))
-            paths.push_back(*path);
-    return paths;
+std::vector<LevelFileRole> ExistingLevelFiles(const LevelFiles& level) {
+    std::vector<LevelFileRole> roles;
+    for (LevelFileRole role : kLevelFileRoles)
+        if (!level.Path(role).empty() && PathExists(level.DiskPath(role)))
+            roles.push_back(role);
+    return roles;
 }
 
 namespace {
@@ -492,8 +458,8 @@ namespace {
 
 std::vector<std::string> LeftoversOf(const LevelFiles& level) {
     std::vector<std::string> leftovers = {SaveJournalPath(level) + kNewFileEnding};
-    for (LevelFileRole role : kRoles)
-        if (!PathOf(level, role).empty() && PathExists(PathOf(level, role)))
+    for (LevelFileRole role : kLevelFileRoles)
+        if (!level.Path(role).empty() && PathExists(level.DiskPath(role)))
             leftovers.push_back(NewFilePathFor(JournalFileOf(level, role).Target()));
     return leftovers;
 }
@@ -522,7 +488,7 @@ std::optional<SaveJournal> ReadJournal(const std::string& path) {
 std::optional<std::string> WhyNotTheLevelsFile(const JournalFile& file, const LevelFiles& level) {
     if (file.Empty())
         return std::nullopt;
-    if (PathOf(level, file.role).empty())
+    if (level.Path(file.role).empty())
         return "it names \"" + file.path + "\", a file the level does not have";
     const JournalFile now = JournalFileOf(level, file.role);
     if (now.path != file.path)
@@ -548,10 +514,10 @@ std::optional<std::string> WhyJournalIsForeign(const SaveJournal& journal,
         if (auto why = WhyNotTheLevelsFile(*file, level))
             return why;
     if (!journal.backupDirectory.empty() &&
-        !IsBackupOf(level, FileNamePart(journal.backupDirectory)))
+        !IsBackupOf(level, SplitPath(journal.backupDirectory).second))
         return "it names \"" + journal.backupDirectory + "\", which is no backup of the level";
     if (!journal.backupUnfinished.empty() &&
-        !IsUnfinishedBackupOf(level, FileNamePart(journal.backupUnfinished)))
+        !IsUnfinishedBackupOf(level, SplitPath(journal.backupUnfinished).second))
         return "it names \"" + journal.backupUnfinished + "\", which is no backup of the level";
     return std::nullopt;
 }

@@ -118,9 +118,9 @@ RecoveryResult RecoverInterruptedSave(const LevelFiles& level, FileStepWatcher* 
 // caller holds the level's lock.
 void DiscardInterruptedSave(const LevelFiles& level, FileStepWatcher* watcher = nullptr);
 
-// The files of the level that exist, as the level names them: scene, geometry, texture
-// directory, texture pages, compressed pages.
-std::vector<std::string> ExistingLevelFiles(const LevelFiles& level);
+// The level's files that exist, by their roles: scene, geometry, texture directory, texture
+// pages, compressed pages.
+std::vector<LevelFileRole> ExistingLevelFiles(const LevelFiles& level);
 
 // Where a save leaves its journal, and the file whose lock guards the level.
 std::string SaveJournalPath(const LevelFiles& level);

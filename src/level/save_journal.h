@@ -1,6 +1,7 @@
 #pragma once
 
 #include "level/level_change.h"
+#include "level/level_files.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,9 +10,6 @@
 #include <vector>
 
 namespace ardunel {
-
-// Which of the level's files a journal entry is.
-enum class LevelFileRole : uint8_t { Scene, Geometry, TextureDirectory, TexturePages, Compressed };
 
 // A level file as a save journal names it. On the disk the journal stores the path relative to
 // its own folder where the file lies in it, so a level folder that is copied or moved with an

@@ -1,5 +1,7 @@
 #include "platform/durable_files.h"
 
+#include "platform/path_parts.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -124,13 +126,6 @@ int TakeOwnershipOf(int fd, const std::string& like) {
     return 0;
 }
 
-std::string DirectoryPart(const std::string& path) {
-    auto cut = path.rfind('/');
-    if (cut == std::string::npos)
-        return ".";
-    return cut == 0 ? "/" : path.substr(0, cut);
-}
-
 } // namespace
 
 FileSystems::~FileSystems() {
@@ -160,13 +155,7 @@ FileResult FileSystems::Add(const std::string& path) {
     std::string directory = path.empty() ? "." : path;
     struct stat info {};
     while (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        auto cut = directory.find_last_of('/');
-        if (cut == std::string::npos)
-            directory = ".";
-        else if (cut == 0)
-            directory = "/";
-        else
-            directory.resize(cut);
+        directory = ParentDirectory(directory);
         if (directory == "." || directory == "/") {
             if (stat(directory.c_str(), &info) != 0)
                 return FailedNow(directory);
@@ -303,7 +292,7 @@ FileResult DurableFiles::Flush(const FileSystems& systems) const {
 }
 
 FileResult DurableFiles::SyncDirectoryOf(const std::string& path) const {
-    std::string directory = DirectoryPart(path);
+    std::string directory = ParentDirectory(path);
     if (int error = Watch(FileStep::Sync, directory))
         return Failed(error, directory);
     Descriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

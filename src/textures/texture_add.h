@@ -108,7 +108,4 @@ struct AddTextureResult {
 AddTextureResult AddTexture(PidUpdate& update, TextureId id, const PendingTexture& texture,
                             const Diagnostics& diagnostics);
 
-// The file-name part of a material's name: after its last backslash, else its last slash.
-std::string_view FileNamePart(std::string_view name);
-
 } // namespace ardunel

@@ -6,6 +6,7 @@
 #include "level/level_files.h"
 #include "level/level_save.h"
 #include "platform/file_system.h"
+#include "platform/path_parts.h"
 #include "textures/palette_sharing.h"
 #include "textures/texture_add.h"
 #include "textures/texture_image.h"
@@ -137,7 +138,7 @@ TextureSpace SpaceOf(const PidDirectory& directory) {
 // the directory, its largest level first.
 TextureChange ChangeOf(const PidDirectory& directory, TextureId id, const PendingTexture& texture) {
     TextureChange change;
-    change.name = std::string(FileNamePart(texture.path));
+    change.name = std::string(FileNameOf(texture.path));
     change.replaced = texture.replaced;
     size_t first = directory.entries.size();
     while (first > 0 && directory.entries[first - 1].id == id)

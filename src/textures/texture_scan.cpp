@@ -5,6 +5,7 @@
 #include "level/level_files.h"
 #include "model/scene.h"
 #include "platform/file_system.h"
+#include "platform/path_parts.h"
 #include "textures/texture_add.h"
 #include "textures/texture_convert.h"
 
@@ -276,11 +277,11 @@ void TextureScan::Visit(const Mesh& mesh, Material& material) {
         replace_ = answer == BoxAnswer::Yes ? ReplaceMode::Always : ReplaceMode::Never;
     }
 
-    const std::string_view textureFile = FileNamePart(material.texture);
+    const std::string_view textureFile = FileNameOf(material.texture);
     PendingTexture pending;
     pending.path = textureDirectory_ + std::string(textureFile);
     if (!material.opacity.empty())
-        pending.opacityPath = textureDirectory_ + std::string(FileNamePart(material.opacity));
+        pending.opacityPath = textureDirectory_ + std::string(FileNameOf(material.opacity));
     pending.replaced = exists;
     pending.occlusion = EqualsIgnoringCase(textureFile, kOccluderFileName);
 
@@ -328,13 +329,6 @@ void TextureScan::Queue(TextureId id, PendingTexture&& pending) {
 }
 
 } // namespace
-
-std::string_view FileNamePart(std::string_view name) {
-    size_t cut = name.rfind('\\');
-    if (cut == std::string_view::npos)
-        cut = name.rfind('/');
-    return cut == std::string_view::npos ? name : name.substr(cut + 1);
-}
 
 PendingTextures CollectLevelTextures(const TextureAddEnvironment& env, const LevelFiles& level,
                                      const std::string& textureDirectory, ReplaceMode replace,

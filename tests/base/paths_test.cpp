@@ -5,25 +5,6 @@
 namespace ardunel {
 namespace {
 
-TEST(SplitPath, SplitsAfterTheLaterOfBothSeparators) {
-    struct Case {
-        const char* path;
-        const char* directory;
-        const char* file;
-    } cases[] = {
-        {"C:\\levels/a\\b.scn", "C:\\levels/a\\", "b.scn"},
-        {"/home/x\\y/b.scn", "/home/x\\y/", "b.scn"},
-        {"b.scn", "", "b.scn"},
-        {"dir/", "dir/", ""},
-        {"", "", ""},
-    };
-    for (const Case& c : cases) {
-        auto [directory, file] = SplitPath(c.path);
-        EXPECT_EQ(directory, c.directory) << c.path;
-        EXPECT_EQ(file, c.file) << c.path;
-    }
-}
-
 TEST(DirectoryOf, KeepsTheSeparatorAndLowerCasesAsciiOnly) {
     EXPECT_EQ(DirectoryOf("C:\\Data\\Tex\\Wall.BMP"), "c:\\data\\tex\\");
     EXPECT_EQ(DirectoryOf("/Games/K/Data/BE.SCN"), "/games/k/data/");

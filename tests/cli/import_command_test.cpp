@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace ardunel {
@@ -159,6 +160,49 @@ TEST_F(ImportCommandTest, DirectoryImportTakesGeometryFilesBeforeTextModels) {
     EXPECT_NE(FindInstance(saved, "Crate"), nullptr);
     EXPECT_NE(FindInstance(saved, "Box"), nullptr);
     EXPECT_TRUE(LevelHoldsTexture("crate.bmp"));
+}
+
+// Files spelled otherwise on disk than the level's derived names (copied from a Windows
+// install in capitals) are the files the save writes, backs up and restores: no second,
+// lower-case level appears beside them.
+TEST_F(ImportCommandTest, ALevelSpelledInCapitalsOnDiskIsSavedInItsOwnFiles) {
+    namespace fs = std::filesystem;
+    const std::string folder = level->Dir().Path();
+    for (const char* name : {"level.scn", "level.grf", "level-130.pid", "level-130.swp"}) {
+        std::string upper = name;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        fs::rename(folder + name, folder + upper);
+    }
+    const std::vector<uint8_t> grfBefore = test::ReadFileBytes(folder + "LEVEL.GRF");
+
+    auto result = Run("import level.scn textures/box.tpm --yes");
+    ASSERT_EQ(result.exitCode, test::kExitSavedIncompleteLevel) << result.output;
+    EXPECT_NE(FindInstance(LoadLevel(), "Box"), nullptr);
+    auto filesIn = [](const std::string& directory) {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory))
+            if (entry.is_regular_file())
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> levelFiles = {"LEVEL.SCN", "LEVEL.GRF", "LEVEL-130.PID",
+                                              "LEVEL-130.SWP"};
+    EXPECT_EQ(filesIn(folder), levelFiles);
+    std::vector<std::string> backups;
+    for (const auto& entry : fs::directory_iterator(folder + ".ardunel-backups"))
+        backups.push_back(entry.path().filename().string());
+    // The newest backup, the import's; the fixture's own texture update made the other.
+    ASSERT_EQ(backups.size(), 2u);
+    std::sort(backups.begin(), backups.end());
+    const std::string backup = folder + ".ardunel-backups/" + backups[1];
+    EXPECT_EQ(filesIn(backup),
+              std::set<std::string>({"LEVEL.SCN", "LEVEL.GRF", "LEVEL-130.PID", "LEVEL-130.SWP"}));
+
+    result = Run("restore level.scn " + backups[1] + " --yes");
+    ASSERT_EQ(result.exitCode, kExitOk) << result.output;
+    EXPECT_EQ(filesIn(folder), levelFiles);
+    EXPECT_EQ(test::ReadFileBytes(folder + "LEVEL.GRF"), grfBefore);
 }
 
 TEST_F(ImportCommandTest, OffsetAndScaleMoveTheImportedInstances) {

@@ -65,10 +65,20 @@ TEST_F(LocatorFixture, UpperCaseFilesAreFoundThroughLowerCasedPaths) {
     ui.AnswerFile(dir.File("Data/BE.SCN"));
     LevelFiles files;
     ASSERT_TRUE(LocateLevel(ctx.ui, ctx.settings, files, true));
-    // Names are kept lower-case as derived; opening them goes through the case-insensitive
-    // lookup.
+    // The level's names are kept lower-case as derived; its files on disk are found once, as
+    // they are spelled there, for the save, its journal and the backups.
     EXPECT_EQ(files.name, "be");
-    EXPECT_NE(files.swpPath, "");
+    EXPECT_EQ(files.swpPath, dir.File("Data/be-130.swp"));
+    EXPECT_EQ(files.onDisk.directory, dir.File("Data/"));
+    const std::pair<LevelFileRole, const char*> onDisk[] = {
+        {LevelFileRole::Scene, "Data/BE.SCN"},
+        {LevelFileRole::Geometry, "Data/BE.GRF"},
+        {LevelFileRole::TextureDirectory, "Data/BE-130.PID"},
+        {LevelFileRole::TexturePages, "Data/BE-130.SWP"},
+        {LevelFileRole::Compressed, ""},
+    };
+    for (const auto& [role, path] : onDisk)
+        EXPECT_EQ(files.DiskPath(role), *path ? dir.File(path) : "");
 }
 
 TEST_F(LocatorFixture, TheDirectoryIsUsedAsSpelledWhereTwoDifferOnlyInCase) {

@@ -3,6 +3,7 @@
 #include "formats/textures/level_texture_image.h"
 #include "formats/textures/pid_layout.h"
 #include "formats/textures/pid_reader.h"
+#include "platform/path_parts.h"
 #include "support/finishes_within.h"
 #include "support/texture_level.h"
 #include "textures/texture_add.h"
@@ -224,7 +225,7 @@ TEST_F(ScanTest, UnusableBitmapsAreReportedAndNewTexturesDropped) {
             std::string line = c.line;
             if (inLevel) {
                 // Same bitmap, but under a name whose id the level holds.
-                std::string source = dir + std::string(FileNamePart(c.texture));
+                std::string source = dir + std::string(FileNameOf(c.texture));
                 if (std::filesystem::exists(source))
                     std::filesystem::copy_file(source, dir + "old.bmp",
                                                std::filesystem::copy_options::overwrite_existing);
