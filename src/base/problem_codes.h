@@ -93,6 +93,7 @@ enum class Severity { Note, Warning, Error };
     X(ImportLevelDroppedInstances, "IMPORT-LEVEL-DROPPED-INSTANCES", Warning)                      \
     X(ImportLevelDroppedValues, "IMPORT-LEVEL-DROPPED-VALUES", Warning)                            \
     X(ImportMeshUnplaced, "IMPORT-MESH-UNPLACED", Warning)                                         \
+    X(ImportMeshNameTaken, "IMPORT-MESH-NAME-TAKEN", Warning)                                      \
     X(ImportValueOutsideGroup, "IMPORT-VALUE-OUTSIDE-GROUP", Warning)                              \
     X(ImportTextureNotAdded, "IMPORT-TEXTURE-NOT-ADDED", Warning)                                  \
     X(ImportTexturesNotPrepared, "IMPORT-TEXTURES-NOT-PREPARED", Error)                            \

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -29,6 +30,9 @@ constexpr uint8_t kDefaultColour = 100;
 constexpr const char* kAssimpDefaultMaterial = "DefaultMaterial";
 // Far more nodes than any model holds; a tree that goes on past this is not walked further.
 constexpr size_t kMaxNodes = size_t{1} << 22;
+// Hex digits of the image's hash in its texture name: 48 bits, so that two different images of
+// the models one level takes never share a name.
+constexpr size_t kEmbeddedNameDigits = 12;
 
 std::string Text(const aiString& text) {
     return std::string(text.data, strnlen(text.data, std::min<size_t>(text.length, MAXLEN - 1)));
@@ -52,6 +56,34 @@ public:
 private:
     std::unordered_set<std::string> taken_;
 };
+
+// Whether a name says nothing of its object: the numbers assimp's exporters give meshes, the
+// names its readers make up ("defaultobject" for an OBJ without objects, "node" for a glTF node
+// without a name), "Mesh" and its number, or nothing. Two models named so would take each other's
+// meshes in a level.
+bool SaysNothing(std::string_view name) {
+    while (!name.empty() &&
+           (std::isdigit(static_cast<unsigned char>(name.back())) != 0 || name.back() == '.' ||
+            name.back() == '_' || name.back() == '-' || name.back() == ' '))
+        name.remove_suffix(1);
+    std::string lower(name);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.empty() || lower == "mesh" || lower == "defaultobject" || lower == "object" ||
+           lower == "node";
+}
+
+// A name that says nothing takes the model file's stem before it ("rifle_0"), cut so that the
+// whole fits the wire.
+std::string WithModelStem(const std::string& name, std::string_view modelStem) {
+    if (!SaysNothing(name) || modelStem.empty())
+        return name;
+    const size_t kept =
+        name.size() < kThreeDsMaxNameBytes / 2 ? name.size() : kThreeDsMaxNameBytes / 2;
+    const std::string tail = name.substr(0, kept);
+    return std::string(modelStem.substr(0, kThreeDsMaxNameBytes - 1 - tail.size())) +
+           (tail.empty() ? "" : "_" + tail);
+}
 
 std::array<float, 3> Apply(const Matrix3& map, float x, float y, float z) {
     std::array<float, 3> out{};
@@ -186,14 +218,24 @@ public:
             const std::string& meshName = meshNames[placement.mesh];
             if (meshName.empty())
                 continue;
-            std::string wanted = placement.nodeName.empty() ? meshName : placement.nodeName;
+            // A node whose name says nothing is named like the mesh it places.
+            std::string wanted = SaysNothing(placement.nodeName) ? meshName : placement.nodeName;
             pieces_.onNode(ConvertNode(placement.global, meshName, instanceNames.Take(wanted)));
         }
     }
 
 private:
-    // The name of each mesh, empty for one that is left out.
+    // The name of each mesh, empty for one that is left out: its own name, else that of the
+    // first node placing it, else "Mesh" and its number. A model that is one object (one mesh
+    // placed once) takes the node's name, the object's name in the modeller, for its mesh too,
+    // so that its instance is the mesh's base instance, as the level's own objects have. A name
+    // that says nothing takes the model file's stem before it.
     std::vector<std::string> NameMeshes(const std::vector<Placement>& placements) {
+        std::vector<const Placement*> firstPlacement(scene_.mNumMeshes, nullptr);
+        for (const Placement& placement : placements)
+            if (firstPlacement[placement.mesh] == nullptr)
+                firstPlacement[placement.mesh] = &placement;
+        const bool oneObject = placements.size() == 1;
         std::vector<std::string> names(scene_.mNumMeshes);
         UniqueNames unique;
         for (unsigned i = 0; i < scene_.mNumMeshes; ++i) {
@@ -201,13 +243,14 @@ private:
             if (!FitsTheWire(mesh))
                 continue;
             std::string name = Text(mesh->mName);
-            for (auto placement = placements.begin(); name.empty() && placement != placements.end();
-                 ++placement)
-                if (placement->mesh == i)
-                    name = placement->nodeName;
+            const Placement* first = firstPlacement[i];
+            if (first != nullptr && !first->nodeName.empty() &&
+                (name.empty() ||
+                 (!SaysNothing(first->nodeName) && (oneObject || SaysNothing(name)))))
+                name = first->nodeName;
             if (name.empty())
                 name = "Mesh" + std::to_string(i + 1);
-            names[i] = unique.Take(name);
+            names[i] = unique.Take(WithModelStem(name, modelStem_));
         }
         return names;
     }
@@ -338,7 +381,7 @@ private:
         ThreeDsEmbeddedImage image;
         image.bytes = ImageFileBytes(texture);
         if (!image.bytes.empty() && image.bytes.size() <= kThreeDsMaxEmbeddedImageBytes)
-            image.name = EmbeddedImageName(modelStem_, index, FormatHint(texture));
+            image.name = EmbeddedImageName(modelStem_, image.bytes, FormatHint(texture));
         std::string name = image.name;
         imageNames_.emplace(index, name);
         if (!name.empty() && pieces_.onEmbeddedImage)
@@ -445,9 +488,17 @@ void ExtractAssimpModel(const aiScene& scene, const Matrix3& toLevel, const Assi
     SceneConverter(scene, toLevel, pieces, modelStem).Run();
 }
 
-std::string EmbeddedImageName(std::string_view modelStem, unsigned index,
+std::string EmbeddedImageName(std::string_view modelStem, std::span<const uint8_t> bytes,
                               std::string_view formatHint) {
-    std::string suffix = "-" + std::to_string(index) + "." + std::string(formatHint);
+    // FNV-1a over the image file's bytes: stable from run to run and machine to machine, as a
+    // texture name must be.
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (uint8_t byte : bytes)
+        hash = (hash ^ byte) * 0x100000001b3u;
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    std::string suffix =
+        "-" + std::string(digits, kEmbeddedNameDigits) + "." + std::string(formatHint);
     std::string stem(modelStem.substr(0, kThreeDsMaxNameBytes - suffix.size()));
     if (stem.empty())
         stem = "model";

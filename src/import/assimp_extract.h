@@ -3,7 +3,9 @@
 #include "import/model_axes.h"
 #include "import/three_ds_model.h"
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,10 +25,12 @@ struct AssimpPieces {
     std::function<void(ThreeDsEmbeddedImage&&)> onEmbeddedImage;
 };
 
-// The texture name given to the image stored at `index` inside a model file: the model file's
-// name without its ending, the index and the image's kind ("crate-0.png"), the name cut to what
-// the wire carries.
-std::string EmbeddedImageName(std::string_view modelStem, unsigned index,
+// The texture name given to an image stored inside a model file: the model file's name without
+// its ending, a hash of the image file's bytes and the image's kind ("scene-3fa2c9e01b7d.png"),
+// the stem cut so that the name fits the wire. Named by content, two different images never
+// share a name, even from two files both called "scene.glb", and one image imported twice is one
+// texture.
+std::string EmbeddedImageName(std::string_view modelStem, std::span<const uint8_t> bytes,
                               std::string_view formatHint);
 
 // The axes an FBX file declares in the metadata assimp keeps for it (UpAxis, UpAxisSign,
@@ -46,7 +50,9 @@ DeclaredAxes AxesFromMetadata(const aiScene& scene);
 //   its global transform taken to the level's axes.
 // - names follow what a 3DS file holds: a mesh without a name takes the name of the first node
 //   placing it, else "Mesh" and its number; an instance without a name takes its mesh's name;
-//   names are cut to what the wire carries and made unique within the file by ".1", ".2" ...
+//   names are cut to what the wire carries and made unique within the file by ".1", ".2" ...;
+//   a mesh that one node places alone takes the node's name, and a name that says nothing
+//   ("0", "defaultobject", "Mesh") takes the model file's stem before it ("rifle_0").
 // - a material whose texture is an image inside the file takes EmbeddedImageName(modelStem...)
 //   as its texture, and the image's file bytes (pixels kept as texels become a PNG) go once to
 //   `onEmbeddedImage`; a material with an opacity or bump map inside the file, or a texture

@@ -12,6 +12,7 @@ void ImportSet::Clear() {
     mergedInstanceNames = {};
     lastFileLogged.clear();
     embeddedImages.clear();
+    meshFiles.clear();
 }
 
 void GatherScene(Reporter& report, ImportSet& set, Scene&& scene) {

@@ -5,6 +5,7 @@
 #include "textures/pending_texture.h"
 
 #include <absl/container/btree_map.h>
+#include <absl/container/flat_hash_map.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct ImportSet {
     MeshMap meshesByName;
     // Every instance gathered so far, in the order gathered; each places a mesh of meshesByName.
     std::vector<std::unique_ptr<Instance>> instances;
+    // The model file each gathered mesh came from, by the mesh's name.
+    absl::flat_hash_map<std::string, std::string> meshFiles;
     // Images stored inside the model files, by the texture name their materials were given; a
     // later file's image of the same name takes the place of an earlier one.
     EmbeddedImages embeddedImages;

@@ -39,6 +39,7 @@ void ImportSources::AddImportedMesh(std::unique_ptr<Mesh> mesh, const std::strin
                 *name = mapped;
         }
     }
+    set_.meshFiles[mesh->name] = path;
     std::string name = mesh->name;
     set_.meshesByName.emplace(std::move(name), std::move(mesh));
 }
@@ -153,6 +154,8 @@ bool ImportSources::ImportTpmFile(const std::string& path) {
                             kModelNotAFileFormat, path.c_str(), reason.c_str());
         return false;
     }
+    for (const auto& mesh : scene->meshes)
+        set_.meshFiles[mesh->name] = path;
     GatherScene(report_, set_, std::move(*scene));
     return true;
 }
@@ -179,6 +182,8 @@ bool ImportSources::ImportGrfFile(const std::string& path) {
                         "      WARNING: %u value groups of \"%s\" belong to no mesh and were not "
                         "imported.\n",
                         failure.losses.unattachedValues, path.c_str());
+    for (const auto& mesh : scene.meshes)
+        set_.meshFiles[mesh->name] = path;
     GatherScene(report_, set_, std::move(scene));
     return true;
 }

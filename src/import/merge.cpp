@@ -7,6 +7,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <cmath>
 #include <utility>
 
 namespace ardunel {
@@ -85,6 +86,47 @@ void SetGeometryType(Reporter& report, Mesh& mesh) {
                    type, mesh.name.c_str());
 }
 
+// Whether two meshes show the same shape: the same faces over the same points, within what a
+// round trip through the geometry file keeps of the positions. Positions are normalised; the
+// size goes to the instances, so that a mesh read from the level has no size of its own.
+bool SameGeometry(const Mesh& a, const Mesh& b) {
+    constexpr float kTolerance = 1e-4f;
+    auto near = [](float x, float y) { return std::fabs(x - y) <= kTolerance; };
+    if (a.vertices.size() != b.vertices.size() || a.faces.size() != b.faces.size())
+        return false;
+    for (size_t i = 0; i < a.faces.size(); ++i) {
+        const Face& x = a.faces[i];
+        const Face& y = b.faces[i];
+        if (x.a != y.a || x.b != y.b || x.c != y.c)
+            return false;
+    }
+    for (size_t i = 0; i < a.vertices.size(); ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            if (!near(a.vertices[i].position[axis], b.vertices[i].position[axis]))
+                return false;
+    return true;
+}
+
+// A model mesh kept out by a level mesh of its name: when their shapes differ, the model's
+// instances will show the level's shape, which the user must hear of.
+void ReportKeptOut(Reporter& report, const ImportSet& set, const Mesh& levelMesh,
+                   const Mesh& modelMesh) {
+    if (SameGeometry(levelMesh, modelMesh)) {
+        if (report.Detailed())
+            report.Log("  Did not replace existing mesh: %s\n", modelMesh.name.c_str());
+        return;
+    }
+    auto file = set.meshFiles.find(modelMesh.name);
+    const std::string model = file == set.meshFiles.end() ? std::string() : file->second;
+    report.Problem({ProblemCode::ImportMeshNameTaken, ObjectKind::Mesh, modelMesh.name, model},
+                   "      WARNING: Mesh \"%s\" of \"%s\" (%zu faces) has the name of a level mesh "
+                   "with other geometry (%zu faces); meshes are not replaced, so the level keeps "
+                   "its own and the model's instances of it will show the level's mesh. Rename "
+                   "the model's mesh, or replace meshes.\n",
+                   modelMesh.name.c_str(), model.c_str(), modelMesh.faces.size(),
+                   levelMesh.faces.size());
+}
+
 const char* ValuesNote(const Mesh& mesh) {
     return mesh.values ? ", hasValues" : "";
 }
@@ -152,8 +194,7 @@ bool MergeImportSet(Reporter& report, const KnownValueIndex& knownValues, Import
             replacedInLevel.Add(std::exchange(old, std::move(mesh)), successor);
             changed = true;
         } else {
-            if (report.Detailed())
-                report.Log("  Did not replace existing mesh: %s\n", mesh->name.c_str());
+            ReportKeptOut(report, set, *old, *mesh);
             placeable.Add(old.get());
             keptOut.Add(std::move(mesh), old.get());
         }

@@ -5,6 +5,7 @@
 #include "formats/textures/texture_id.h"
 #include "model/value.h"
 #include "platform/file_system.h"
+#include "support/assimp_scene.h"
 #include "support/text_model.h"
 #include "support/texture_checks.h"
 #include "support/texture_level.h"
@@ -203,6 +204,62 @@ TEST_F(ImportCommandTest, ALevelSpelledInCapitalsOnDiskIsSavedInItsOwnFiles) {
     ASSERT_EQ(result.exitCode, kExitOk) << result.output;
     EXPECT_EQ(filesIn(folder), levelFiles);
     EXPECT_EQ(test::ReadFileBytes(folder + "LEVEL.GRF"), grfBefore);
+}
+
+// A model as assimp's exporter writes one: its one mesh named "0", the node placing it
+// without a name, `triangles` triangles fanned around the origin.
+test::ScenePlan NumberedModel(unsigned triangles, float size) {
+    test::SceneMesh mesh{"0", {{0, 0, 0}}, {}, {}, 0};
+    for (unsigned i = 0; i <= triangles; ++i)
+        mesh.points.push_back({size * static_cast<float>(i + 1), size, 0.0f});
+    for (unsigned i = 0; i < triangles; ++i)
+        mesh.faces.push_back({0, i + 1, i + 2});
+    test::ScenePlan plan;
+    plan.materials = {{"Plain", "", {1, 1, 1}}};
+    plan.meshes = {mesh};
+    plan.nodes = {{"", {0}}};
+    return plan;
+}
+
+// Models whose meshes carry made-up names land as meshes of their own, each named after its
+// model file; a mesh whose name the level already gives other geometry is a WARNING saying which
+// shape its instances will show, while the same shape again is no problem.
+TEST_F(ImportCommandTest, ModelsWithMadeUpMeshNamesKeepTheirOwnGeometry) {
+    const std::string models = level->TextureDir();
+    ASSERT_TRUE(test::ExportScene(NumberedModel(3, 1.0f), "glb2", models + "rifle.glb"));
+    ASSERT_TRUE(test::ExportScene(NumberedModel(1, 2.0f), "glb2", models + "box.glb"));
+    std::filesystem::create_directories(models + "other");
+    ASSERT_TRUE(test::ExportScene(NumberedModel(2, 2.0f), "glb2", models + "other/box.glb"));
+
+    for (const char* model : {"rifle.glb", "box.glb"}) {
+        SCOPED_TRACE(model);
+        auto result = Run(std::string("import level.scn textures/") + model + " --yes");
+        ASSERT_EQ(result.exitCode, test::kExitSavedIncompleteLevel) << result.output;
+        EXPECT_FALSE(Contains(result.output, "has the name of a level mesh")) << result.output;
+    }
+    Scene saved = LoadLevel();
+    std::string instances;
+    for (const auto& instance : saved.instances)
+        instances += instance->name + " ";
+    for (auto [name, faces] : {std::pair{"rifle_0", 3u}, std::pair{"box_0", 1u}}) {
+        SCOPED_TRACE(name);
+        const Instance* instance = FindInstance(saved, name);
+        ASSERT_NE(instance, nullptr) << instances;
+        ASSERT_NE(instance->mesh, nullptr);
+        EXPECT_EQ(instance->mesh->name, name);
+        EXPECT_EQ(instance->mesh->faces.size(), faces);
+    }
+
+    // The same model again changes nothing and says nothing of it.
+    auto again = Run("import level.scn textures/box.glb --yes");
+    EXPECT_FALSE(Contains(again.output, "has the name of a level mesh")) << again.output;
+    // Another model of the same name with another shape keeps the level's, and says so.
+    auto other = Run("import level.scn textures/other/box.glb --yes");
+    EXPECT_TRUE(Contains(other.output, "WARNING: Mesh \"box_0\" of \"textures/other/box.glb\" "
+                                       "(2 faces) has the name of a level mesh with other "
+                                       "geometry (1 faces)"))
+        << other.output;
+    EXPECT_EQ(FindInstance(LoadLevel(), "box_0")->mesh->faces.size(), 1u);
 }
 
 TEST_F(ImportCommandTest, OffsetAndScaleMoveTheImportedInstances) {

@@ -401,7 +401,7 @@ TEST_F(AssimpTwins, ChildThatRunsOutOfTimeOrWritesTooMuchIsContained) {
 }
 
 // The image a ".glb" holds reaches the parent as its file's bytes, under a texture name made
-// from the model's name, and the material names it.
+// from the model's name and the image, and the material names it.
 TEST_F(AssimpTwins, ImageInsideTheFileBecomesANamedTexture) {
     ScenePlan plan = YUpPlan(twin_);
     plan.materials[0].texture = "*0";
@@ -413,11 +413,11 @@ TEST_F(AssimpTwins, ImageInsideTheFileBecomesANamedTexture) {
     ASSERT_TRUE(ConvertAssimpFile(path, sink.Sink()));
     EXPECT_TRUE(sink.lines.empty());
     ASSERT_EQ(sink.images.size(), 1u);
-    EXPECT_EQ(sink.images[0].name, "embedded-0.png");
+    const std::string name = EmbeddedImageName("embedded", plan.embeddedImage, "png");
+    EXPECT_EQ(sink.images[0].name, name);
     EXPECT_EQ(sink.images[0].bytes, plan.embeddedImage);
     ASSERT_NE(sink.FindMesh("Crate"), nullptr);
-    EXPECT_EQ(sink.FindMesh("Crate")->materials,
-              (std::vector<Material>{{"embedded-0.png", "", ""}}));
+    EXPECT_EQ(sink.FindMesh("Crate")->materials, (std::vector<Material>{{name, "", ""}}));
     EXPECT_EQ(sink.instances.size(), 3u);
 }
 
@@ -460,7 +460,8 @@ TEST(AssimpExtract, NamesFollowWhatA3dsFileHolds) {
     for (const ThreeDsMesh& mesh : out.meshes)
         meshNames.push_back(mesh.name);
     std::string cut = longName.substr(0, 64);
-    EXPECT_EQ(meshNames, (std::vector<std::string>{"Holder", "Rock", "Rock.1", "Mesh4", cut,
+    // A mesh nobody named takes the model file's stem before its made-up name.
+    EXPECT_EQ(meshNames, (std::vector<std::string>{"Holder", "Rock", "Rock.1", "model_Mesh4", cut,
                                                    cut.substr(0, 62) + ".1"}));
     std::vector<std::pair<std::string, std::string>> nodes;
     for (const ThreeDsNode& node : out.nodes)
@@ -514,10 +515,13 @@ TEST(AssimpExtract, ImagesInsideTheFileAreSentOnceUnderTheirTextureNames) {
     std::vector<std::string> textureNames;
     for (const ThreeDsMesh& mesh : out.meshes)
         textureNames.push_back(mesh.materials.at(0).texture);
-    EXPECT_EQ(textureNames, (std::vector<std::string>{"model-0.png", "model-0.png", "model-1.jpg",
-                                                      "model-2.png", "", "", "plain.bmp"}));
     ASSERT_EQ(out.images.size(), 3u);
-    EXPECT_EQ(out.images[0].name, "model-0.png");
+    const std::string first = EmbeddedImageName("model", plan.embeddedImage, "png");
+    const std::string second = EmbeddedImageName("model", out.images[1].bytes, "jpg");
+    const std::string third = EmbeddedImageName("model", out.images[2].bytes, "png");
+    EXPECT_EQ(textureNames,
+              (std::vector<std::string>{first, first, second, third, "", "", "plain.bmp"}));
+    EXPECT_EQ(out.images[0].name, first);
     EXPECT_EQ(out.images[0].bytes, plan.embeddedImage);
     EXPECT_EQ(out.images[1].bytes, (std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0}));
     EXPECT_EQ(DecodeImage(out.images[2].bytes),
@@ -525,12 +529,21 @@ TEST(AssimpExtract, ImagesInsideTheFileAreSentOnceUnderTheirTextureNames) {
     EXPECT_EQ(out.embedded, (std::vector<std::string>{"Missing", "Odd", "Opacity"}));
 }
 
-TEST(AssimpExtract, EmbeddedImageNamesFitTheWire) {
-    EXPECT_EQ(EmbeddedImageName("crate", 3, "jpg"), "crate-3.jpg");
-    EXPECT_EQ(EmbeddedImageName("", 0, "png"), "model-0.png");
-    std::string name = EmbeddedImageName(std::string(100, 'x'), 12, "png");
+// Embedded images are named by their bytes: two files both called "scene.glb" with different
+// pictures give two textures, and one picture imported twice is one.
+TEST(AssimpExtract, EmbeddedImageNamesComeFromTheImageAndFitTheWire) {
+    const std::vector<uint8_t> red = {0x89, 'P', 'N', 'G', 1};
+    const std::vector<uint8_t> blue = {0x89, 'P', 'N', 'G', 2};
+    const std::string redName = EmbeddedImageName("scene", red, "png");
+    EXPECT_TRUE(redName.starts_with("scene-")) << redName;
+    EXPECT_TRUE(redName.ends_with(".png")) << redName;
+    EXPECT_EQ(redName.size(), std::string("scene-").size() + 12 + 4);
+    EXPECT_EQ(EmbeddedImageName("scene", red, "png"), redName);
+    EXPECT_NE(EmbeddedImageName("scene", blue, "png"), redName);
+    EXPECT_TRUE(EmbeddedImageName("", red, "jpg").starts_with("model-"));
+    std::string name = EmbeddedImageName(std::string(100, 'x'), red, "png");
     EXPECT_EQ(name.size(), 64u);
-    EXPECT_TRUE(name.ends_with("x-12.png"));
+    EXPECT_TRUE(name.ends_with(".png"));
 }
 
 TEST(AssimpExtract, MeshesTheWireCannotCarryAndOtherFacesAreLeftOut) {
