@@ -382,6 +382,7 @@ ActionOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
     WarnValuesOutsideGroups(ctx, scene);
     TextureAddEnvironment textureEnv = TextureEnvironmentOf(ctx, request.options.resizeTextures);
     textureEnv.embeddedImages = &set.embeddedImages;
+    textureEnv.textureSources = &set.textureSources;
     PendingTextures textures = CollectLevelTextures(textureEnv, level, source->directory,
                                                     request.replaceTextures, set.mergedMeshes);
     if (ctx.progress.Stopped())

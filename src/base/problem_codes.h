@@ -94,6 +94,7 @@ enum class Severity { Note, Warning, Error };
     X(ImportLevelDroppedValues, "IMPORT-LEVEL-DROPPED-VALUES", Warning)                            \
     X(ImportMeshUnplaced, "IMPORT-MESH-UNPLACED", Warning)                                         \
     X(ImportMeshNameTaken, "IMPORT-MESH-NAME-TAKEN", Warning)                                      \
+    X(ImportTextureNotAFile, "IMPORT-TEXTURE-NOT-A-FILE", Warning)                                 \
     X(ImportValueOutsideGroup, "IMPORT-VALUE-OUTSIDE-GROUP", Warning)                              \
     X(ImportTextureNotAdded, "IMPORT-TEXTURE-NOT-ADDED", Warning)                                  \
     X(ImportTexturesNotPrepared, "IMPORT-TEXTURES-NOT-PREPARED", Error)                            \

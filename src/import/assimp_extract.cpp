@@ -344,9 +344,28 @@ private:
                 embedded = true;
                 return {};
             }
-            return std::string(FileNameOf(text));
+            return TextureNameFor(text);
         }
         return {};
+    }
+
+    // The texture name of a map the file names by its path: its file name, made unique when two
+    // different paths end in one; the path goes to the parent where it says more than the name.
+    std::string TextureNameFor(const std::string& reference) {
+        if (auto known = nameOfReference_.find(reference); known != nameOfReference_.end())
+            return known->second;
+        const std::string fileName(FileNameOf(reference));
+        std::string name = fileName;
+        const size_t dot = fileName.rfind('.');
+        const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+        const std::string ending = dot == std::string::npos ? "" : fileName.substr(dot);
+        for (unsigned number = 2; namesTaken_.contains(name); ++number)
+            name = stem + "-" + std::to_string(number) + ending;
+        namesTaken_.insert(name);
+        nameOfReference_.emplace(reference, name);
+        if (reference != name && pieces_.onTextureReference)
+            pieces_.onTextureReference({name, reference});
+        return name;
     }
 
     // The index of the image stored inside the file that a map names: "*" and its index, or
@@ -444,6 +463,8 @@ private:
     std::string_view modelStem_;
     std::unordered_set<unsigned> embeddedReported_;
     std::unordered_map<unsigned, std::string> imageNames_;
+    std::unordered_map<std::string, std::string> nameOfReference_;
+    std::unordered_set<std::string> namesTaken_;
 };
 
 std::optional<double> Number(const aiMetadata& metadata, const std::string& key) {

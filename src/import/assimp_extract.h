@@ -23,6 +23,9 @@ struct AssimpPieces {
     // An image stored inside the model file that a material's texture is, once, before the
     // first mesh with that material.
     std::function<void(ThreeDsEmbeddedImage&&)> onEmbeddedImage;
+    // A map whose path in the file says more than its texture name, once per texture name,
+    // before the first mesh with it.
+    std::function<void(ThreeDsTextureReference&&)> onTextureReference;
 };
 
 // The texture name given to an image stored inside a model file: the model file's name without
@@ -44,8 +47,11 @@ DeclaredAxes AxesFromMetadata(const aiScene& scene);
 //   `toLevel`, then normalised; triangles only (other faces are left out); the file's normals,
 //   or else each point gets the normal of the last face naming it, as 3DS faces without a
 //   smoothing group give; one material with the file-name part of its diffuse, opacity and bump
-//   maps; the mesh colour from the diffuse colour. A mesh with more points or faces than the
-//   wire carries is left out with the nodes that place it (assimp splits such meshes first).
+//   maps as their texture names, and the map's whole path sent to `onTextureReference` where it
+//   says more ("textures/wood.png"); two different paths with one file name give two texture
+//   names ("wood.png", "wood-2.png"); the mesh colour from the diffuse colour. A mesh with more
+//   points or faces than the wire carries is left out with the nodes that place it (assimp splits
+//   such meshes first).
 // - every node that places a mesh gives one node per mesh it places, in depth-first order, with
 //   its global transform taken to the level's axes.
 // - names follow what a 3DS file holds: a mesh without a name takes the name of the first node

@@ -61,6 +61,10 @@ int LoadInChild(const std::string& path, bool declaresAxes, int outputFd) {
     pieces.onEmbeddedImage = [&writer](ThreeDsEmbeddedImage&& image) {
         writer.AddEmbeddedImage(image);
     };
+    // A path too long for the wire is not sent: the texture is then looked for by its name.
+    pieces.onTextureReference = [&writer](ThreeDsTextureReference&& reference) {
+        writer.AddTextureReference(reference);
+    };
     ExtractAssimpModel(*scene, toLevel, pieces, ModelStem(path));
     return writer.End() ? 0 : 1;
 }

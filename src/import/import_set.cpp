@@ -12,6 +12,7 @@ void ImportSet::Clear() {
     mergedInstanceNames = {};
     lastFileLogged.clear();
     embeddedImages.clear();
+    textureSources.clear();
     meshFiles.clear();
 }
 

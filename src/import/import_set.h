@@ -29,6 +29,9 @@ struct ImportSet {
     // Images stored inside the model files, by the texture name their materials were given; a
     // later file's image of the same name takes the place of an earlier one.
     EmbeddedImages embeddedImages;
+    // Where the model files' map paths led, by the texture name their materials were given; a
+    // later file's path of the same name takes the place of an earlier one.
+    TextureSources textureSources;
     // The file of the last "File:" line the 3DS callbacks wrote.
     std::string lastFileLogged;
     // After the merge: the meshes that went into the level (added or replacing an older mesh), in

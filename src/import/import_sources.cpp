@@ -5,6 +5,7 @@
 #include "formats/container/container.h"
 #include "formats/values/value_file.h"
 #include "import/assimp_load.h"
+#include "import/texture_reference.h"
 #include "import/three_ds_convert.h"
 #include "import/tpm_reader.h"
 #include "platform/file_system.h"
@@ -126,6 +127,16 @@ bool ImportSources::ImportConvertedFile(
     };
     sink.addEmbeddedImage = [this](ThreeDsEmbeddedImage&& image, const std::string& file) {
         set_.embeddedImages[image.name] = {file, std::move(image.bytes)};
+    };
+    sink.addTextureReference = [this](ThreeDsTextureReference&& reference,
+                                      const std::string& file) {
+        ReferencedTexture found = FindReferencedTexture(reference.reference, file);
+        for (const std::string& place : found.notFiles)
+            report_.Problem({ProblemCode::ImportTextureNotAFile, ObjectKind::File, place, file},
+                            "      WARNING: \"%s\", where \"%s\" names the texture \"%s\", is "
+                            "not a regular file; it is passed over.\n",
+                            place.c_str(), file.c_str(), reference.reference.c_str());
+        set_.textureSources[reference.name] = std::move(found.source);
     };
     bool loaded = convert(path, sink);
     AttachValueFile(ReplaceExtension(path, ".values.txt"));

@@ -115,6 +115,9 @@ void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const Th
     if (sink.addEmbeddedImage)
         for (ThreeDsEmbeddedImage& image : model.embeddedImages)
             sink.addEmbeddedImage(std::move(image), path);
+    if (sink.addTextureReference)
+        for (ThreeDsTextureReference& reference : model.textureReferences)
+            sink.addTextureReference(std::move(reference), path);
     for (const std::string& material : model.embeddedTextureMaterials)
         Report(sink, {ProblemCode::ImportEmbeddedTexture, ObjectKind::File, path},
                Format(kEmbeddedTextureFormat, material.c_str(), path.c_str()));

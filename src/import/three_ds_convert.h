@@ -29,6 +29,9 @@ struct ThreeDsSink {
     std::function<void(const ProblemInfo& info, const std::string& line)> report;
     // Takes an image stored inside the model file, with the file's path; may be left empty.
     std::function<void(ThreeDsEmbeddedImage&& image, const std::string& path)> addEmbeddedImage;
+    // Takes a map path the model file holds, with the file's path; may be left empty.
+    std::function<void(ThreeDsTextureReference&& reference, const std::string& path)>
+        addTextureReference;
 };
 
 // The line reported when a ".3ds" file gives nothing: lib3ds refused it, or the child process

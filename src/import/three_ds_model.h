@@ -76,6 +76,15 @@ struct ThreeDsEmbeddedImage {
     std::vector<uint8_t> bytes;
 };
 
+// A map whose reference in the model file says more than its texture name: a path into a folder
+// ("textures/wood.png"), a URI, an absolute path. The parent looks for the bitmap there.
+struct ThreeDsTextureReference {
+    std::string name;      // the texture name the materials were given
+    std::string reference; // the map's path as the model file holds it
+
+    bool operator==(const ThreeDsTextureReference&) const = default;
+};
+
 struct ThreeDsModel {
     std::vector<ThreeDsLoadedMesh> meshes; // in the file's mesh order
     std::vector<ThreeDsNode> nodes;        // in the file's top-level node order
@@ -83,6 +92,7 @@ struct ThreeDsModel {
     // that could not be taken: those maps are left out.
     std::vector<std::string> embeddedTextureMaterials;
     std::vector<ThreeDsEmbeddedImage> embeddedImages;
+    std::vector<ThreeDsTextureReference> textureReferences;
 };
 
 } // namespace ardunel

@@ -19,7 +19,8 @@ enum RecordKind : uint8_t {
     kNodeRecord = 2,
     kEndRecord = 3,
     kEmbeddedTextureRecord = 4,
-    kEmbeddedImageRecord = 5
+    kEmbeddedImageRecord = 5,
+    kTextureReferenceRecord = 6,
 };
 
 constexpr size_t kHeaderBytes = 4 + 4 + 1;
@@ -188,6 +189,23 @@ std::optional<ThreeDsEmbeddedImage> DecodeEmbeddedImage(std::span<const uint8_t>
     return image;
 }
 
+bool IsSendableReference(std::string_view reference) {
+    return !reference.empty() && reference.size() <= kThreeDsMaxReferenceBytes &&
+           reference.find('\0') == std::string_view::npos;
+}
+
+std::optional<ThreeDsTextureReference> DecodeTextureReference(std::span<const uint8_t> payload) {
+    Reader in(payload);
+    ThreeDsTextureReference reference;
+    reference.name = in.Name();
+    const uint16_t length = in.In().U16();
+    auto bytes = in.In().Take(length);
+    reference.reference.assign(bytes.begin(), bytes.end());
+    if (!in.Complete() || reference.name.empty() || !IsSendableReference(reference.reference))
+        return std::nullopt;
+    return reference;
+}
+
 std::optional<ThreeDsLoadedMesh> DecodeMesh(std::span<const uint8_t> payload) {
     Reader in(payload);
     auto mesh = CreateMesh();
@@ -323,6 +341,11 @@ bool ReadRecords(ByteSource& source, ThreeDsModel& model) {
             if (!image)
                 return false;
             model.embeddedImages.push_back(std::move(*image));
+        } else if (kind == kTextureReferenceRecord) {
+            std::optional<ThreeDsTextureReference> reference = DecodeTextureReference(payload);
+            if (!reference)
+                return false;
+            model.textureReferences.push_back(std::move(*reference));
         } else if (kind == kEndRecord) {
             ByteCursor end(payload);
             uint32_t meshes = end.U32();
@@ -395,6 +418,17 @@ bool ThreeDsWireWriter::AddEmbeddedImage(const ThreeDsEmbeddedImage& image) {
     return SendRecord(kEmbeddedImageRecord);
 }
 
+bool ThreeDsWireWriter::AddTextureReference(const ThreeDsTextureReference& reference) {
+    if (reference.name.empty() || reference.name.size() > kThreeDsMaxNameBytes ||
+        !IsSendableReference(reference.reference))
+        return false;
+    StartRecord(kRecordHeaderBytes + 1 + reference.name.size() + 2 + reference.reference.size());
+    WriteName(record_, reference.name);
+    record_.U16(static_cast<uint16_t>(reference.reference.size()));
+    record_.Raw(reference.reference);
+    return SendRecord(kTextureReferenceRecord);
+}
+
 bool ThreeDsWireWriter::End() {
     StartRecord(kRecordHeaderBytes + 8);
     record_.U32(meshes_);
@@ -447,7 +481,8 @@ std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
                                           const std::vector<ThreeDsMesh>& meshes,
                                           const std::vector<ThreeDsNode>& nodes,
                                           const std::vector<std::string>& embeddedTextures,
-                                          const std::vector<ThreeDsEmbeddedImage>& images) {
+                                          const std::vector<ThreeDsEmbeddedImage>& images,
+                                          const std::vector<ThreeDsTextureReference>& references) {
     std::vector<uint8_t> bytes;
     ThreeDsWireWriter writer([&bytes](std::span<const uint8_t> piece) {
         bytes.insert(bytes.end(), piece.begin(), piece.end());
@@ -464,6 +499,8 @@ std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
         writer.AddEmbeddedTexture(material);
     for (const ThreeDsEmbeddedImage& image : images)
         writer.AddEmbeddedImage(image);
+    for (const ThreeDsTextureReference& reference : references)
+        writer.AddTextureReference(reference);
     writer.End();
     return bytes;
 }

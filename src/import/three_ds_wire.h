@@ -14,7 +14,7 @@ namespace ardunel {
 // The message in which the child process hands a ".3ds" file's content to the parent. It is
 // sent piece by piece, so that the parent decodes one mesh while the child converts the next.
 //
-//   header:  u32 magic "A3DW", u32 version (4), u8 status (1 loaded, 2 the reader refused the
+//   header:  u32 magic "A3DW", u32 version (5), u8 status (1 loaded, 2 the reader refused the
 //            file)
 //   when loaded, records until the end record, each: u8 kind, u32 payload length, payload
 //     kind 1, mesh:  name; f32 scale; 3 f32 centre; 3 u8 colour;
@@ -29,7 +29,10 @@ namespace ardunel {
 //                    left out
 //     kind 5, embedded image: the texture name given to it; u32 byte count; the image file's
 //                    bytes (at least one)
-//   All meshes come before all nodes; records of kinds 4 and 5 may come anywhere before the end. A
+//     kind 6, texture reference: the texture name given to a map; u16 byte count; the map's
+//                    path as the model file holds it (1 to kThreeDsMaxReferenceBytes bytes, no
+//                    zero byte)
+//   All meshes come before all nodes; records of kinds 4 to 6 may come anywhere before the end. A
 //   name is a u8 length and that many bytes (at most 64, no zero byte). Numbers are little-endian.
 //
 // The parent trusts nothing of it: each record is read into a buffer of its announced length
@@ -43,9 +46,11 @@ namespace ardunel {
 enum class ThreeDsWireStatus : uint8_t { Loaded = 1, NotLoadable = 2 };
 
 inline constexpr uint32_t kThreeDsWireMagic = 0x57443341; // "A3DW"
-inline constexpr uint32_t kThreeDsWireVersion = 4;
+inline constexpr uint32_t kThreeDsWireVersion = 5;
 inline constexpr size_t kThreeDsMaxNameBytes = 64;
 inline constexpr size_t kThreeDsMaxListSize = 65535;
+// The longest map path a texture reference carries; a longer one is not sent.
+inline constexpr size_t kThreeDsMaxReferenceBytes = 1024;
 inline constexpr size_t kThreeDsMaxRecordBytes = size_t{16} << 20;
 // The largest image file an embedded-image record carries.
 inline constexpr size_t kThreeDsMaxEmbeddedImageBytes =
@@ -65,6 +70,9 @@ public:
     // False without sending when the image is empty, has no name or is larger than
     // kThreeDsMaxEmbeddedImageBytes.
     bool AddEmbeddedImage(const ThreeDsEmbeddedImage& image);
+    // False without sending when the name is empty or too long, or the reference is empty,
+    // longer than kThreeDsMaxReferenceBytes or holds a zero byte.
+    bool AddTextureReference(const ThreeDsTextureReference& reference);
     bool End();
 
 private:
@@ -109,10 +117,11 @@ std::optional<ThreeDsWireMessage> ReadThreeDsMessage(ByteSource& source);
 std::optional<ThreeDsWireMessage> DecodeThreeDsMessage(std::span<const uint8_t> bytes);
 
 // A whole message in memory, as the child would send it.
-std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
-                                          const std::vector<ThreeDsMesh>& meshes,
-                                          const std::vector<ThreeDsNode>& nodes,
-                                          const std::vector<std::string>& embeddedTextures = {},
-                                          const std::vector<ThreeDsEmbeddedImage>& images = {});
+std::vector<uint8_t>
+EncodeThreeDsMessage(ThreeDsWireStatus status, const std::vector<ThreeDsMesh>& meshes,
+                     const std::vector<ThreeDsNode>& nodes,
+                     const std::vector<std::string>& embeddedTextures = {},
+                     const std::vector<ThreeDsEmbeddedImage>& images = {},
+                     const std::vector<ThreeDsTextureReference>& references = {});
 
 } // namespace ardunel

@@ -37,6 +37,17 @@ struct EmbeddedImage {
 // Such images by the texture name their materials were given.
 using EmbeddedImages = std::map<std::string, EmbeddedImage>;
 
+// Where a model file's map reference led: the bitmap found, or nothing, and every place looked
+// at, in order, for the line that says it was not found.
+struct TextureSource {
+    std::string reference; // the map's path as the model file holds it
+    std::string found;     // empty when no place held a regular file
+    std::vector<std::string> tried;
+};
+
+// Such sources by the texture name the materials were given.
+using TextureSources = std::map<std::string, TextureSource>;
+
 // Queued textures by TextureId, in ascending order: the order in which they are saved.
 using PendingTextures = std::map<uint32_t, PendingTexture>;
 

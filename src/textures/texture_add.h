@@ -38,6 +38,8 @@ struct TextureAddEnvironment {
     // Images the imported model files hold, taken before the texture directory's files of the
     // same name.
     const EmbeddedImages* embeddedImages = nullptr;
+    // Where the imported model files' map paths led, taken before the texture directory.
+    const TextureSources* textureSources = nullptr;
 };
 
 // Scans the materials of `meshes` in order and returns every texture the level's texture

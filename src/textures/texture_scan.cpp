@@ -67,7 +67,9 @@ private:
         report_.Log(".\n");
     }
     enum class Verdict { Unusable, Usable, ToConvert };
-    Verdict Check(Material& material, const std::string& path, bool exists);
+    Verdict Check(Material& material, const std::string& path, bool exists,
+                  const TextureSource* source = nullptr);
+    void ReportNotFound(const Material& material, const TextureSource* source);
     void Queue(TextureId id, PendingTexture&& pending);
     void ReportConversionProblem(const Material& material, const TextureConversion& conversion);
     void ReportConverted(const Material& material, const TextureConversion& conversion,
@@ -91,6 +93,13 @@ public:
 private:
     void CheckOpacityMap(const std::string& path);
 
+    const TextureSource* SourceNamed(std::string_view name) const {
+        if (env_.textureSources == nullptr)
+            return nullptr;
+        auto found = env_.textureSources->find(std::string(name));
+        return found == env_.textureSources->end() ? nullptr : &found->second;
+    }
+
     const EmbeddedImage* EmbeddedImageNamed(std::string_view name) const {
         if (env_.embeddedImages == nullptr)
             return nullptr;
@@ -109,7 +118,25 @@ private:
 
 // False (after saying why) when the material's bitmap cannot be queued. The whole bitmap is read
 // now, so that one the save could not take is dropped before the user is asked to save.
-TextureScan::Verdict TextureScan::Check(Material& material, const std::string& path, bool exists) {
+// A model's map path names the places looked at; any other texture was looked for in the texture
+// directory alone.
+void TextureScan::ReportNotFound(const Material& material, const TextureSource* source) {
+    if (source == nullptr) {
+        report_.Problem({ProblemCode::TextureNotFound, ObjectKind::Texture, material.texture},
+                        "      WARNING: could not find \"%s\" in texture path \"%s\"",
+                        material.texture.c_str(), textureDirectory_.c_str());
+        return;
+    }
+    std::string places;
+    for (const std::string& place : source->tried)
+        places += (places.empty() ? "\"" : ", \"") + place + "\"";
+    report_.Problem({ProblemCode::TextureNotFound, ObjectKind::Texture, material.texture},
+                    "      WARNING: could not find \"%s\" (the model names \"%s\"; looked at %s)",
+                    material.texture.c_str(), source->reference.c_str(), places.c_str());
+}
+
+TextureScan::Verdict TextureScan::Check(Material& material, const std::string& path, bool exists,
+                                        const TextureSource* source) {
     if (std::string reason = NotAFileReason(path); !reason.empty()) {
         report_.Problem({ProblemCode::TextureNotAFile, ObjectKind::File, path},
                         "      ERROR: \"%s\" %s", path.c_str(), reason.c_str());
@@ -127,9 +154,7 @@ TextureScan::Verdict TextureScan::Check(Material& material, const std::string& p
             ignoredNoteShown_ = true;
             return Verdict::Unusable;
         }
-        report_.Problem({ProblemCode::TextureNotFound, ObjectKind::Texture, material.texture},
-                        "      WARNING: could not find \"%s\" in texture path \"%s\"",
-                        material.texture.c_str(), textureDirectory_.c_str());
+        ReportNotFound(material, source);
         DropUnusable(material, exists);
         return Verdict::Unusable;
     }
@@ -279,9 +304,19 @@ void TextureScan::Visit(const Mesh& mesh, Material& material) {
 
     const std::string_view textureFile = FileNameOf(material.texture);
     PendingTexture pending;
-    pending.path = textureDirectory_ + std::string(textureFile);
-    if (!material.opacity.empty())
-        pending.opacityPath = textureDirectory_ + std::string(FileNameOf(material.opacity));
+    // A model's map path, found, is the bitmap its modeller saw; one not found leaves the
+    // texture directory to look in, as for any other material.
+    const TextureSource* source = SourceNamed(textureFile);
+    pending.path = source != nullptr && !source->found.empty()
+                       ? source->found
+                       : textureDirectory_ + std::string(textureFile);
+    if (!material.opacity.empty()) {
+        const std::string_view opacityFile = FileNameOf(material.opacity);
+        const TextureSource* opacity = SourceNamed(opacityFile);
+        pending.opacityPath = opacity != nullptr && !opacity->found.empty()
+                                  ? opacity->found
+                                  : textureDirectory_ + std::string(opacityFile);
+    }
     pending.replaced = exists;
     pending.occlusion = EqualsIgnoringCase(textureFile, kOccluderFileName);
 
@@ -297,7 +332,7 @@ void TextureScan::Visit(const Mesh& mesh, Material& material) {
         toConvert_.push_back({&material, id, exists, std::move(pending), {{}, image->bytes}});
         return;
     }
-    switch (Check(material, pending.path, exists)) {
+    switch (Check(material, pending.path, exists, source)) {
     case Verdict::Unusable:
         return;
     case Verdict::ToConvert: {

@@ -262,6 +262,38 @@ TEST_F(ImportCommandTest, ModelsWithMadeUpMeshNamesKeepTheirOwnGeometry) {
     EXPECT_EQ(FindInstance(LoadLevel(), "box_0")->mesh->faces.size(), 1u);
 }
 
+// Bitmaps in folders beside the model, as glTF and OBJ exporters lay them out, are found where
+// the model names them; two different bitmaps with one file name become two textures.
+TEST_F(ImportCommandTest, TexturesInFoldersBesideTheModelAreFound) {
+    test::SceneMesh triangle{
+        "", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0}, {1, 0}, {0, 1}}, {{0, 1, 2}}, 0};
+    test::ScenePlan plan;
+    plan.materials = {{"Logo", "maps/logo.bmp"}, {"WoodA", "a/wood.bmp"}, {"WoodB", "b/wood.bmp"}};
+    plan.meshes = {triangle, triangle, triangle};
+    plan.meshes[0].name = "Sign";
+    plan.meshes[1].name = "Crate";
+    plan.meshes[1].material = 1;
+    plan.meshes[2].name = "Barrel";
+    plan.meshes[2].material = 2;
+    plan.nodes = {{"Sign", {0}}, {"Crate", {1}}, {"Barrel", {2}}};
+    for (const char* format : {"gltf2", "obj"}) {
+        SCOPED_TRACE(format);
+        MakeLevel(0x400000);
+        const std::string model =
+            std::string("textures/shop.") + (format[0] == 'g' ? "gltf" : "obj");
+        level->Dir().Write("textures/maps/logo.bmp", test::EncodeBitmap(kCrateBitmap));
+        level->Dir().Write("textures/a/wood.bmp",
+                           test::EncodeBitmap(test::PatternBitmap(32, 32, 7)));
+        level->Dir().Write("textures/b/wood.bmp",
+                           test::EncodeBitmap(test::PatternBitmap(32, 32, 9)));
+        ASSERT_TRUE(test::ExportScene(plan, format, level->Dir().Path() + model));
+        auto result = Run("import level.scn " + model + " --yes");
+        EXPECT_FALSE(Contains(result.output, "could not find")) << result.output;
+        for (const char* texture : {"logo.bmp", "wood.bmp", "wood-2.bmp"})
+            EXPECT_TRUE(LevelHoldsTexture(texture)) << texture << "\n" << result.output;
+    }
+}
+
 TEST_F(ImportCommandTest, OffsetAndScaleMoveTheImportedInstances) {
     auto result = Run("import level.scn textures/crate.grf --yes --offset 10,0,-1 --scale -2 "
                       "--save-scale");

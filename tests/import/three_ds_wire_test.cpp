@@ -234,5 +234,38 @@ TEST(ThreeDsWire, EmbeddedImagesArriveWholeAndDamagedRecordsAreRefused) {
         {std::string(64, 'n'), std::vector<uint8_t>(kThreeDsMaxEmbeddedImageBytes)}));
 }
 
+// A map's path travels beside its texture name; a path the child cannot send (empty, with a zero
+// byte, longer than the record allows) is not sent, and a record holding one is refused.
+TEST(ThreeDsWire, TextureReferencesArriveWholeAndDamagedRecordsAreRefused) {
+    const ThreeDsTextureReference reference{"wood.png", "maps/sub dir/wood.png"};
+    auto encode = [](const ThreeDsTextureReference& sent) {
+        return EncodeThreeDsMessage(ThreeDsWireStatus::Loaded, {SampleMesh()}, {}, {}, {}, {sent});
+    };
+    auto message = DecodeThreeDsMessage(encode(reference));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->model.textureReferences, std::vector<ThreeDsTextureReference>{reference});
+
+    const size_t plain = Encode({SampleMesh()}, {}).size();
+    for (const ThreeDsTextureReference& unsendable :
+         {ThreeDsTextureReference{"wood.png", ""}, ThreeDsTextureReference{"", "a/wood.png"},
+          ThreeDsTextureReference{"wood.png", std::string("a\0b.png", 7)},
+          ThreeDsTextureReference{"wood.png", std::string(kThreeDsMaxReferenceBytes + 1, 'x')}})
+        EXPECT_EQ(encode(unsendable).size(), plain) << unsendable.reference.size();
+
+    // The record after the mesh record: kind, length, name, u16 byte count, bytes.
+    const size_t record = plain - 13;
+    const size_t count = record + 5 + 1 + reference.name.size();
+    std::vector<uint8_t> bytes = encode(reference);
+    bytes[count] = 0;
+    bytes[count + 1] = 0;
+    EXPECT_FALSE(DecodeThreeDsMessage(bytes)) << "count short of the record";
+    bytes = encode(reference);
+    bytes[count + 2 + 4] = 0;
+    EXPECT_FALSE(DecodeThreeDsMessage(bytes)) << "a zero byte in the path";
+    std::vector<uint8_t> all = encode(reference);
+    for (size_t length = record; length < all.size(); ++length)
+        EXPECT_FALSE(DecodeThreeDsMessage(std::span(all).first(length))) << length;
+}
+
 } // namespace
 } // namespace ardunel::test
