@@ -9,8 +9,12 @@ namespace ardunel {
 // The parts of the program-wide context that a subsystem works with, as the actions hand them
 // over.
 
-inline TextureAddEnvironment TextureEnvironmentOf(AppContext& ctx, bool resizeTextures = false) {
-    return {ctx.report, ctx.ui, ctx.diagnostics, ctx.supportLists.ignoreTextures, resizeTextures};
+inline TextureAddEnvironment TextureEnvironmentOf(AppContext& ctx, bool resizeTextures = false,
+                                                  double maxColourError = kDefaultMaxColourError) {
+    TextureAddEnvironment env{ctx.report, ctx.ui, ctx.diagnostics, ctx.supportLists.ignoreTextures,
+                              resizeTextures};
+    env.maxColourError = maxColourError;
+    return env;
 }
 
 inline ExtractEnvironment ExtractEnvironmentOf(AppContext& ctx, bool dryRun = false) {

@@ -380,7 +380,8 @@ ActionOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
         return ActionOutcome::Cancelled;
     WarnUnplacedMeshes(ctx, scene, set.mergedMeshes);
     WarnValuesOutsideGroups(ctx, scene);
-    TextureAddEnvironment textureEnv = TextureEnvironmentOf(ctx, request.options.resizeTextures);
+    TextureAddEnvironment textureEnv =
+        TextureEnvironmentOf(ctx, request.options.resizeTextures, request.options.maxColourError);
     textureEnv.embeddedImages = &set.embeddedImages;
     textureEnv.textureSources = &set.textureSources;
     PendingTextures textures = CollectLevelTextures(textureEnv, level, source->directory,

@@ -107,7 +107,8 @@ ActionOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level, const UpdateSw
     PendingTextures textures;
     {
         QuietScan quiet(ctx);
-        TextureAddEnvironment env = TextureEnvironmentOf(ctx, request.resizeTextures);
+        TextureAddEnvironment env =
+            TextureEnvironmentOf(ctx, request.resizeTextures, request.maxColourError);
         textures = CollectLevelTextures(env, level, textureDirectory, ReplaceMode::Never,
                                         MeshesByName(scene));
     }
@@ -124,7 +125,8 @@ ActionOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level, const UpdateSw
     // The textures are placed before the question, so that the summary can say where they go.
     LevelChange change;
     PreparedTextures prepared = PrepareLevelTextures(
-        TextureEnvironmentOf(ctx, request.resizeTextures), level, textures, change);
+        TextureEnvironmentOf(ctx, request.resizeTextures, request.maxColourError), level, textures,
+        change);
     switch (prepared.result) {
     case TextureSaveResult::OutOfTextureSpace:
         return ActionOutcome::OutOfTextureSpace;
@@ -172,7 +174,10 @@ std::optional<ActionOutcome> UpdateSwpAction(AppContext& ctx, const LevelFiles& 
     std::string textureDirectory = MakePath(DirectoryOf(WithDirectory(chosen)), "", "");
     ctx.settings.WriteSettingString(kPathsSection, kBitmapPathKey, chosen);
     // The desktop keeps the resize choice with the import options.
-    return UpdateSwp(ctx, level, {textureDirectory, StoredResizeTextures(ctx.settings), {}});
+    UpdateSwpRequest request;
+    request.textureDirectory = textureDirectory;
+    request.resizeTextures = StoredResizeTextures(ctx.settings);
+    return UpdateSwp(ctx, level, request);
 }
 
 } // namespace ardunel

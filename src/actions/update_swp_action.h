@@ -2,6 +2,7 @@
 
 #include "actions/action_outcome.h"
 #include "actions/save_policy.h"
+#include "textures/colour_error.h"
 
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ struct UpdateSwpRequest {
     std::string textureDirectory; // where the bitmaps are, ending in a separator
     // Resize true-colour textures whose sides are not powers of two up to a page.
     bool resizeTextures = false;
+    // When no palette is free, the most colour error a converted texture may take on.
+    double maxColourError = kDefaultMaxColourError;
     // Asked only after problems were logged, unless answered here; No stops at the save.
     SavePolicy policy;
 };

@@ -47,6 +47,7 @@ enum class Severity { Note, Warning, Error };
     X(VerifyTexturesIgnored, "VERIFY-TEXTURES-IGNORED", Note)                                      \
     X(VerifyMeshTextureMissing, "VERIFY-MESH-TEXTURE-MISSING", Warning)                            \
     X(VerifyPidOcclusion, "VERIFY-PID-OCCLUSION", Warning)                                         \
+    X(VerifyPalettesPastRoom, "VERIFY-PALETTES-PAST-ROOM", Warning)                                \
     X(VerifySpzNoSwpSize, "VERIFY-SPZ-NO-SWP-SIZE", Warning)                                       \
     X(VerifySwpSizeMismatch, "VERIFY-SWP-SIZE-MISMATCH", Warning)                                  \
     X(VerifyPidPastEnd, "VERIFY-PID-PAST-END", Error)                                              \
@@ -112,7 +113,8 @@ enum class Severity { Note, Warning, Error };
     X(TextureNoPalette, "TEXTURE-NO-PALETTE", Error)                                               \
     X(TextureOpacityUnreadable, "TEXTURE-OPACITY-UNREADABLE", Warning)                             \
     X(TextureOutOfSpace, "TEXTURE-OUT-OF-SPACE", Error)                                            \
-    X(TextureNoPaletteRoom, "TEXTURE-NO-PALETTE-ROOM", Warning)                                    \
+    X(TextureNoPaletteRoom, "TEXTURE-NO-PALETTE-ROOM", Error)                                      \
+    X(TextureSharesLevelPalette, "TEXTURE-SHARES-LEVEL-PALETTE", Warning)                          \
     X(TexturePagesDamaged, "TEXTURE-PAGES-DAMAGED", Error)                                         \
     X(TextureDirectoryDamaged, "TEXTURE-DIRECTORY-DAMAGED", Error)                                 \
     X(TextureStoreNotOpened, "TEXTURE-STORE-NOT-OPENED", Error)                                    \

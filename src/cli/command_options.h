@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textures/colour_error.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -48,6 +50,7 @@ struct ImportCommandOptions {
     bool useStoredScale = false;
     bool saveScale = false;
     bool resizeTextures = false;
+    double maxColourError = kDefaultMaxColourError;
     std::string offset = "0,0,0"; // X,Y,Z
     std::string scale = "1";
     std::optional<bool> replaceTextures; // --replace-textures yes|no
@@ -59,6 +62,7 @@ struct UpdateSwpOptions {
     std::string scenePath;
     std::string textureDirectory;
     bool resizeTextures = false;
+    double maxColourError = kDefaultMaxColourError;
     std::optional<bool> save;
 };
 

@@ -9,6 +9,7 @@
 #include "level/level_files.h"
 #include "level/level_locator.h"
 #include "platform/file_system.h"
+#include "textures/palette_sharing.h"
 #include "textures/texture_convert.h"
 
 #include <algorithm>
@@ -59,11 +60,6 @@ bool Write(std::FILE* err, const std::string& path, const std::vector<uint8_t>& 
     return false;
 }
 
-struct LevelPaletteChoice {
-    ConvertedTexture texture;
-    size_t palette = 0; // index in the level's texture directory
-};
-
 // The level's palettes as its texture directory holds them; nothing (after saying why) when the
 // level or its texture directory cannot be read.
 std::optional<std::vector<PidPalette>> LevelPalettes(const CommonOptions& common,
@@ -84,23 +80,6 @@ std::optional<std::vector<PidPalette>> LevelPalettes(const CommonOptions& common
         return std::nullopt;
     }
     return std::move(directory.palettes);
-}
-
-// The image reduced to each palette in turn; the one with the least colour error, the first of
-// equals.
-std::optional<LevelPaletteChoice> BestLevelPalette(const RgbaImage& image,
-                                                   const std::vector<PidPalette>& palettes) {
-    std::optional<LevelPaletteChoice> best;
-    for (size_t i = 0; i < palettes.size(); ++i) {
-        const PidPalette& palette = palettes[i];
-        auto colours =
-            std::span(palette.colours)
-                .first(std::min<size_t>(palette.colours.size(), size_t{palette.count} * 4));
-        std::optional<ConvertedTexture> made = QuantiseToPalette(image, colours);
-        if (made && (!best || made->colourError < best->texture.colourError))
-            best = LevelPaletteChoice{std::move(*made), i};
-    }
-    return best;
 }
 
 } // namespace

@@ -53,6 +53,7 @@ std::optional<ImportOptions> OptionsFromFlags(const ImportCommandOptions& flags)
     options.useStoredScale = flags.useStoredScale;
     options.saveScale = flags.saveScale;
     options.resizeTextures = flags.resizeTextures;
+    options.maxColourError = flags.maxColourError;
     for (size_t axis = 0; axis < 3; ++axis)
         options.offset[axis] = (*offset)[axis];
     options.scaleFactor = UsableScaleFactor(*scale);

@@ -161,6 +161,12 @@ int main(int argc, char** argv) {
     importCommand->add_flag("--resize-textures", import.resizeTextures,
                             "Resize true-colour textures whose sides are not powers of two up "
                             "to 256");
+    importCommand
+        ->add_option("--max-colour-error", import.maxColourError,
+                     "When all 98 palettes are used, the most colour error (mean squared error "
+                     "per channel) a converted texture may take on in the level's palette that "
+                     "keeps it best; past it nothing is saved")
+        ->check(CLI::NonNegativeNumber);
     importCommand->add_option("--offset", import.offset,
                               "Amount to offset imported object positions by, as X,Y,Z");
     importCommand->add_option("--scale", import.scale, "Scale factor");
@@ -186,6 +192,11 @@ int main(int argc, char** argv) {
     updateSwpCommand->add_flag("--resize-textures", updateSwp.resizeTextures,
                                "Resize true-colour textures whose sides are not powers of two "
                                "up to 256");
+    updateSwpCommand
+        ->add_option("--max-colour-error", updateSwp.maxColourError,
+                     "When all 98 palettes are used, the most colour error a converted texture "
+                     "may take on in the level's palette that keeps it best")
+        ->check(CLI::NonNegativeNumber);
     bool swpYes = false;
     bool swpNo = false;
     auto* swpYesFlag = updateSwpCommand->add_flag("--yes", swpYes, "Save the texture store");

@@ -19,8 +19,11 @@ int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& opt
     run.SetLevel(files);
     // The only question is whether to go on after problems were logged; --no also stops an
     // update that has no question to ask.
-    const UpdateSwpRequest request{MakePath(options.textureDirectory, "", ""),
-                                   options.resizeTextures, run.Policy(options.save)};
+    UpdateSwpRequest request;
+    request.textureDirectory = MakePath(options.textureDirectory, "", "");
+    request.resizeTextures = options.resizeTextures;
+    request.maxColourError = options.maxColourError;
+    request.policy = run.Policy(options.save);
     const ActionOutcome outcome = UpdateSwp(run.Context(), files, request);
     if (outcome == ActionOutcome::OutOfTextureSpace)
         return run.Finish(kExitOutOfTextureSpace, OutcomeText(outcome, kExitOutOfTextureSpace));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "textures/colour_error.h"
 #include "ui/user_interface.h"
 
 #include <array>
@@ -24,6 +25,9 @@ struct ImportOptions {
     float scaleFactor = 1.0f;
     // True-colour textures whose sides are not powers of two up to a page are resized.
     bool resizeTextures = false;
+    // When no palette is free, the most colour error a converted texture may take on in the
+    // level's palette that keeps it best.
+    double maxColourError = kDefaultMaxColourError;
 };
 
 // Loads the import options from the settings and lets the user confirm them in the "Import

@@ -220,4 +220,19 @@ std::optional<SharedPalettes> SharePalettes(std::span<const ConvertedTexture* co
     return shared;
 }
 
+std::optional<LevelPaletteChoice> BestLevelPalette(const RgbaImage& image,
+                                                   std::span<const PidPalette> palettes) {
+    std::optional<LevelPaletteChoice> best;
+    for (size_t i = 0; i < palettes.size(); ++i) {
+        const PidPalette& palette = palettes[i];
+        auto colours =
+            std::span(palette.colours)
+                .first(std::min<size_t>(palette.colours.size(), size_t{palette.count} * 4));
+        std::optional<ConvertedTexture> made = QuantiseToPalette(image, colours);
+        if (made && (!best || made->colourError < best->texture.colourError))
+            best = LevelPaletteChoice{std::move(*made), i};
+    }
+    return best;
+}
+
 } // namespace ardunel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/textures/pid_directory.h"
 #include "textures/texture_convert.h"
 
 #include <optional>
@@ -31,5 +32,16 @@ inline constexpr double kSharedErrorAllowance = 8.0;
 // when none that few do. The errors are estimated on a sample of each texture's pixels, grouped
 // as SharePalettes groups them.
 int FewestSharedPalettes(std::span<const ConvertedTexture* const> textures, int most);
+
+// A texture made again to use one of a level's palettes, and which.
+struct LevelPaletteChoice {
+    ConvertedTexture texture;
+    size_t palette = 0; // index in the level's texture directory
+};
+
+// The image reduced to each of the palettes in turn; the one with the least colour error, the
+// first of equals. Nothing when no palette can take the image.
+std::optional<LevelPaletteChoice> BestLevelPalette(const RgbaImage& image,
+                                                   std::span<const PidPalette> palettes);
 
 } // namespace ardunel

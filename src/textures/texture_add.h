@@ -4,6 +4,7 @@
 #include "formats/textures/texture_id.h"
 #include "level/change_summary.h"
 #include "platform/diagnostics.h"
+#include "textures/colour_error.h"
 #include "textures/pending_texture.h"
 #include "textures/pid_update.h"
 #include "ui/user_interface.h"
@@ -38,6 +39,9 @@ struct TextureAddEnvironment {
     // Images the imported model files hold, taken before the texture directory's files of the
     // same name.
     const EmbeddedImages* embeddedImages = nullptr;
+    // When no palette is free, the most colour error (mean squared error per channel) a
+    // converted texture may take on by using the level's palette that keeps it best.
+    double maxColourError = kDefaultMaxColourError;
     // Where the imported model files' map paths led, taken before the texture directory.
     const TextureSources* textureSources = nullptr;
 };

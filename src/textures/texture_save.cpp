@@ -245,12 +245,58 @@ bool PaletteInDirectory(const PidDirectory& directory, const std::vector<uint8_t
                        [&](const PidPalette& palette) { return palette.colours == colours; });
 }
 
+// How the new textures' palettes fit the directory's palette pairs.
+enum class PaletteRoom {
+    Fits,            // every texture has a palette within the pairs
+    QuantiserFailed, // the textures could not be given shared palettes
+    Full,            // past the pairs, or a texture's colours past the bound: nothing is saved
+};
+
+struct WithinPalettes {
+    PaletteRoom room = PaletteRoom::Fits;
+    PendingTextures textures;
+};
+
+// No palette is free: each converted texture takes the level's palette that keeps its colours
+// best, with a WARNING giving what it loses, unless its colour error would pass the bound.
+WithinPalettes IntoLevelPalettes(const TextureAddEnvironment& env, const PidDirectory& directory,
+                                 const PendingTextures& pending, const std::vector<TextureId>& ids,
+                                 int used) {
+    Reporter& out = env.report;
+    WithinPalettes within{PaletteRoom::Fits, pending};
+    for (TextureId id : ids) {
+        PendingTexture& texture = within.textures[id];
+        const ConvertedTexture& own = *texture.converted;
+        std::optional<LevelPaletteChoice> choice = BestLevelPalette(own.source, directory.palettes);
+        if (!choice || choice->texture.colourError > env.maxColourError) {
+            out.Problem({ProblemCode::TextureNoPaletteRoom, ObjectKind::File, texture.path},
+                        "ERROR: No palette is free (%d of %d used), and no palette of the level "
+                        "keeps the colours of \"%s\" (colour error %.1f, at most %.1f allowed): "
+                        "nothing was saved. Raise the bound (--max-colour-error), or make room "
+                        "for palettes.\n",
+                        used, pid::kPalettePairCount, texture.path.c_str(),
+                        choice ? choice->texture.colourError : 0.0, env.maxColourError);
+            within.room = PaletteRoom::Full;
+            return within;
+        }
+        out.Problem({ProblemCode::TextureSharesLevelPalette, ObjectKind::File, texture.path},
+                    "WARNING: No palette is free (%d of %d used): \"%s\" takes the level's "
+                    "palette %zu, colour error %.1f (%.1f with a palette of its own).\n",
+                    used, pid::kPalettePairCount, texture.path.c_str(), choice->palette + 1,
+                    choice->texture.colourError, own.colourError);
+        texture.converted = std::make_shared<const ConvertedTexture>(std::move(choice->texture));
+    }
+    return within;
+}
+
 // Converted textures whose own palettes would take the directory past its palette pairs (from
 // there on, tags repeat and the game mixes palettes up) are made again to share the palettes
-// there is room for. The level's textures and new 8-bit bitmaps keep their own palettes, which
-// count first. Nothing when the quantiser fails.
-std::optional<PendingTextures> WithinPaletteRoom(Reporter& out, const PidDirectory& directory,
-                                                 const PendingTextures& pending) {
+// there is room for, or, with no room at all, to use the level's palettes. The level's textures
+// and new 8-bit bitmaps keep their own palettes, which count first; 8-bit bitmaps that alone
+// would pass the pairs are refused.
+WithinPalettes WithinPaletteRoom(const TextureAddEnvironment& env, const PidDirectory& directory,
+                                 const PendingTextures& pending) {
+    Reporter& out = env.report;
     std::vector<TextureId> ids;
     std::vector<const ConvertedTexture*> textures;
     int eightBit = 0;
@@ -263,26 +309,31 @@ std::optional<PendingTextures> WithinPaletteRoom(Reporter& out, const PidDirecto
         }
     }
     const int used = static_cast<int>(directory.palettes.size());
-    const int room = std::max(0, pid::kPalettePairCount - used - eightBit);
+    if (used + eightBit > pid::kPalettePairCount) {
+        out.Problem(ProblemCode::TextureNoPaletteRoom,
+                    "ERROR: The texture directory holds %d of %d palettes, and the new 8-bit "
+                    "bitmaps bring %d palettes of their own: the game would mix up the palettes "
+                    "past %d. Nothing was saved; let the textures share palettes (import them as "
+                    "true-colour images, or convert them with convert-texture --palette-of).\n",
+                    used, pid::kPalettePairCount, eightBit, pid::kPalettePairCount);
+        return {PaletteRoom::Full, {}};
+    }
+    const int room = pid::kPalettePairCount - used - eightBit;
     if (static_cast<int>(textures.size()) <= room)
-        return pending;
+        return {PaletteRoom::Fits, pending};
+    if (room == 0)
+        return IntoLevelPalettes(env, directory, pending, ids, used + eightBit);
     // Of the room there is, the fewest palettes that keep the colours, leaving the rest to
     // later imports.
-    auto shared = SharePalettes(textures, FewestSharedPalettes(textures, std::max(room, 1)));
+    auto shared = SharePalettes(textures, FewestSharedPalettes(textures, room));
     if (!shared)
-        return std::nullopt;
-    if (room == 0)
-        out.Problem(ProblemCode::TextureNoPaletteRoom,
-                    "WARNING: The texture directory has no room for another palette (%d of %d "
-                    "used); the converted textures share one more, whose tag repeats an earlier "
-                    "palette's.\n",
-                    used + eightBit, pid::kPalettePairCount);
+        return {PaletteRoom::QuantiserFailed, {}};
     out.Log("  %zu converted textures share %d palettes (the texture directory holds %d of %d "
             "palettes):\n",
             textures.size(), shared->groups, used, pid::kPalettePairCount);
-    PendingTextures within = pending;
+    WithinPalettes within{PaletteRoom::Fits, pending};
     for (size_t i = 0; i < ids.size(); ++i) {
-        PendingTexture& texture = within[ids[i]];
+        PendingTexture& texture = within.textures[ids[i]];
         const ConvertedTexture& made = shared->textures[i];
         out.Log("    palette %d: %s, colour error %.1f\n", shared->groupOf[i] + 1,
                 texture.path.c_str(), made.colourError);
@@ -346,14 +397,20 @@ PreparedTextures PrepareLevelTextures(const TextureAddEnvironment& env, const Le
     }
 
     prepared.changes.before = SpaceOf(update.Directory());
-    std::optional<PendingTextures> within = WithinPaletteRoom(out, update.Directory(), pending);
-    if (!within) {
+    WithinPalettes palettes = WithinPaletteRoom(env, update.Directory(), pending);
+    if (palettes.room == PaletteRoom::QuantiserFailed) {
         update.Abandon();
         out.Problem(ProblemCode::TexturePalettesNotShared,
                     "ERROR: The converted textures could not be given shared palettes.\n");
         prepared.result = TextureSaveResult::Failed;
         return prepared;
     }
+    if (palettes.room == PaletteRoom::Full) {
+        update.Abandon();
+        prepared.result = TextureSaveResult::OutOfTextureSpace;
+        return prepared;
+    }
+    const PendingTextures* within = &palettes.textures;
     // Every image is placed (and held in memory) before anything is written.
     SaveReport report(prepared.savedLines);
     out.BeginStep("Packing textures", within->size());

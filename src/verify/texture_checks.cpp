@@ -56,8 +56,15 @@ void CheckPid(VerificationState& state, const PidDirectory& pid) {
     state.Log("  Verifying PID...\n");
     state.Log("    Used %.1fMB of %.1fMB available primary texture space\n",
               pid.primaryUsed * kBytesToMegabytes, pid.primarySize * kBytesToMegabytes);
-    state.Log("    Used %d of %d available palettes\n", static_cast<int>(pid.palettes.size()),
-              kPidPaletteRoom);
+    const int palettes = static_cast<int>(pid.palettes.size());
+    if (palettes > kPidPaletteRoom)
+        state.Report(ProblemCode::VerifyPalettesPastRoom,
+                     "WARNING: Used %d of %d available palettes: the palettes past %d repeat the "
+                     "tags of earlier ones, and the game cannot tell their textures' colours "
+                     "apart.\n",
+                     palettes, kPidPaletteRoom, kPidPaletteRoom);
+    else
+        state.Log("    Used %d of %d available palettes\n", palettes, kPidPaletteRoom);
     for (size_t i = 0; i < pid.entries.size(); ++i) {
         uint32_t occlusion = pid.entries[i].occlusion;
         if (occlusion != 0 && occlusion != kOccluding)

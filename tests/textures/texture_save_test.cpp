@@ -70,8 +70,9 @@ struct SaveTest : testing::Test {
         return texture;
     }
 
-    TextureSaveResult SaveQueued() {
-        return SaveLevelTextures(TextureEnvironmentOf(ctx), level->Files(), queued, ctx.saveSetup);
+    TextureSaveResult SaveQueued(double maxColourError = kDefaultMaxColourError) {
+        return SaveLevelTextures(TextureEnvironmentOf(ctx, false, maxColourError), level->Files(),
+                                 queued, ctx.saveSetup);
     }
 
     PidDirectory ReadDirectory() const {
@@ -490,6 +491,74 @@ TEST_F(SaveTest, ConvertedTexturesWithRoomKeepTheirOwnPalettes) {
     ASSERT_EQ(SaveQueued(), TextureSaveResult::Saved) << ui.WindowTextPlain();
     EXPECT_EQ(ReadDirectory().palettes.size(), 3u);
     EXPECT_EQ(ui.WindowTextPlain().find("share"), std::string::npos);
+}
+
+// With all 98 palettes used, no texture gets a 99th, whose tag would repeat palette 0's: a
+// converted texture takes the level's palette that keeps it best, with a WARNING giving its
+// colour error, or the save is refused when that error passes the bound; 8-bit bitmaps that
+// bring palettes past the 98 are refused.
+TEST_F(SaveTest, AFullPaletteListNeverGrowsPastItsPairs) {
+    const ConvertedTexture levelOwn = *QuantiseImage(ShadesOf(0));
+    RgbaImage close = ShadesOf(0);
+    for (size_t i = 0; i < 256; i += 7)
+        close.rgba[i * 4 + 2] = static_cast<uint8_t>(close.rgba[i * 4 + 2] + 3);
+    struct Case {
+        const char* what;
+        double bound;
+        bool eightBit;
+        TextureSaveResult result;
+        const char* line;
+    } cases[] = {
+        {"the level's palette keeps it", kDefaultMaxColourError, false, TextureSaveResult::Saved,
+         "WARNING: No palette is free (98 of 98 used): \""},
+        {"past the bound", 0.0, false, TextureSaveResult::OutOfTextureSpace,
+         "ERROR: No palette is free (98 of 98 used), and no palette of the level keeps"},
+        {"an 8-bit bitmap's own palette", kDefaultMaxColourError, true,
+         TextureSaveResult::OutOfTextureSpace,
+         "ERROR: The texture directory holds 98 of 98 palettes, and the new 8-bit bitmaps bring "
+         "1 palettes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t logStart = Log().size();
+        test::TextureLevel::Options options;
+        options.directory.primarySize = kPrimarySize;
+        options.directory.primaryUsed = kPrimaryUsed;
+        for (int n = 0; n < 97; ++n) {
+            PidPalette palette;
+            palette.count = 1;
+            palette.colours = {static_cast<uint8_t>(n), 1, 2, 0};
+            options.directory.palettes.push_back(palette);
+        }
+        PidPalette shades;
+        shades.colours = levelOwn.bitmap.palette;
+        shades.count = static_cast<uint32_t>(shades.colours.size() / 4);
+        options.directory.palettes.push_back(shades);
+        options.swpSize = kPrimaryUsed;
+        level = std::make_unique<test::TextureLevel>(std::vector<std::unique_ptr<Mesh>>{}, options);
+        queued.clear();
+        if (c.eightBit) {
+            Queue(TextureId(2000), "own.bmp", test::PatternBitmap(16, 16, 3));
+        } else {
+            PendingTexture& texture = queued[TextureId(1000)];
+            texture.path = level->TextureDir() + "close.png";
+            texture.converted = std::make_shared<const ConvertedTexture>(*QuantiseImage(close));
+        }
+        const test::FileSnapshot before = level->Snapshot();
+
+        EXPECT_EQ(SaveQueued(c.bound), c.result);
+        EXPECT_NE(Log().find(c.line, logStart), std::string::npos) << Log().substr(logStart);
+        if (c.result != TextureSaveResult::Saved) {
+            EXPECT_EQ(level->Snapshot(), before);
+            continue;
+        }
+        const PidDirectory directory = ReadDirectory();
+        EXPECT_EQ(directory.palettes.size(), 98u);
+        const auto entries = test::EntriesOf(directory, 1000);
+        ASSERT_FALSE(entries.empty());
+        for (const PidEntry& entry : entries)
+            EXPECT_EQ(entry.paletteIndex, 97);
+    }
 }
 
 TEST_F(SaveTest, NothingQueuedTouchesNothing) {

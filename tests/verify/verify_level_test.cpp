@@ -291,6 +291,20 @@ TEST_F(VerifyLevelTest, OcclusionValuesOtherThanNoneAndOccludingAreReported) {
         << log;
 }
 
+// Palettes past the 98 whose tags the game tells apart show the wrong colours: a WARNING, not a
+// count among the headings.
+TEST_F(VerifyLevelTest, PalettesPastTheirPairsAreAWarning) {
+    AddEssentials();
+    while (pid.palettes.size() < 99)
+        pid.palettes.push_back(pid.palettes.front());
+    Save();
+    std::string log = Run();
+    EXPECT_TRUE(Contains(log, "WARNING: Used 99 of 98 available palettes: the palettes past 98 "
+                              "repeat the tags of earlier ones"))
+        << log;
+    EXPECT_FALSE(Contains(log, "    Used 99 of 98")) << log;
+}
+
 TEST_F(VerifyLevelTest, WithoutATextureDirectoryTexturesAreNotChecked) {
     AddEssentials();
     Place("Fire", Group("Fire", Str("Class", "CInstance"), Str("Anim00", "flame.bmp")));
