@@ -7,10 +7,11 @@ namespace ardunel {
 
 int ExitCodeFor(ActionOutcome outcome, const AppContext& ctx) {
     switch (outcome) {
+    // A dry run ends as the save it stands for would, so that a pipeline can try a change first.
     case ActionOutcome::Saved:
+    case ActionOutcome::DryRun:
         return ctx.report.WorstProblem() == Severity::Error ? kExitSavedWithErrors : kExitOk;
     case ActionOutcome::Unchanged:
-    case ActionOutcome::DryRun:
         return kExitOk;
     case ActionOutcome::StrictRefused:
         return kExitStrictRefused;

@@ -294,6 +294,28 @@ TEST_F(ImportCommandTest, TexturesInFoldersBesideTheModelAreFound) {
     }
 }
 
+// A dry run exits as the save it stands for would: after an ERROR line, with the code of a save
+// after ERROR lines; it writes nothing either way.
+TEST_F(ImportCommandTest, ADryRunExitsAsItsSaveWould) {
+    WriteFile("broken.bmp", "BM this is no bitmap");
+    WriteModelGrf("broken.grf", "Broken", {{"broken.bmp", "", ""}});
+    struct Case {
+        const char* model;
+        int exitCode;
+    } cases[] = {
+        {"box.tpm", kExitOk},
+        {"broken.grf", kExitSavedWithErrors},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        const test::FileSnapshot before = level->Snapshot();
+        auto result = Run(std::string("import level.scn textures/") + c.model + " --dry-run");
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        EXPECT_TRUE(Contains(result.output, "dry run, nothing saved")) << result.output;
+        EXPECT_EQ(level->Snapshot(), before);
+    }
+}
+
 TEST_F(ImportCommandTest, OffsetAndScaleMoveTheImportedInstances) {
     auto result = Run("import level.scn textures/crate.grf --yes --offset 10,0,-1 --scale -2 "
                       "--save-scale");
