@@ -363,8 +363,13 @@ ActionOutcome RunImport(AppContext& ctx, const LevelFiles& level, const ImportRe
                                   ? GatherDirectory(ctx.report, sources, set, source->directory)
                                   : GatherFile(ctx.report, sources, set, source->modelPath);
     if (gathered.loaded == 0) {
-        ctx.report.Problem(ProblemCode::ImportNothingLoaded,
-                           "ERROR: No model file could be loaded; nothing was imported.\n");
+        // Each file that failed has its ERROR line with the reason; a second ERROR would count
+        // the same failure twice.
+        if (ctx.report.WorstProblem() == Severity::Error)
+            ctx.LogMessage("No model file could be loaded; nothing was imported.\n");
+        else
+            ctx.report.Problem(ProblemCode::ImportNothingLoaded,
+                               "ERROR: No model file could be loaded; nothing was imported.\n");
         return ActionOutcome::SourceUnusable;
     }
     if (gathered.objects == 0) {

@@ -49,7 +49,7 @@ int LoadInChild(const std::string& path, bool declaresAxes, int outputFd) {
                                 static_cast<int>(kThreeDsMaxListSize));
     const aiScene* scene = importer.ReadFile(path, PostProcessingFor(path));
     if (scene == nullptr)
-        return writer.Begin(ThreeDsWireStatus::NotLoadable) ? 0 : 1;
+        return writer.Refuse(importer.GetErrorString()) ? 0 : 1;
     writer.Begin(ThreeDsWireStatus::Loaded);
     Matrix3 toLevel = LevelAxesFrom(declaresAxes ? AxesFromMetadata(*scene) : DeclaredAxes{});
     AssimpPieces pieces;
@@ -106,6 +106,7 @@ ThreeDsLoadResult LoadAssimpModel(const std::string& path, const ChildLimits* li
     std::optional<uint64_t> size = FileSize(resolved);
     if (!size || !CanOpen(resolved, "rb")) {
         result.error = ThreeDsLoadError::NotLoadable;
+        result.reason = UnopenableReason(resolved, size.has_value());
         return result;
     }
     ChildLimits chosen =
@@ -117,8 +118,7 @@ ThreeDsLoadResult LoadAssimpModel(const std::string& path, const ChildLimits* li
 
 bool ConvertAssimpFile(const std::string& path, const ThreeDsSink& sink,
                        const ChildLimits* limits) {
-    return ConvertLoadedModel(std::move(LoadAssimpModel(path, limits).model), path, sink,
-                              kAssimpNotLoadedFormat);
+    return ConvertLoadedModel(LoadAssimpModel(path, limits), path, sink, kAssimpNotLoadedFormat);
 }
 
 } // namespace ardunel

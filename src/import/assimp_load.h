@@ -17,7 +17,7 @@ bool IsAssimpModelPath(const std::string& path);
 // The line reported when such a file gives nothing: assimp refused it, or the child process
 // that reads it crashed, ran out of time or memory, or sent something unusable.
 inline constexpr const char* kAssimpNotLoadedFormat =
-    "      ERROR: could not load model file \"%s\". (skipping)\n";
+    "      ERROR: could not load model file \"%s\": %s. (skipping)\n";
 
 // Limits for loading model files of `modelBytes` bytes in all (a ".gltf" with its buffers):
 // assimp keeps text formats in several copies while it parses them, and FBX arrays arrive

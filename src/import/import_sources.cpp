@@ -139,7 +139,9 @@ bool ImportSources::ImportConvertedFile(
         set_.textureSources[reference.name] = std::move(found.source);
     };
     bool loaded = convert(path, sink);
-    AttachValueFile(ReplaceExtension(path, ".values.txt"));
+    // A model that did not load has no objects to give values to.
+    if (loaded)
+        AttachValueFile(ReplaceExtension(path, ".values.txt"));
     mapping_.Clear();
     return loaded;
 }

@@ -131,24 +131,33 @@ void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const Th
     }
 }
 
-bool ConvertLoadedModel(std::optional<ThreeDsModel>&& model, const std::string& path,
+bool ConvertLoadedModel(ThreeDsLoadResult&& loaded, const std::string& path,
                         const ThreeDsSink& sink, const char* notLoadedFormat) {
-    if (!model) {
-        std::string reason = NotAFileReason(path);
-        ProblemCode code =
-            reason.empty() ? ProblemCode::ImportModelUnreadable : ProblemCode::ImportModelNotAFile;
-        Report(sink, {code, ObjectKind::File, path},
-               reason.empty() ? Format(notLoadedFormat, path.c_str())
-                              : Format(kModelNotAFileFormat, path.c_str(), reason.c_str()));
+    if (!loaded.model) {
+        if (std::string notAFile = NotAFileReason(path); !notAFile.empty()) {
+            Report(sink, {ProblemCode::ImportModelNotAFile, ObjectKind::File, path},
+                   Format(kModelNotAFileFormat, path.c_str(), notAFile.c_str()));
+            return false;
+        }
+        // The reader's own words where it gave some: they name what is wrong with the file.
+        std::string reason = loaded.reason;
+        while (!reason.empty() &&
+               (reason.back() == '\n' || reason.back() == ' ' || reason.back() == '.'))
+            reason.pop_back();
+        if (reason.empty())
+            reason = loaded.error == ThreeDsLoadError::None
+                         ? DescribeLoadError(ThreeDsLoadError::NotLoadable)
+                         : DescribeLoadError(loaded.error);
+        Report(sink, {ProblemCode::ImportModelUnreadable, ObjectKind::File, path},
+               Format(notLoadedFormat, path.c_str(), reason.c_str()));
         return false;
     }
-    ConvertThreeDsModel(std::move(*model), path, sink);
+    ConvertThreeDsModel(std::move(*loaded.model), path, sink);
     return true;
 }
 
 bool Convert3dsFile(const std::string& path, const ThreeDsSink& sink, const ChildLimits* limits) {
-    return ConvertLoadedModel(std::move(LoadThreeDsModel(path, limits).model), path, sink,
-                              kThreeDsNotLoadedFormat);
+    return ConvertLoadedModel(LoadThreeDsModel(path, limits), path, sink, kThreeDsNotLoadedFormat);
 }
 
 } // namespace ardunel

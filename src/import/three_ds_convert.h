@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/report.h"
+#include "import/three_ds_load.h"
 #include "import/three_ds_model.h"
 #include "model/scene.h"
 #include "platform/child_process.h"
@@ -37,7 +38,7 @@ struct ThreeDsSink {
 // The line reported when a ".3ds" file gives nothing: lib3ds refused it, or the child process
 // that reads it crashed, ran out of time or memory, or sent something unusable.
 inline constexpr const char* kThreeDsNotLoadedFormat =
-    "      ERROR: could not load 3DS file \"%s\". (skipping)\n";
+    "      ERROR: could not load 3DS file \"%s\": %s. (skipping)\n";
 // The line reported for a model file that is not a regular file (a FIFO, device, directory or
 // socket), which is never opened; filled with the path and NotAFileReason of it.
 inline constexpr const char* kModelNotAFileFormat = "      ERROR: \"%s\" %s. (skipping)\n";
@@ -62,7 +63,7 @@ bool Convert3dsFile(const std::string& path, const ThreeDsSink& sink,
 
 // Hands a loaded model to the sink as ConvertThreeDsModel does; without a model, reports one
 // ERROR line (`notLoadedFormat` filled with the path, or kModelNotAFileFormat) and returns false.
-bool ConvertLoadedModel(std::optional<ThreeDsModel>&& model, const std::string& path,
+bool ConvertLoadedModel(ThreeDsLoadResult&& loaded, const std::string& path,
                         const ThreeDsSink& sink, const char* notLoadedFormat);
 
 // The second half of Convert3dsFile, for a model already loaded: passes on every mesh, then

@@ -56,7 +56,7 @@ int LoadInChild(const std::string& path, uint64_t fileSize, int outputFd) {
         [outputFd](std::span<const uint8_t> piece) { return WriteAllToFd(outputFd, piece); });
     Lib3dsFile* file = LoadThreeDsFromFile(path);
     if (file == nullptr)
-        return writer.Begin(ThreeDsWireStatus::NotLoadable) ? 0 : 1;
+        return writer.Refuse("") ? 0 : 1;
     writer.Begin(ThreeDsWireStatus::Loaded);
     ExtractThreeDsModel(
         *file, [&writer](ThreeDsMesh&& mesh) { writer.AddMesh(mesh); },
@@ -128,6 +128,7 @@ ThreeDsLoadResult LoadThreeDsModel(const std::string& path, const ChildLimits* l
     std::optional<uint64_t> size = FileSize(resolved);
     if (!size || !CanOpen(resolved, "rb") || IsCutShort(resolved, *size)) {
         result.error = ThreeDsLoadError::NotLoadable;
+        result.reason = UnopenableReason(resolved, size.has_value());
         return result;
     }
     ChildLimits chosen = limits != nullptr ? *limits : ThreeDsChildLimits(*size);
@@ -135,6 +136,34 @@ ThreeDsLoadResult LoadThreeDsModel(const std::string& path, const ChildLimits* l
     uint64_t fileSize = *size;
     return LoadModelInChild([&](int outputFd) { return LoadInChild(resolved, fileSize, outputFd); },
                             chosen);
+}
+
+std::string UnopenableReason(const std::string& path, bool hasSize) {
+    if (!PathExists(path))
+        return "it does not exist";
+    if (!hasSize || !CanOpen(path, "rb"))
+        return "it cannot be read";
+    return "it is cut short";
+}
+
+const char* DescribeLoadError(ThreeDsLoadError error) {
+    switch (error) {
+    case ThreeDsLoadError::None:
+        return "";
+    case ThreeDsLoadError::NotLoadable:
+        return "the reader refused it";
+    case ThreeDsLoadError::Crashed:
+        return "the reader crashed on it";
+    case ThreeDsLoadError::TimedOut:
+        return "the reader ran past its time on it";
+    case ThreeDsLoadError::TooLarge:
+        return "the reader made far more of it than such a file holds";
+    case ThreeDsLoadError::BadMessage:
+        return "the reader's answer was damaged";
+    case ThreeDsLoadError::CouldNotStart:
+        return "no process could be started to read it";
+    }
+    return "";
 }
 
 ThreeDsLoadResult LoadModelInChild(const std::function<int(int outputFd)>& work,
@@ -165,6 +194,7 @@ ThreeDsLoadResult LoadModelInChild(const std::function<int(int outputFd)>& work,
         return result;
     if (message->status != ThreeDsWireStatus::Loaded) {
         result.error = ThreeDsLoadError::NotLoadable;
+        result.reason = std::move(message->reason);
         return result;
     }
     result.model = std::move(message->model);

@@ -24,7 +24,15 @@ enum class ThreeDsLoadError {
 struct ThreeDsLoadResult {
     std::optional<ThreeDsModel> model;
     ThreeDsLoadError error = ThreeDsLoadError::None;
+    // Why, in a few words for the user; empty when nothing more is known than the error.
+    std::string reason;
 };
+
+// Why a model file cannot be handed to its reader at all, in a few words for the user.
+std::string UnopenableReason(const std::string& path, bool hasSize);
+
+// What a load error means, in a few words for the user.
+const char* DescribeLoadError(ThreeDsLoadError error);
 
 // Limits for loading a file of `fileSize` bytes: generous for anything lib3ds can make of a
 // real file of that size, small enough that a damaged one costs seconds, not the machine.

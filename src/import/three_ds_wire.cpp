@@ -387,6 +387,21 @@ bool ThreeDsWireWriter::Begin(ThreeDsWireStatus status) {
     return ok_;
 }
 
+bool ThreeDsWireWriter::Refuse(std::string_view reason) {
+    // A reader's message may hold anything; the parent takes no zero byte, and needs no more
+    // than a few lines.
+    std::string kept(reason.substr(0, kThreeDsMaxReasonBytes));
+    std::replace(kept.begin(), kept.end(), '\0', ' ');
+    ByteWriter out;
+    out.U32(kThreeDsWireMagic);
+    out.U32(kThreeDsWireVersion);
+    out.U8(static_cast<uint8_t>(ThreeDsWireStatus::NotLoadable));
+    out.U16(static_cast<uint16_t>(kept.size()));
+    out.Raw(kept);
+    ok_ = ok_ && send_(out.Bytes());
+    return ok_;
+}
+
 bool ThreeDsWireWriter::AddMesh(const ThreeDsMesh& mesh) {
     StartRecord(MeshBytes(mesh));
     WriteMesh(record_, mesh);
@@ -459,6 +474,16 @@ std::optional<ThreeDsWireMessage> ReadThreeDsMessage(ByteSource& source) {
     ThreeDsWireMessage message;
     if (status == static_cast<uint8_t>(ThreeDsWireStatus::NotLoadable)) {
         message.status = ThreeDsWireStatus::NotLoadable;
+        uint8_t count[2];
+        if (!source.Read(count))
+            return std::nullopt;
+        const size_t length = count[0] | size_t{count[1]} << 8;
+        if (length > kThreeDsMaxReasonBytes)
+            return std::nullopt;
+        message.reason.resize(length);
+        if (!source.Read(std::span(reinterpret_cast<uint8_t*>(message.reason.data()), length)) ||
+            message.reason.find('\0') != std::string::npos)
+            return std::nullopt;
         return message;
     }
     if (status != static_cast<uint8_t>(ThreeDsWireStatus::Loaded))
@@ -488,9 +513,11 @@ std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
         bytes.insert(bytes.end(), piece.begin(), piece.end());
         return true;
     });
-    writer.Begin(status);
-    if (status != ThreeDsWireStatus::Loaded)
+    if (status != ThreeDsWireStatus::Loaded) {
+        writer.Refuse("");
         return bytes;
+    }
+    writer.Begin(status);
     for (const ThreeDsMesh& mesh : meshes)
         writer.AddMesh(mesh);
     for (const ThreeDsNode& node : nodes)

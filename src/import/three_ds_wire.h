@@ -15,7 +15,8 @@ namespace ardunel {
 // sent piece by piece, so that the parent decodes one mesh while the child converts the next.
 //
 //   header:  u32 magic "A3DW", u32 version (5), u8 status (1 loaded, 2 the reader refused the
-//            file)
+//            file); after status 2, u16 byte count and the reader's reason (at most
+//            kThreeDsMaxReasonBytes, no zero byte), and nothing more
 //   when loaded, records until the end record, each: u8 kind, u32 payload length, payload
 //     kind 1, mesh:  name; f32 scale; 3 f32 centre; 3 u8 colour;
 //                    u32 vertex count, u32 face count, u32 material count (at most the faces);
@@ -49,6 +50,8 @@ inline constexpr uint32_t kThreeDsWireMagic = 0x57443341; // "A3DW"
 inline constexpr uint32_t kThreeDsWireVersion = 5;
 inline constexpr size_t kThreeDsMaxNameBytes = 64;
 inline constexpr size_t kThreeDsMaxListSize = 65535;
+// The longest reason a refusal carries; a longer one is cut.
+inline constexpr size_t kThreeDsMaxReasonBytes = 512;
 // The longest map path a texture reference carries; a longer one is not sent.
 inline constexpr size_t kThreeDsMaxReferenceBytes = 1024;
 inline constexpr size_t kThreeDsMaxRecordBytes = size_t{16} << 20;
@@ -64,6 +67,8 @@ public:
     explicit ThreeDsWireWriter(Send send) : send_(std::move(send)) {}
 
     bool Begin(ThreeDsWireStatus status);
+    // The whole message of a file the reader refused, with its reason (may be empty).
+    bool Refuse(std::string_view reason);
     bool AddMesh(const ThreeDsMesh& mesh);
     bool AddNode(const ThreeDsNode& node);
     bool AddEmbeddedTexture(const std::string& materialName);
@@ -107,6 +112,7 @@ private:
 struct ThreeDsWireMessage {
     ThreeDsWireStatus status = ThreeDsWireStatus::NotLoadable;
     ThreeDsModel model; // empty unless loaded
+    std::string reason; // why the reader refused the file, when it said
 };
 
 // Reads one message from the source, up to its end record; nothing when it is incomplete or

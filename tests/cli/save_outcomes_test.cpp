@@ -121,7 +121,9 @@ TEST_F(SaveOutcomesTest, RunsThatWriteNothingSayWhyInTheirExitCode) {
         {"no model file loads",
          [this] { level->Dir().Write("textures/broken.3ds", std::string(64, '\x4d')); },
          "import level.scn textures/broken.3ds --yes", 1,
-         "ERROR: No model file could be loaded; nothing was imported.\n"},
+         // One ERROR for the file, with its reason; the last line only says what came of it.
+         "ERROR: could not load 3DS file \"textures/broken.3ds\": it is cut short. "
+         "(skipping)\nNo model file could be loaded; nothing was imported.\n"},
         {"model file without objects",
          [this] { level->Dir().Write("textures/empty.tpm", std::string()); },
          "import level.scn textures/empty.tpm --yes", 1,

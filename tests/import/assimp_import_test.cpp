@@ -302,8 +302,11 @@ ChildLimits TestLimits() {
     return limits;
 }
 
-std::string NotLoadedLine(const std::string& path) {
-    return "      ERROR: could not load model file \"" + path + "\". (skipping)\n";
+// One ERROR line naming the file and giving the reader's reason.
+bool IsNotLoadedLine(const std::string& line, const std::string& path) {
+    const std::string head = "      ERROR: could not load model file \"" + path + "\": ";
+    return line.starts_with(head) && line.ends_with(". (skipping)\n") &&
+           line.size() > head.size() + 13;
 }
 
 TEST_F(AssimpTwins, DamagedFileOfEachFormatCostsOneErrorAndTheNextFileStillLoads) {
@@ -336,7 +339,8 @@ TEST_F(AssimpTwins, DamagedFileOfEachFormatCostsOneErrorAndTheNextFileStillLoads
         std::string path = dir_.Write(bad.name, bad.bytes);
         RecordingSink sink;
         EXPECT_FALSE(ConvertAssimpFile(path, sink.Sink(), &limits));
-        EXPECT_EQ(sink.lines, std::vector<std::string>{NotLoadedLine(path)});
+        ASSERT_EQ(sink.lines.size(), 1u);
+        EXPECT_TRUE(IsNotLoadedLine(sink.lines[0], path)) << sink.lines[0];
         EXPECT_TRUE(sink.meshes.empty() && sink.instances.empty());
         RecordingSink next;
         EXPECT_TRUE(ConvertAssimpFile(glb, next.Sink(), &limits));
@@ -385,7 +389,8 @@ TEST_F(AssimpTwins, ChildThatRunsOutOfTimeOrWritesTooMuchIsContained) {
         }
         RecordingSink sink;
         EXPECT_FALSE(ConvertAssimpFile(path, sink.Sink(), &limits));
-        EXPECT_EQ(sink.lines, std::vector<std::string>{NotLoadedLine(path)});
+        ASSERT_EQ(sink.lines.size(), 1u);
+        EXPECT_TRUE(IsNotLoadedLine(sink.lines[0], path)) << sink.lines[0];
     }
     // Split to what a mesh record holds, each part placed where the whole was.
     RecordingSink sink;

@@ -54,8 +54,8 @@ TEST(FindReferencedTexture, FindsTheBitmapWhereTheToolPutIt) {
             EXPECT_FALSE(found.source.tried.empty());
         } else {
             // Opened through the lookup that ignores case where the spelling does not exist.
-            EXPECT_TRUE(std::filesystem::equivalent(ResolvePath(found.source.found),
-                                                    dir.File(c.found)))
+            EXPECT_TRUE(
+                std::filesystem::equivalent(ResolvePath(found.source.found), dir.File(c.found)))
                 << found.source.found;
         }
     }

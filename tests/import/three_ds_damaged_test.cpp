@@ -16,8 +16,16 @@
 namespace ardunel::test {
 namespace {
 
-std::string NotLoadedLine(const std::string& path) {
-    return "      ERROR: could not load 3DS file \"" + path + "\". (skipping)\n";
+// lib3ds gives no reason of its own: the line says what is wrong with the file, or what became
+// of the reader.
+std::string NotLoadedLine(const std::string& path, const std::string& reason) {
+    return "      ERROR: could not load 3DS file \"" + path + "\": " + reason + ". (skipping)\n";
+}
+
+bool IsNotLoadedLine(const std::string& line, const std::string& path) {
+    const std::string head = "      ERROR: could not load 3DS file \"" + path + "\": ";
+    return line.starts_with(head) && line.ends_with(". (skipping)\n") &&
+           line.size() > head.size() + 13;
 }
 
 // Tight limits, so that hanging cases cost a second, not the default's many.
@@ -125,7 +133,8 @@ TEST(ThreeDsDamaged, EachDamagedFileCostsOneErrorLineAndNothingElse) {
             EXPECT_FALSE(converted);
         }
         if (!converted) {
-            EXPECT_EQ(sink.lines, std::vector<std::string>{NotLoadedLine(path)});
+            ASSERT_EQ(sink.lines.size(), 1u);
+            EXPECT_TRUE(IsNotLoadedLine(sink.lines[0], path)) << sink.lines[0];
             EXPECT_TRUE(sink.meshes.empty());
             EXPECT_TRUE(sink.instances.empty() && sink.rejected.empty());
         }
@@ -165,7 +174,7 @@ TEST(ThreeDsDamaged, MissingOrUnreadableFilesAreNotLoaded) {
         std::string line;
     };
     const Case cases[] = {
-        {missing, NotLoadedLine(missing)},
+        {missing, NotLoadedLine(missing, "it does not exist")},
         // What is not a file is named for what it is.
         {directory, "      ERROR: \"" + directory + "\" is a directory, not a file. (skipping)\n"},
     };
