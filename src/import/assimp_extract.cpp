@@ -5,6 +5,7 @@
 #include "import/three_ds_extract.h"
 #include "import/three_ds_wire.h"
 #include "platform/path_parts.h"
+#include "verify/level_checks.h"
 
 #include <algorithm>
 #include <assimp/material.h>
@@ -210,9 +211,17 @@ public:
     void Run() {
         std::vector<Placement> placements = Placements(scene_);
         std::vector<std::string> meshNames = NameMeshes(placements);
-        for (unsigned i = 0; i < scene_.mNumMeshes; ++i)
-            if (!meshNames[i].empty())
-                pieces_.onMesh(ConvertMesh(*scene_.mMeshes[i], meshNames[i]));
+        // The names of each mesh's pieces: the mesh's name when it is whole.
+        std::vector<std::vector<std::string>> pieceNames(scene_.mNumMeshes);
+        for (unsigned i = 0; i < scene_.mNumMeshes; ++i) {
+            if (meshNames[i].empty())
+                continue;
+            std::vector<ThreeDsMesh> pieces = ConvertMesh(*scene_.mMeshes[i], meshNames[i]);
+            for (ThreeDsMesh& piece : pieces) {
+                pieceNames[i].push_back(piece.name);
+                pieces_.onMesh(std::move(piece));
+            }
+        }
         UniqueNames instanceNames;
         for (const Placement& placement : placements) {
             const std::string& meshName = meshNames[placement.mesh];
@@ -220,7 +229,13 @@ public:
                 continue;
             // A node whose name says nothing is named like the mesh it places.
             std::string wanted = SaysNothing(placement.nodeName) ? meshName : placement.nodeName;
-            pieces_.onNode(ConvertNode(placement.global, meshName, instanceNames.Take(wanted)));
+            const std::vector<std::string>& names = pieceNames[placement.mesh];
+            for (size_t piece = 0; piece < names.size(); ++piece) {
+                const std::string instance =
+                    names.size() == 1 ? wanted : PieceName(wanted, piece, names.size());
+                pieces_.onNode(
+                    ConvertNode(placement.global, names[piece], instanceNames.Take(instance)));
+            }
         }
     }
 
@@ -255,7 +270,17 @@ private:
         return names;
     }
 
-    ThreeDsMesh ConvertMesh(const aiMesh& mesh, const std::string& name) {
+    // A mesh cut into pieces names them "<name>.1", "<name>.2" ..., within the wire's length.
+    static std::string PieceName(const std::string& name, size_t piece, size_t pieces) {
+        if (pieces == 1)
+            return name;
+        const std::string suffix = "." + std::to_string(piece + 1);
+        return name.substr(0, kThreeDsMaxNameBytes - suffix.size()) + suffix;
+    }
+
+    // The mesh, in pieces the game handles well (at most kMaxMeshElements points and faces
+    // each), each normalised on its own.
+    std::vector<ThreeDsMesh> ConvertMesh(const aiMesh& mesh, const std::string& name) {
         ThreeDsMesh out;
         out.name = name;
         out.vertices.resize(mesh.mNumVertices);
@@ -275,9 +300,13 @@ private:
         ConvertFaces(mesh, out);
         if (mesh.mNormals == nullptr)
             LastFaceNormals(out);
-        NormaliseMeshPositions(out);
         ConvertMaterial(mesh.mMaterialIndex, out);
-        return out;
+        std::vector<ThreeDsMesh> pieces = CutIntoPieces(std::move(out), kMaxMeshElements);
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            pieces[i].name = PieceName(name, i, pieces.size());
+            NormaliseMeshPositions(pieces[i]);
+        }
+        return pieces;
     }
 
     void ConvertFaces(const aiMesh& mesh, ThreeDsMesh& out) const {

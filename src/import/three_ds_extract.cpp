@@ -1,6 +1,7 @@
 #include "import/three_ds_extract.h"
 
 #include "import/three_ds_normals.h"
+#include "import/three_ds_wire.h"
 
 #include <algorithm>
 #include <atomic>
@@ -258,6 +259,57 @@ void ExtractThreeDsModel(Lib3dsFile& file, const std::function<void(ThreeDsMesh&
             continue;
         onNode(ConvertNode(*node));
     }
+}
+
+std::vector<ThreeDsMesh> CutIntoPieces(ThreeDsMesh&& whole, size_t limit) {
+    std::vector<ThreeDsMesh> pieces;
+    if (whole.vertices.size() <= limit && whole.faces.size() <= limit) {
+        pieces.push_back(std::move(whole));
+        return pieces;
+    }
+    constexpr uint32_t kUnplaced = UINT32_MAX;
+    // Where each point of the whole went in the piece being filled; reset through `taken`.
+    std::vector<uint32_t> placedAt(whole.vertices.size(), kUnplaced);
+    std::vector<uint32_t> taken;
+    ThreeDsMesh piece;
+    auto startPiece = [&] {
+        for (uint32_t point : taken)
+            placedAt[point] = kUnplaced;
+        taken.clear();
+        piece = ThreeDsMesh{};
+        piece.colour = whole.colour;
+        piece.materials = whole.materials;
+    };
+    auto newPoints = [&](const ThreeDsFace& face) {
+        size_t count = 0;
+        for (uint16_t point : {face.a, face.b, face.c})
+            count += point < placedAt.size() && placedAt[point] == kUnplaced ? 1 : 0;
+        return count;
+    };
+    auto place = [&](uint16_t point) -> uint16_t {
+        if (point >= placedAt.size())
+            return static_cast<uint16_t>(kThreeDsMaxListSize);
+        if (placedAt[point] == kUnplaced) {
+            placedAt[point] = static_cast<uint32_t>(piece.vertices.size());
+            taken.push_back(point);
+            piece.vertices.push_back(whole.vertices[point]);
+        }
+        return static_cast<uint16_t>(placedAt[point]);
+    };
+    startPiece();
+    for (const ThreeDsFace& face : whole.faces) {
+        if (piece.faces.size() == limit || piece.vertices.size() + newPoints(face) > limit) {
+            pieces.push_back(std::move(piece));
+            startPiece();
+        }
+        const uint16_t a = place(face.a);
+        const uint16_t b = place(face.b);
+        const uint16_t c = place(face.c);
+        piece.faces.push_back({a, b, c, face.material});
+    }
+    if (!piece.faces.empty())
+        pieces.push_back(std::move(piece));
+    return pieces;
 }
 
 } // namespace ardunel

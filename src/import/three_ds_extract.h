@@ -25,6 +25,12 @@ void ExtractThreeDsModel(Lib3dsFile& file, const std::function<void(ThreeDsMesh&
 // are normalised this way.
 void NormaliseMeshPositions(ThreeDsMesh& mesh);
 
+// Cuts a mesh into pieces of at most `limit` points and `limit` faces, walking its faces in
+// order; each piece keeps the points its faces share as one point, and every material. A face
+// naming a point the mesh lacks goes with its piece still naming no point of it, for the parent
+// to count. A mesh within the limit comes back whole. Positions are not normalised here.
+std::vector<ThreeDsMesh> CutIntoPieces(ThreeDsMesh&& whole, size_t limit);
+
 // One mesh of that conversion, for tests.
 ThreeDsMesh ExtractThreeDsMesh(Lib3dsFile& file, Lib3dsMesh& mesh);
 

@@ -14,9 +14,6 @@ namespace ardunel {
 
 namespace {
 
-// More vertices or faces than this in one mesh is more than the game handles well.
-constexpr size_t kMaxMeshElements = 5000;
-
 // A mesh whose only texture is the occluder texture is an invisible occluder, even in Type1
 // geometry. A texture named exactly like the file (without a directory) does not count.
 bool IsOccluder(const Mesh& mesh) {

@@ -9,6 +9,10 @@ namespace ardunel {
 struct Mesh;
 class VerificationState;
 
+// More vertices or faces than this in one mesh is more than the game handles well; verify warns
+// about such meshes, and the import cuts the meshes of models into pieces within it.
+inline constexpr size_t kMaxMeshElements = 5000;
+
 // The meshes that at least one instance shows, each once, in the order instances first use them.
 class UsedMeshes {
 public:

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace ardunel::test {
 namespace {
@@ -397,8 +398,8 @@ TEST_F(AssimpTwins, ChildThatRunsOutOfTimeOrWritesTooMuchIsContained) {
     ASSERT_TRUE(ConvertAssimpFile(path, sink.Sink()));
     size_t faces = 0;
     for (const auto& mesh : sink.meshes) {
-        EXPECT_LE(mesh->vertices.size(), 65535u);
-        EXPECT_LE(mesh->faces.size(), 65535u);
+        EXPECT_LE(mesh->vertices.size(), 5000u);
+        EXPECT_LE(mesh->faces.size(), 5000u);
         faces += mesh->faces.size();
     }
     EXPECT_EQ(faces, 4u + 4u + 2u + 60000u); // two crates baked by the exporter, the slab
@@ -407,6 +408,57 @@ TEST_F(AssimpTwins, ChildThatRunsOutOfTimeOrWritesTooMuchIsContained) {
 
 // The image a ".glb" holds reaches the parent as its file's bytes, under a texture name made
 // from the model's name and the image, and the material names it.
+// A large mesh, as a scan or a sculpt exports one, comes in as pieces the game handles well
+// (at most 5000 points and faces each), all placed where the whole was, its points shared
+// between the faces of each piece as in the file.
+TEST(AssimpLargeMeshes, ComeInAsPiecesThatKeepTheirPointsShared) {
+    constexpr unsigned kSide = 100; // 100 x 100 quads: 20,000 triangles over 10,201 points
+    SceneMesh grid{"Terrain", {}, {}, {}, 0};
+    for (unsigned y = 0; y <= kSide; ++y)
+        for (unsigned x = 0; x <= kSide; ++x)
+            grid.points.push_back({static_cast<float>(x), static_cast<float>(y),
+                                   static_cast<float>((x * y) % 7) * 0.1f});
+    for (unsigned y = 0; y < kSide; ++y)
+        for (unsigned x = 0; x < kSide; ++x) {
+            const unsigned a = y * (kSide + 1) + x;
+            grid.faces.push_back({a, a + 1, a + kSide + 2});
+            grid.faces.push_back({a, a + kSide + 2, a + kSide + 1});
+        }
+    ScenePlan plan;
+    plan.materials = {{"Ground", "", {1, 1, 1}}};
+    plan.meshes = {grid};
+    plan.nodes = {{"Terrain", {0}, {5, 6, 7}}};
+    TempDir dir;
+    for (const char* format : {"glb2", "obj"}) {
+        SCOPED_TRACE(format);
+        const std::string path =
+            dir.File(std::string("terrain.") + (format[0] == 'g' ? "glb" : "obj"));
+        ASSERT_TRUE(ExportScene(plan, format, path));
+        RecordingSink sink;
+        ASSERT_TRUE(ConvertAssimpFile(path, sink.Sink()));
+        size_t faces = 0;
+        size_t points = 0;
+        for (const auto& mesh : sink.meshes) {
+            EXPECT_LE(mesh->vertices.size(), 5000u) << mesh->name;
+            EXPECT_LE(mesh->faces.size(), 5000u) << mesh->name;
+            faces += mesh->faces.size();
+            points += mesh->vertices.size();
+        }
+        EXPECT_EQ(faces, 20000u);
+        EXPECT_GE(sink.meshes.size(), 4u);
+        // Shared: far fewer than the 60,000 corners, a little more than the grid's points
+        // where the pieces meet.
+        EXPECT_LT(points, 10201u * 13 / 10);
+        // Each piece is an instance of its own mesh, placed (about its own centre) where it lay
+        // in the whole.
+        EXPECT_EQ(sink.instances.size(), sink.meshes.size());
+        std::set<const Mesh*> placed;
+        for (const auto& instance : sink.instances)
+            placed.insert(instance->mesh);
+        EXPECT_EQ(placed.size(), sink.meshes.size());
+    }
+}
+
 TEST_F(AssimpTwins, ImageInsideTheFileBecomesANamedTexture) {
     ScenePlan plan = YUpPlan(twin_);
     plan.materials[0].texture = "*0";

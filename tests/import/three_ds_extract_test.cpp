@@ -43,6 +43,56 @@ Lib3dsMesh* AddMesh(Lib3dsFile* file, const char* name,
     return mesh;
 }
 
+// A strip of `faces` triangles over faces + 2 points, each face sharing two points with the next.
+ThreeDsMesh Strip(uint16_t faces) {
+    ThreeDsMesh mesh;
+    mesh.materials = {{"a.bmp", "", ""}};
+    for (uint16_t i = 0; i < faces + 2; ++i)
+        mesh.vertices.push_back({{static_cast<float>(i), static_cast<float>(i % 2), 0}, {}, {}});
+    for (uint16_t i = 0; i < faces; ++i)
+        mesh.faces.push_back({i, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2), 0});
+    return mesh;
+}
+
+// Pieces hold at most the limit of points and of faces, keep the points their faces share, and
+// together hold every face once; a face naming a point the mesh lacks still names none.
+TEST(CutIntoPieces, PiecesStayWithinTheLimitAndShareTheirPoints) {
+    struct Case {
+        const char* what;
+        uint16_t faces;
+        size_t limit;
+        size_t pieces;
+    } cases[] = {
+        {"within the limit", 8, 10, 1},
+        {"points past the limit", 9, 10, 2},
+        {"many pieces", 100, 10, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreeDsMesh whole = Strip(c.faces);
+        std::vector<ThreeDsMesh> pieces = CutIntoPieces(ThreeDsMesh(whole), c.limit);
+        EXPECT_EQ(pieces.size(), c.pieces);
+        size_t faces = 0;
+        for (const ThreeDsMesh& piece : pieces) {
+            EXPECT_LE(piece.vertices.size(), c.limit);
+            EXPECT_LE(piece.faces.size(), c.limit);
+            EXPECT_EQ(piece.materials, whole.materials);
+            // A strip of n faces needs n + 2 points when they stay shared.
+            EXPECT_EQ(piece.vertices.size(), piece.faces.size() + 2);
+            for (const ThreeDsFace& face : piece.faces) {
+                const ThreeDsFace& original = whole.faces[faces++];
+                EXPECT_EQ(piece.vertices[face.c].position, whole.vertices[original.c].position);
+            }
+        }
+        EXPECT_EQ(faces, whole.faces.size());
+    }
+    ThreeDsMesh broken = Strip(12);
+    broken.faces[11].c = 500;
+    std::vector<ThreeDsMesh> pieces = CutIntoPieces(std::move(broken), 10);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_GE(pieces[1].faces.back().c, pieces[1].vertices.size());
+}
+
 TEST(ThreeDsExtract, FacesNamingMissingPointsAreKeptButTakeNoPartInTheNormals) {
     FilePtr file(lib3ds_file_new());
     Lib3dsMesh* mesh = AddMesh(file.get(), "Torn", {{0, 1, 2}, {0, 1, 60000}, {2, 65535, 1}});
