@@ -18,14 +18,29 @@ namespace {
 
 constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 
-constexpr unsigned kPostProcessing = aiProcess_Triangulate | aiProcess_SortByPType |
-                                     aiProcess_SplitLargeMeshes | aiProcess_ValidateDataStructure;
+constexpr unsigned kPostProcessing =
+    aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
+
+bool IsIndexed(const std::string& path) {
+    return EndsWithIgnoringCase(path, ".gltf") || EndsWithIgnoringCase(path, ".glb");
+}
 
 // glTF stores indexed points, which the level keeps as they are; the other formats' readers give
 // each corner of each face a point of its own, which the level would hold many times over.
 unsigned PostProcessingFor(const std::string& path) {
-    const bool indexed = EndsWithIgnoringCase(path, ".gltf") || EndsWithIgnoringCase(path, ".glb");
-    return kPostProcessing | (indexed ? 0u : unsigned{aiProcess_JoinIdenticalVertices});
+    return kPostProcessing | (IsIndexed(path) ? 0u
+                                              : unsigned{aiProcess_JoinIdenticalVertices |
+                                                         aiProcess_SplitLargeMeshes});
+}
+
+bool HoldsMeshPastTheWire(const aiScene& scene) {
+    for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
+        const aiMesh* mesh = scene.mMeshes != nullptr ? scene.mMeshes[i] : nullptr;
+        if (mesh != nullptr &&
+            (mesh->mNumVertices > kThreeDsMaxListSize || mesh->mNumFaces > kThreeDsMaxListSize))
+            return true;
+    }
+    return false;
 }
 
 // The model file's name without its ending: the start of the names of the images stored inside.
@@ -48,6 +63,12 @@ int LoadInChild(const std::string& path, bool declaresAxes, int outputFd) {
     importer.SetPropertyInteger(AI_CONFIG_PP_SLM_TRIANGLE_LIMIT,
                                 static_cast<int>(kThreeDsMaxListSize));
     const aiScene* scene = importer.ReadFile(path, PostProcessingFor(path));
+    // An indexed mesh too large for a record is cut by assimp, which gives each corner of each
+    // face a point of its own: identical points are joined again (assimp joins them after
+    // cutting by faces and before cutting by points). The join costs, so only such files pay it.
+    if (scene != nullptr && IsIndexed(path) && HoldsMeshPastTheWire(*scene))
+        scene = importer.ApplyPostProcessing(aiProcess_SplitLargeMeshes |
+                                             aiProcess_JoinIdenticalVertices);
     if (scene == nullptr)
         return writer.Refuse(importer.GetErrorString()) ? 0 : 1;
     writer.Begin(ThreeDsWireStatus::Loaded);

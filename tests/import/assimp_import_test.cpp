@@ -406,34 +406,39 @@ TEST_F(AssimpTwins, ChildThatRunsOutOfTimeOrWritesTooMuchIsContained) {
     EXPECT_EQ(sink.instances.size(), sink.meshes.size());
 }
 
-// The image a ".glb" holds reaches the parent as its file's bytes, under a texture name made
-// from the model's name and the image, and the material names it.
 // A large mesh, as a scan or a sculpt exports one, comes in as pieces the game handles well
 // (at most 5000 points and faces each), all placed where the whole was, its points shared
 // between the faces of each piece as in the file.
 TEST(AssimpLargeMeshes, ComeInAsPiecesThatKeepTheirPointsShared) {
-    constexpr unsigned kSide = 100; // 100 x 100 quads: 20,000 triangles over 10,201 points
-    SceneMesh grid{"Terrain", {}, {}, {}, 0};
-    for (unsigned y = 0; y <= kSide; ++y)
-        for (unsigned x = 0; x <= kSide; ++x)
-            grid.points.push_back({static_cast<float>(x), static_cast<float>(y),
-                                   static_cast<float>((x * y) % 7) * 0.1f});
-    for (unsigned y = 0; y < kSide; ++y)
-        for (unsigned x = 0; x < kSide; ++x) {
-            const unsigned a = y * (kSide + 1) + x;
-            grid.faces.push_back({a, a + 1, a + kSide + 2});
-            grid.faces.push_back({a, a + kSide + 2, a + kSide + 1});
-        }
-    ScenePlan plan;
-    plan.materials = {{"Ground", "", {1, 1, 1}}};
-    plan.meshes = {grid};
-    plan.nodes = {{"Terrain", {0}, {5, 6, 7}}};
+    struct Case {
+        unsigned side; // side x side quads
+        const char* format;
+    } cases[] = {
+        {100, "glb2"}, // 20,000 triangles over 10,201 points
+        {100, "obj"},  // the same, each corner a point of its own in the file
+        {300, "glb2"}, // 180,000 triangles over 90,601 points: past what one record holds
+    };
     TempDir dir;
-    for (const char* format : {"glb2", "obj"}) {
-        SCOPED_TRACE(format);
-        const std::string path =
-            dir.File(std::string("terrain.") + (format[0] == 'g' ? "glb" : "obj"));
-        ASSERT_TRUE(ExportScene(plan, format, path));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + " " + c.format);
+        SceneMesh grid{"Terrain", {}, {}, {}, 0};
+        for (unsigned y = 0; y <= c.side; ++y)
+            for (unsigned x = 0; x <= c.side; ++x)
+                grid.points.push_back({static_cast<float>(x), static_cast<float>(y),
+                                       static_cast<float>((x * y) % 7) * 0.1f});
+        for (unsigned y = 0; y < c.side; ++y)
+            for (unsigned x = 0; x < c.side; ++x) {
+                const unsigned at = y * (c.side + 1) + x;
+                grid.faces.push_back({at, at + 1, at + c.side + 2});
+                grid.faces.push_back({at, at + c.side + 2, at + c.side + 1});
+            }
+        ScenePlan plan;
+        plan.materials = {{"Ground", "", {1, 1, 1}}};
+        plan.meshes = {grid};
+        plan.nodes = {{"Terrain", {0}, {5, 6, 7}}};
+        const std::string path = dir.File("terrain" + std::to_string(c.side) + "." +
+                                          (c.format[0] == 'g' ? "glb" : "obj"));
+        ASSERT_TRUE(ExportScene(plan, c.format, path));
         RecordingSink sink;
         ASSERT_TRUE(ConvertAssimpFile(path, sink.Sink()));
         size_t faces = 0;
@@ -444,11 +449,10 @@ TEST(AssimpLargeMeshes, ComeInAsPiecesThatKeepTheirPointsShared) {
             faces += mesh->faces.size();
             points += mesh->vertices.size();
         }
-        EXPECT_EQ(faces, 20000u);
-        EXPECT_GE(sink.meshes.size(), 4u);
-        // Shared: far fewer than the 60,000 corners, a little more than the grid's points
-        // where the pieces meet.
-        EXPECT_LT(points, 10201u * 13 / 10);
+        EXPECT_EQ(faces, grid.faces.size());
+        // Shared: far fewer than the three corners of each face, a little more than the grid's
+        // points where the pieces meet.
+        EXPECT_LT(points, grid.points.size() * 13 / 10);
         // Each piece is an instance of its own mesh, placed (about its own centre) where it lay
         // in the whole.
         EXPECT_EQ(sink.instances.size(), sink.meshes.size());
@@ -459,6 +463,8 @@ TEST(AssimpLargeMeshes, ComeInAsPiecesThatKeepTheirPointsShared) {
     }
 }
 
+// The image a ".glb" holds reaches the parent as its file's bytes, under a texture name made
+// from the model's name and the image, and the material names it.
 TEST_F(AssimpTwins, ImageInsideTheFileBecomesANamedTexture) {
     ScenePlan plan = YUpPlan(twin_);
     plan.materials[0].texture = "*0";
