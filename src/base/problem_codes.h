@@ -121,6 +121,8 @@ enum class Severity { Note, Warning, Error };
     X(TextureStoreNotWritten, "TEXTURE-STORE-NOT-WRITTEN", Error)                                  \
     X(TexturePalettesNotShared, "TEXTURE-PALETTES-NOT-SHARED", Error)                              \
     X(TextureAddFailed, "TEXTURE-ADD-FAILED", Error)                                               \
+    X(ExtractModelNotFound, "EXTRACT-MODEL-NOT-FOUND", Error)                                      \
+    X(ExtractNoBaseInstance, "EXTRACT-NO-BASE-INSTANCE", Error)                                    \
     X(ExtractOverLevelFile, "EXTRACT-OVER-LEVEL-FILE", Error)                                      \
     X(ExtractWriteFailed, "EXTRACT-WRITE-FAILED", Error)                                           \
     X(ExtractNoTexture, "EXTRACT-NO-TEXTURE", Warning)                                             \

@@ -11,6 +11,7 @@
 #include "ui/user_interface.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <optional>
 #include <set>
@@ -105,11 +106,69 @@ constexpr const char* kNoBaseInstance =
     "Choose the model by the name of its base instance, or restore the base instance in the "
     "level first.";
 
-// The box only tells what went wrong: there is nothing left to decide.
-ExtractOutcome Failed(const ExtractEnvironment& env, const char* boxText) {
+// The box only tells what went wrong: there is nothing left to decide. Its first line is the
+// ERROR the log and the report keep, so that the run's summary says it failed and why.
+ExtractOutcome Failed(const ExtractEnvironment& env, ProblemCode code, const std::string& name,
+                      const std::string& boxText) {
+    const std::string line = boxText.substr(0, boxText.find('\n'));
+    env.report.Problem({code, ObjectKind::Instance, name}, "ERROR: %s (\"%s\")\n", line.c_str(),
+                       name.c_str());
     env.ui.ShowMessageBox(BoxOwner::None, "Ardunel", boxText, BoxButtons::Ok);
     env.report.Log("failed.\n");
     return ExtractOutcome::Failed;
+}
+
+// How far apart two names are: the edits (letters put in, taken out or changed) that make one
+// the other, case aside.
+size_t NameDistance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The base instances (instances named like their mesh) whose names come nearest the one asked
+// for, nearest first: what the user most likely meant.
+std::vector<std::string> NearestBaseInstances(const Scene& scene, const std::string& name) {
+    constexpr size_t kShown = 5;
+    // Names far longer than any the level uses are not compared letter by letter.
+    const std::string_view wanted = std::string_view(name).substr(0, 128);
+    std::vector<std::pair<size_t, std::string>> found;
+    for (const auto& instance : scene.instances) {
+        if (instance->mesh == nullptr || instance->name != instance->mesh->name)
+            continue;
+        const std::string_view candidate = std::string_view(instance->name).substr(0, 128);
+        found.emplace_back(NameDistance(wanted, candidate), instance->name);
+    }
+    const size_t shown = std::min(found.size(), kShown);
+    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(shown),
+                      found.end());
+    std::vector<std::string> names;
+    for (size_t i = 0; i < shown; ++i)
+        names.push_back(found[i].second);
+    return names;
+}
+
+std::string NotFoundText(const Scene& scene, const std::string& name) {
+    std::string text = "Could not find instance with that name.";
+    const std::vector<std::string> nearest = NearestBaseInstances(scene, name);
+    if (nearest.empty())
+        return text + "\n\nThe level has no base instances to extract.";
+    text += "\n\nModels of the level with the nearest names:";
+    for (const std::string& model : nearest)
+        text += "\n  " + model;
+    return text;
 }
 
 bool IsLevelFile(const LevelFiles& level, const std::string& path) {
@@ -255,10 +314,11 @@ ExtractOutcome ExtractFromLoadedLevel(const ExtractEnvironment& env, const Level
     Reporter& report = env.report;
     Instance* found = FindInstance(scene, modelName);
     if (found == nullptr)
-        return Failed(env, "Could not find instance with that name.");
+        return Failed(env, ProblemCode::ExtractModelNotFound, modelName,
+                      NotFoundText(scene, modelName));
     Instance* base = found->mesh ? FindInstance(scene, found->mesh->name) : nullptr;
     if (base == nullptr)
-        return Failed(env, kNoBaseInstance);
+        return Failed(env, ProblemCode::ExtractNoBaseInstance, modelName, kNoBaseInstance);
 
     const ModelFormat format = ModelFormatOf(path);
     report.Log("Adding objects to output %s...\n", ModelFormatName(format));

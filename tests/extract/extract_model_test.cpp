@@ -115,12 +115,18 @@ TEST_F(ExtractFixture, CollectsReferencesJointsAndMagnetsRelativeToTheBase) {
 TEST_F(ExtractFixture, MissingInstanceOrBaseShowsABoxAndWritesNothing) {
     Mesh* car = AddMesh("Car");
     AddInstance("Orphan", car);
+    for (const char* model : {"rifle_0", "Rifle", "crate", "Cart"})
+        AddInstance(model, AddMesh(model));
     Save();
     struct Case {
         const char* name;
         const char* boxText;
-    } cases[] = {{"Nobody", "Could not find instance with that name."},
-                 {"Orphan", "Could not find base instance.\n\nA model's base instance is"}};
+    } cases[] = {
+        // The nearest base instances first, whatever the case of their letters.
+        {"rifle", "Could not find instance with that name.\n\nModels of the level with the "
+                  "nearest names:\n  Rifle\n  rifle_0\n"},
+        {"Nobody", "Could not find instance with that name."},
+        {"Orphan", "Could not find base instance.\n\nA model's base instance is"}};
     for (const Case& c : cases) {
         ui.AnswerBox(BoxAnswer::Ok);
         EXPECT_EQ(ExtractModel(Env(), files, c.name, InStartDirectory(c.name)),
@@ -130,7 +136,13 @@ TEST_F(ExtractFixture, MissingInstanceOrBaseShowsABoxAndWritesNothing) {
         EXPECT_EQ(ui.Questions().back().buttons, BoxButtons::Ok);
         EXPECT_FALSE(test::ReadFileBytes(dir.File(std::string(c.name) + ".grf")).size());
     }
-    EXPECT_NE(ui.WindowTextPlain().find("failed.\n"), std::string::npos);
+    const std::string log = ui.WindowTextPlain();
+    EXPECT_NE(log.find("ERROR: Could not find instance with that name. (\"Nobody\")\nfailed.\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ERROR: Could not find base instance. (\"Orphan\")\nfailed.\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(ExtractFixture, EmptyNameRepeatsThePreviousOne) {
