@@ -146,10 +146,10 @@ void WriteWireSeeds(SeedWriter& seeds) {
     node.scale = {2, 2, 2};
     seeds.Write("fuzz_3ds_wire", "mesh-and-node",
                 EncodeThreeDsMessage(ThreeDsWireStatus::Loaded, {mesh}, {node}));
-    seeds.Write(
-        "fuzz_3ds_wire", "texture-reference",
-        EncodeThreeDsMessage(ThreeDsWireStatus::Loaded, {mesh}, {node}, {}, {},
-                             {{"a.bmp", "maps/sub dir/a.bmp"}, {"b.bmp", "file:b%20.bmp"}}));
+    seeds.Write("fuzz_3ds_wire", "texture-reference",
+                EncodeThreeDsMessage(ThreeDsWireStatus::Loaded, {mesh}, {node}, {}, {},
+                                     {{"a.bmp", "maps/sub dir/a.bmp"}, {"b.bmp", "file:b%20.bmp"}},
+                                     {{std::string(64, 'N'), std::string(90, 'N')}}));
     seeds.Write("fuzz_3ds_wire", "not-loadable",
                 EncodeThreeDsMessage(ThreeDsWireStatus::NotLoadable, {}, {}));
     ThreeDsMesh empty;

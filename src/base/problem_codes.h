@@ -96,6 +96,7 @@ enum class Severity { Note, Warning, Error };
     X(ImportMeshUnplaced, "IMPORT-MESH-UNPLACED", Warning)                                         \
     X(ImportMeshNameTaken, "IMPORT-MESH-NAME-TAKEN", Warning)                                      \
     X(ImportTextureNotAFile, "IMPORT-TEXTURE-NOT-A-FILE", Warning)                                 \
+    X(ImportNameCut, "IMPORT-NAME-CUT", Warning)                                                   \
     X(ImportValueOutsideGroup, "IMPORT-VALUE-OUTSIDE-GROUP", Warning)                              \
     X(ImportTextureNotAdded, "IMPORT-TEXTURE-NOT-ADDED", Warning)                                  \
     X(ImportTexturesNotPrepared, "IMPORT-TEXTURES-NOT-PREPARED", Error)                            \

@@ -234,7 +234,7 @@ public:
                 const std::string instance =
                     names.size() == 1 ? wanted : PieceName(wanted, piece, names.size());
                 pieces_.onNode(
-                    ConvertNode(placement.global, names[piece], instanceNames.Take(instance)));
+                    ConvertNode(placement.global, names[piece], TakeName(instanceNames, instance)));
             }
         }
     }
@@ -265,9 +265,18 @@ private:
                 name = first->nodeName;
             if (name.empty())
                 name = "Mesh" + std::to_string(i + 1);
-            names[i] = unique.Take(WithModelStem(name, modelStem_));
+            names[i] = TakeName(unique, WithModelStem(name, modelStem_));
         }
         return names;
+    }
+
+    // The name `wanted` gets among `names`; one cut to fit is told, so that the user learns the
+    // name the level holds.
+    std::string TakeName(UniqueNames& names, const std::string& wanted) {
+        std::string name = names.Take(wanted);
+        if (wanted.size() > kThreeDsMaxNameBytes && pieces_.onCutName)
+            pieces_.onCutName({name, wanted});
+        return name;
     }
 
     // A mesh cut into pieces names them "<name>.1", "<name>.2" ..., within the wire's length.

@@ -26,6 +26,8 @@ struct AssimpPieces {
     // A map whose path in the file says more than its texture name, once per texture name,
     // before the first mesh with it.
     std::function<void(ThreeDsTextureReference&&)> onTextureReference;
+    // A mesh or instance name cut to what a level name holds, once each.
+    std::function<void(ThreeDsCutName&&)> onCutName;
 };
 
 // The texture name given to an image stored inside a model file: the model file's name without

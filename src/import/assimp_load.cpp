@@ -86,6 +86,7 @@ int LoadInChild(const std::string& path, bool declaresAxes, int outputFd) {
     pieces.onTextureReference = [&writer](ThreeDsTextureReference&& reference) {
         writer.AddTextureReference(reference);
     };
+    pieces.onCutName = [&writer](ThreeDsCutName&& name) { writer.AddCutName(name); };
     ExtractAssimpModel(*scene, toLevel, pieces, ModelStem(path));
     return writer.End() ? 0 : 1;
 }

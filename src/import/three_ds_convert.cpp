@@ -1,6 +1,7 @@
 #include "import/three_ds_convert.h"
 
 #include "import/three_ds_load.h"
+#include "import/three_ds_wire.h"
 #include "platform/file_system.h"
 
 #include <algorithm>
@@ -115,6 +116,10 @@ void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const Th
     if (sink.addEmbeddedImage)
         for (ThreeDsEmbeddedImage& image : model.embeddedImages)
             sink.addEmbeddedImage(std::move(image), path);
+    for (const ThreeDsCutName& name : model.cutNames)
+        Report(sink, {ProblemCode::ImportNameCut, ObjectKind::File, name.cut, path},
+               Format(kNameCutFormat, name.original.c_str(), path.c_str(), kThreeDsMaxNameBytes,
+                      name.cut.c_str()));
     if (sink.addTextureReference)
         for (ThreeDsTextureReference& reference : model.textureReferences)
             sink.addTextureReference(std::move(reference), path);

@@ -55,6 +55,12 @@ inline constexpr const char* kEmbeddedTextureFormat =
     "      WARNING: material %s in file \"%s\" keeps an opacity or bump map, or an image too "
     "large to take, inside the model file; it is not imported. (map left out)\n";
 
+// The line reported for a mesh or instance name longer than a level name holds. Filled with the
+// name, the path, the limit and the name it was cut to.
+inline constexpr const char* kNameCutFormat =
+    "      WARNING: the name \"%s\" in file \"%s\" is longer than the %zu bytes a level name "
+    "holds; it is \"%s\" in the level.\n";
+
 // Reads a ".3ds" file and hands its meshes, then its instances, to the sink. A file that gives
 // nothing costs one ERROR line through `report` and nothing else, and the result is false.
 // Without `limits`, the child process gets ThreeDsChildLimits of the file's size.

@@ -85,6 +85,14 @@ struct ThreeDsTextureReference {
     bool operator==(const ThreeDsTextureReference&) const = default;
 };
 
+// A name longer than a level name holds, and what it was cut to.
+struct ThreeDsCutName {
+    std::string cut;      // the name in the level
+    std::string original; // the name in the model file, at most kThreeDsMaxReferenceBytes
+
+    bool operator==(const ThreeDsCutName&) const = default;
+};
+
 struct ThreeDsModel {
     std::vector<ThreeDsLoadedMesh> meshes; // in the file's mesh order
     std::vector<ThreeDsNode> nodes;        // in the file's top-level node order
@@ -93,6 +101,7 @@ struct ThreeDsModel {
     std::vector<std::string> embeddedTextureMaterials;
     std::vector<ThreeDsEmbeddedImage> embeddedImages;
     std::vector<ThreeDsTextureReference> textureReferences;
+    std::vector<ThreeDsCutName> cutNames;
 };
 
 } // namespace ardunel

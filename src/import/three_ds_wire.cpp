@@ -21,6 +21,7 @@ enum RecordKind : uint8_t {
     kEmbeddedTextureRecord = 4,
     kEmbeddedImageRecord = 5,
     kTextureReferenceRecord = 6,
+    kCutNameRecord = 7,
 };
 
 constexpr size_t kHeaderBytes = 4 + 4 + 1;
@@ -206,6 +207,13 @@ std::optional<ThreeDsTextureReference> DecodeTextureReference(std::span<const ui
     return reference;
 }
 
+std::optional<ThreeDsCutName> DecodeCutName(std::span<const uint8_t> payload) {
+    std::optional<ThreeDsTextureReference> pair = DecodeTextureReference(payload);
+    if (!pair)
+        return std::nullopt;
+    return ThreeDsCutName{std::move(pair->name), std::move(pair->reference)};
+}
+
 std::optional<ThreeDsLoadedMesh> DecodeMesh(std::span<const uint8_t> payload) {
     Reader in(payload);
     auto mesh = CreateMesh();
@@ -346,6 +354,11 @@ bool ReadRecords(ByteSource& source, ThreeDsModel& model) {
             if (!reference)
                 return false;
             model.textureReferences.push_back(std::move(*reference));
+        } else if (kind == kCutNameRecord) {
+            std::optional<ThreeDsCutName> name = DecodeCutName(payload);
+            if (!name)
+                return false;
+            model.cutNames.push_back(std::move(*name));
         } else if (kind == kEndRecord) {
             ByteCursor end(payload);
             uint32_t meshes = end.U32();
@@ -444,6 +457,18 @@ bool ThreeDsWireWriter::AddTextureReference(const ThreeDsTextureReference& refer
     return SendRecord(kTextureReferenceRecord);
 }
 
+bool ThreeDsWireWriter::AddCutName(const ThreeDsCutName& name) {
+    const std::string original = name.original.substr(0, kThreeDsMaxReferenceBytes);
+    if (name.cut.empty() || name.cut.size() > kThreeDsMaxNameBytes ||
+        !IsSendableReference(original))
+        return false;
+    StartRecord(kRecordHeaderBytes + 1 + name.cut.size() + 2 + original.size());
+    WriteName(record_, name.cut);
+    record_.U16(static_cast<uint16_t>(original.size()));
+    record_.Raw(original);
+    return SendRecord(kCutNameRecord);
+}
+
 bool ThreeDsWireWriter::End() {
     StartRecord(kRecordHeaderBytes + 8);
     record_.U32(meshes_);
@@ -507,7 +532,8 @@ std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
                                           const std::vector<ThreeDsNode>& nodes,
                                           const std::vector<std::string>& embeddedTextures,
                                           const std::vector<ThreeDsEmbeddedImage>& images,
-                                          const std::vector<ThreeDsTextureReference>& references) {
+                                          const std::vector<ThreeDsTextureReference>& references,
+                                          const std::vector<ThreeDsCutName>& cutNames) {
     std::vector<uint8_t> bytes;
     ThreeDsWireWriter writer([&bytes](std::span<const uint8_t> piece) {
         bytes.insert(bytes.end(), piece.begin(), piece.end());
@@ -528,6 +554,8 @@ std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
         writer.AddEmbeddedImage(image);
     for (const ThreeDsTextureReference& reference : references)
         writer.AddTextureReference(reference);
+    for (const ThreeDsCutName& name : cutNames)
+        writer.AddCutName(name);
     writer.End();
     return bytes;
 }

@@ -33,7 +33,9 @@ namespace ardunel {
 //     kind 6, texture reference: the texture name given to a map; u16 byte count; the map's
 //                    path as the model file holds it (1 to kThreeDsMaxReferenceBytes bytes, no
 //                    zero byte)
-//   All meshes come before all nodes; records of kinds 4 to 6 may come anywhere before the end. A
+//     kind 7, cut name: a name as the level holds it; u16 byte count; the name the model file
+//                    gave (1 to kThreeDsMaxReferenceBytes bytes, no zero byte)
+//   All meshes come before all nodes; records of kinds 4 to 7 may come anywhere before the end. A
 //   name is a u8 length and that many bytes (at most 64, no zero byte). Numbers are little-endian.
 //
 // The parent trusts nothing of it: each record is read into a buffer of its announced length
@@ -78,6 +80,8 @@ public:
     // False without sending when the name is empty or too long, or the reference is empty,
     // longer than kThreeDsMaxReferenceBytes or holds a zero byte.
     bool AddTextureReference(const ThreeDsTextureReference& reference);
+    // The same checks, for a name cut to fit; a longer original is sent cut to the limit.
+    bool AddCutName(const ThreeDsCutName& name);
     bool End();
 
 private:
@@ -128,6 +132,7 @@ EncodeThreeDsMessage(ThreeDsWireStatus status, const std::vector<ThreeDsMesh>& m
                      const std::vector<ThreeDsNode>& nodes,
                      const std::vector<std::string>& embeddedTextures = {},
                      const std::vector<ThreeDsEmbeddedImage>& images = {},
-                     const std::vector<ThreeDsTextureReference>& references = {});
+                     const std::vector<ThreeDsTextureReference>& references = {},
+                     const std::vector<ThreeDsCutName>& cutNames = {});
 
 } // namespace ardunel

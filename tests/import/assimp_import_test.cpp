@@ -490,11 +490,13 @@ struct Extracted {
     std::vector<ThreeDsNode> nodes;
     std::vector<std::string> embedded;
     std::vector<ThreeDsEmbeddedImage> images;
+    std::vector<ThreeDsCutName> cutNames;
 };
 
 Extracted Extract(const aiScene& scene) {
     Extracted out;
     AssimpPieces pieces;
+    pieces.onCutName = [&](ThreeDsCutName&& name) { out.cutNames.push_back(std::move(name)); };
     pieces.onMesh = [&](ThreeDsMesh&& mesh) { out.meshes.push_back(std::move(mesh)); };
     pieces.onNode = [&](ThreeDsNode&& node) { out.nodes.push_back(std::move(node)); };
     pieces.onEmbeddedTexture = [&](const std::string& m) { out.embedded.push_back(m); };
@@ -535,6 +537,9 @@ TEST(AssimpExtract, NamesFollowWhatA3dsFileHolds) {
                                                                        {"Rock.1", "Rock.1"},
                                                                        {"Holder.1", "Rock"},
                                                                        {"Holder.2", "Rock.1"}}));
+    // Each name cut to fit is told with the name the level holds.
+    EXPECT_EQ(out.cutNames,
+              (std::vector<ThreeDsCutName>{{cut, longName}, {cut.substr(0, 62) + ".1", longName}}));
     // assimp's stand-in material is no material, as a 3DS face without one.
     EXPECT_TRUE(out.meshes[0].materials.empty());
 }

@@ -265,6 +265,15 @@ TEST(ThreeDsWire, TextureReferencesArriveWholeAndDamagedRecordsAreRefused) {
     std::vector<uint8_t> all = encode(reference);
     for (size_t length = record; length < all.size(); ++length)
         EXPECT_FALSE(DecodeThreeDsMessage(std::span(all).first(length))) << length;
+
+    // A name cut to fit travels the same way, its original cut to the record's limit.
+    const ThreeDsCutName cutName{std::string(64, 'L'), std::string(2000, 'L')};
+    auto cut = DecodeThreeDsMessage(
+        EncodeThreeDsMessage(ThreeDsWireStatus::Loaded, {SampleMesh()}, {}, {}, {}, {}, {cutName}));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(
+        cut->model.cutNames,
+        (std::vector<ThreeDsCutName>{{cutName.cut, std::string(kThreeDsMaxReferenceBytes, 'L')}}));
 }
 
 } // namespace
