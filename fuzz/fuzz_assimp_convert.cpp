@@ -70,6 +70,10 @@ void Convert(const aiScene& scene, const Matrix3& toLevel) {
         if (!writer.AddEmbeddedImage(image))
             __builtin_trap();
     };
+    pieces.onProperties = [&](ThreeDsProperties&& properties) {
+        if (!writer.AddProperties(properties))
+            __builtin_trap();
+    };
     ExtractAssimpModel(scene, toLevel, pieces, "fuzz");
     writer.End();
     // Numbers the file made infinite are refused by the parent as a whole; anything else the
@@ -210,6 +214,8 @@ private:
         node->mMeshes = new unsigned[node->mNumMeshes];
         for (unsigned i = 0; i < node->mNumMeshes; ++i)
             node->mMeshes[i] = Count(7);
+        if (Byte() & 1)
+            node->mMetaData = MakeProperties(0);
         if (depth < 4) {
             node->mNumChildren = Count(3);
             node->mChildren = new aiNode*[node->mNumChildren];
@@ -228,6 +234,53 @@ private:
         for (unsigned i = 0; i < 6; ++i)
             metadata->Set(i, keys[i], int32_t(int8_t(Byte())));
         metadata->Set(6, keys[6], double(Number()));
+        return metadata;
+    }
+
+    // A node's properties as a reader keeps them: every type of entry, groups nested past what
+    // the wire carries, names and texts of any length now and then.
+    aiMetadata* MakeProperties(int depth) {
+        const unsigned count = Count(6);
+        // assimp allocates no empty list; an empty group is still a group.
+        if (count == 0)
+            return new aiMetadata();
+        aiMetadata* metadata = aiMetadata::Alloc(count);
+        for (unsigned i = 0; i < count; ++i) {
+            std::string key = Name().C_Str();
+            if (Byte() == 0xFF)
+                key.assign(70, 'k');
+            switch (Count(8)) {
+            case 0:
+                metadata->Set(i, key, (Byte() & 1) != 0);
+                break;
+            case 1:
+                metadata->Set(i, key, std::bit_cast<int32_t>(Number()));
+                break;
+            case 2:
+                metadata->Set(i, key, uint64_t(Byte()) << Count(63));
+                break;
+            case 3:
+                metadata->Set(i, key, Number());
+                break;
+            case 4:
+                metadata->Set(i, key, double(Number()) * 1e300);
+                break;
+            case 5:
+                metadata->Set(i, key, Name());
+                break;
+            case 6:
+                metadata->Set(i, key, aiVector3D(Number(), Number(), Number()));
+                break;
+            default:
+                if (depth < 10) {
+                    aiMetadata* inner = MakeProperties(depth + 1);
+                    metadata->Set(i, key, *inner);
+                    delete inner;
+                } else {
+                    metadata->Set(i, key, aiString("IsNull"));
+                }
+            }
+        }
         return metadata;
     }
 

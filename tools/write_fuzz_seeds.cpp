@@ -111,11 +111,36 @@ void WriteExportedSeed(SeedWriter& seeds, const std::string& name, const char* f
     seeds.Write("fuzz_assimp_convert", name, file);
 }
 
+// A glTF whose node carries properties of every kind (Blender writes custom properties so),
+// its buffer inside the file.
+void WriteExtrasSeed(SeedWriter& seeds) {
+    const std::string gltf =
+        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"Door",)"
+        R"("mesh":0,"extras":{"Class":"Door","Health":25,"Speed":1.5,"Locked":true,)"
+        R"("Tags":[1,"x",[3]],"Big":12345678901,"Sub":{"a":{"b":null}}}}],"meshes":[{"name":"0",)"
+        R"("primitives":[{"attributes":{"POSITION":0},"indices":1}]}],"buffers":[{"byteLength":42,)"
+        R"("uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8)"
+        R"(AAAAAAAAAQACAA=="}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},)"
+        R"({"buffer":0,"byteOffset":36,"byteLength":6}],"accessors":[{"bufferView":0,)"
+        R"("componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},)"
+        R"({"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}]})";
+    const auto* endings = std::begin(kAssimpModelEndings);
+    const auto* found =
+        std::find_if(endings, std::end(kAssimpModelEndings),
+                     [](const char* ending) { return std::string(ending) == ".gltf"; });
+    if (found == std::end(kAssimpModelEndings))
+        return seeds.Fail("fuzz_assimp_import", "extras.gltf", "has no ending to pick");
+    std::vector<uint8_t> input{static_cast<uint8_t>(found - endings)};
+    input.insert(input.end(), gltf.begin(), gltf.end());
+    seeds.Write("fuzz_assimp_import", "extras.gltf", input);
+}
+
 void WriteModelSeeds(SeedWriter& seeds) {
     WriteExportedSeed(seeds, "scene.glb", "glb2");
     WriteExportedSeed(seeds, "scene.obj", "objnomtl");
     WriteExportedSeed(seeds, "scene.dae", "collada");
     WriteExportedSeed(seeds, "scene.fbx", "fbxa");
+    WriteExtrasSeed(seeds);
 
     seeds.Write("fuzz_3ds_import", "sample.3ds", test::ThreeDsFileBytes(test::SampleFixture()));
     seeds.Write("fuzz_3ds_import", "smoothed.3ds", test::ThreeDsFileBytes(SmoothedWithTexels()));
@@ -150,6 +175,16 @@ void WriteWireSeeds(SeedWriter& seeds) {
                 EncodeThreeDsMessage(ThreeDsWireStatus::Loaded, {mesh}, {node}, {}, {},
                                      {{"a.bmp", "maps/sub dir/a.bmp"}, {"b.bmp", "file:b%20.bmp"}},
                                      {{std::string(64, 'N'), std::string(90, 'N')}}));
+    const ThreeDsProperties properties{"Crate",
+                                       {{0, ValueType::String, "Class", "Crate", 0},
+                                        {0, ValueType::Group, "Tags", "", 0},
+                                        {1, ValueType::Int, "Tags", "", 7},
+                                        {1, ValueType::Float, "Tags", "", 0x3fc00000},
+                                        {0, ValueType::Bool, "Locked", "", 1}},
+                                       2};
+    seeds.Write("fuzz_3ds_wire", "properties",
+                EncodeThreeDsMessage(ThreeDsWireStatus::Loaded, {mesh}, {node}, {}, {}, {}, {},
+                                     {properties}));
     seeds.Write("fuzz_3ds_wire", "not-loadable",
                 EncodeThreeDsMessage(ThreeDsWireStatus::NotLoadable, {}, {}));
     ThreeDsMesh empty;

@@ -97,6 +97,8 @@ enum class Severity { Note, Warning, Error };
     X(ImportMeshNameTaken, "IMPORT-MESH-NAME-TAKEN", Warning)                                      \
     X(ImportTextureNotAFile, "IMPORT-TEXTURE-NOT-A-FILE", Warning)                                 \
     X(ImportNameCut, "IMPORT-NAME-CUT", Warning)                                                   \
+    X(ImportPropertiesLeftOut, "IMPORT-PROPERTIES-LEFT-OUT", Warning)                              \
+    X(ImportValueFileAbsent, "IMPORT-VALUE-FILE-ABSENT", Note)                                     \
     X(ImportValueOutsideGroup, "IMPORT-VALUE-OUTSIDE-GROUP", Warning)                              \
     X(ImportTextureNotAdded, "IMPORT-TEXTURE-NOT-ADDED", Warning)                                  \
     X(ImportTexturesNotPrepared, "IMPORT-TEXTURES-NOT-PREPARED", Error)                            \

@@ -2,6 +2,7 @@
 
 #include "formats/bitmaps/image_decode.h"
 #include "formats/textures/level_texture_image.h"
+#include "import/assimp_properties.h"
 #include "import/three_ds_extract.h"
 #include "import/three_ds_wire.h"
 #include "platform/path_parts.h"
@@ -113,6 +114,7 @@ struct Placement {
     unsigned mesh = 0;
     std::string nodeName;
     aiMatrix4x4 global;
+    const aiMetadata* properties = nullptr;
 };
 
 // Every mesh placement of the node tree, depth first, each node's meshes in order.
@@ -128,7 +130,8 @@ std::vector<Placement> Placements(const aiScene& scene) {
         if (node->mMeshes != nullptr)
             for (unsigned i = 0; i < node->mNumMeshes; ++i)
                 if (node->mMeshes[i] < scene.mNumMeshes)
-                    placements.push_back({node->mMeshes[i], Text(node->mName), global});
+                    placements.push_back(
+                        {node->mMeshes[i], Text(node->mName), global, node->mMetaData});
         if (node->mChildren == nullptr)
             continue;
         for (unsigned i = node->mNumChildren; i-- > 0;) {
@@ -210,7 +213,8 @@ public:
 
     void Run() {
         std::vector<Placement> placements = Placements(scene_);
-        std::vector<std::string> meshNames = NameMeshes(placements);
+        const std::vector<const Placement*> firstPlacements = FirstPlacements(placements);
+        std::vector<std::string> meshNames = NameMeshes(firstPlacements, placements.size() == 1);
         // The names of each mesh's pieces: the mesh's name when it is whole.
         std::vector<std::vector<std::string>> pieceNames(scene_.mNumMeshes);
         for (unsigned i = 0; i < scene_.mNumMeshes; ++i) {
@@ -221,6 +225,7 @@ public:
                 pieceNames[i].push_back(piece.name);
                 pieces_.onMesh(std::move(piece));
             }
+            SendProperties(firstPlacements[i], pieceNames[i]);
         }
         UniqueNames instanceNames;
         for (const Placement& placement : placements) {
@@ -245,12 +250,8 @@ private:
     // placed once) takes the node's name, the object's name in the modeller, for its mesh too,
     // so that its instance is the mesh's base instance, as the level's own objects have. A name
     // that says nothing takes the model file's stem before it.
-    std::vector<std::string> NameMeshes(const std::vector<Placement>& placements) {
-        std::vector<const Placement*> firstPlacement(scene_.mNumMeshes, nullptr);
-        for (const Placement& placement : placements)
-            if (firstPlacement[placement.mesh] == nullptr)
-                firstPlacement[placement.mesh] = &placement;
-        const bool oneObject = placements.size() == 1;
+    std::vector<std::string> NameMeshes(const std::vector<const Placement*>& firstPlacement,
+                                        bool oneObject) {
         std::vector<std::string> names(scene_.mNumMeshes);
         UniqueNames unique;
         for (unsigned i = 0; i < scene_.mNumMeshes; ++i) {
@@ -268,6 +269,26 @@ private:
             names[i] = TakeName(unique, WithModelStem(name, modelStem_));
         }
         return names;
+    }
+
+    // The first placement of each mesh; null for a mesh no node places.
+    std::vector<const Placement*> FirstPlacements(const std::vector<Placement>& placements) const {
+        std::vector<const Placement*> first(scene_.mNumMeshes, nullptr);
+        for (const Placement& placement : placements)
+            if (first[placement.mesh] == nullptr)
+                first[placement.mesh] = &placement;
+        return first;
+    }
+
+    // The placing node's properties as the values of each piece of its mesh.
+    void SendProperties(const Placement* placement, const std::vector<std::string>& pieceNames) {
+        if (placement == nullptr || placement->properties == nullptr || !pieces_.onProperties)
+            return;
+        for (const std::string& piece : pieceNames) {
+            ThreeDsProperties properties = PropertiesOf(*placement->properties, piece);
+            if (!properties.values.empty() || properties.leftOut != 0)
+                pieces_.onProperties(std::move(properties));
+        }
     }
 
     // The name `wanted` gets among `names`; one cut to fit is told, so that the user learns the

@@ -28,6 +28,9 @@ struct AssimpPieces {
     std::function<void(ThreeDsTextureReference&&)> onTextureReference;
     // A mesh or instance name cut to what a level name holds, once each.
     std::function<void(ThreeDsCutName&&)> onCutName;
+    // The properties of the node first placing a mesh (see PropertiesOf), for each piece of the
+    // mesh, when the node has any.
+    std::function<void(ThreeDsProperties&&)> onProperties;
 };
 
 // The texture name given to an image stored inside a model file: the model file's name without
@@ -61,6 +64,8 @@ DeclaredAxes AxesFromMetadata(const aiScene& scene);
 //   names are cut to what the wire carries and made unique within the file by ".1", ".2" ...;
 //   a mesh that one node places alone takes the node's name, and a name that says nothing
 //   ("0", "defaultobject", "Mesh") takes the model file's stem before it ("rifle_0").
+// - the properties of the first node placing a mesh (glTF "extras", FBX user properties) go to
+//   `onProperties` as the values of the mesh and of each of its pieces.
 // - a material whose texture is an image inside the file takes EmbeddedImageName(modelStem...)
 //   as its texture, and the image's file bytes (pixels kept as texels become a PNG) go once to
 //   `onEmbeddedImage`; a material with an opacity or bump map inside the file, or a texture

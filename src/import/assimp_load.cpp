@@ -87,6 +87,9 @@ int LoadInChild(const std::string& path, bool declaresAxes, int outputFd) {
         writer.AddTextureReference(reference);
     };
     pieces.onCutName = [&writer](ThreeDsCutName&& name) { writer.AddCutName(name); };
+    pieces.onProperties = [&writer](ThreeDsProperties&& properties) {
+        writer.AddProperties(properties);
+    };
     ExtractAssimpModel(*scene, toLevel, pieces, ModelStem(path));
     return writer.End() ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "base/report.h"
+#include "base/strings.h"
 #include "formats/container/container.h"
 #include "formats/values/value_file.h"
 #include "import/assimp_load.h"
@@ -88,7 +89,48 @@ bool ImportSources::InstanceNameTaken(const std::string& name) {
     return instanceNames_.contains(name);
 }
 
-void ImportSources::AttachValueFile(const std::string& path) {
+namespace {
+
+// Model formats whose objects carry properties of their own (glTF extras, FBX user properties),
+// so that a values file beside them is one way among two.
+bool CarriesProperties(const std::string& modelPath) {
+    return EndsWithIgnoringCase(modelPath, ".gltf") || EndsWithIgnoringCase(modelPath, ".glb") ||
+           EndsWithIgnoringCase(modelPath, ".fbx");
+}
+
+} // namespace
+
+void ImportSources::AttachModelValues(std::unique_ptr<Value> values, const std::string& meshName,
+                                      const std::string& path) {
+    std::string name = MapName(mapping_, meshName);
+    if (name.empty())
+        name = meshName;
+    auto mesh = set_.meshesByName.find(name);
+    // A mesh of that name from another file kept this file's mesh out; it takes nothing of it.
+    auto file = set_.meshFiles.find(name);
+    if (mesh == set_.meshesByName.end() || file == set_.meshFiles.end() || file->second != path)
+        return;
+    modelGaveValues_ = true;
+    if (mesh->second->values) {
+        report_.Problem({ProblemCode::ImportValueCopies, ObjectKind::Mesh, name},
+                        "  NOTE: found multiple copies of values for mesh \"%s\".\n", name.c_str());
+        return;
+    }
+    values->name = name;
+    mesh->second->values = std::move(values);
+}
+
+void ImportSources::AttachValueFile(const std::string& path, const std::string& modelPath) {
+    // A glTF or FBX model says what its objects' values are, or that they have none; only a
+    // values file that is there but cannot be read is then worth a WARNING.
+    if (CarriesProperties(modelPath) && !PathExists(path)) {
+        if (!modelGaveValues_)
+            report_.Problem({ProblemCode::ImportValueFileAbsent, ObjectKind::File, path},
+                            "      NOTE: Value file \"%s\" not found, and \"%s\" gives its "
+                            "objects no properties: they have no values.\n",
+                            path.c_str(), modelPath.c_str());
+        return;
+    }
     ValueTable table;
     LoadValueFile(report_, table, path);
     for (auto& [name, mesh] : set_.meshesByName) {
@@ -128,6 +170,10 @@ bool ImportSources::ImportConvertedFile(
     sink.addEmbeddedImage = [this](ThreeDsEmbeddedImage&& image, const std::string& file) {
         set_.embeddedImages[image.name] = {file, std::move(image.bytes)};
     };
+    sink.addValues = [this](std::unique_ptr<Value> values, const std::string& meshName,
+                            const std::string& file) {
+        AttachModelValues(std::move(values), meshName, file);
+    };
     sink.addTextureReference = [this](ThreeDsTextureReference&& reference,
                                       const std::string& file) {
         ReferencedTexture found = FindReferencedTexture(reference.reference, file);
@@ -138,10 +184,11 @@ bool ImportSources::ImportConvertedFile(
                             place.c_str(), file.c_str(), reference.reference.c_str());
         set_.textureSources[reference.name] = std::move(found.source);
     };
+    modelGaveValues_ = false;
     bool loaded = convert(path, sink);
     // A model that did not load has no objects to give values to.
     if (loaded)
-        AttachValueFile(ReplaceExtension(path, ".values.txt"));
+        AttachValueFile(ReplaceExtension(path, ".values.txt"), path);
     mapping_.Clear();
     return loaded;
 }

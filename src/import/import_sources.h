@@ -47,7 +47,11 @@ private:
     ImportConvertedFile(const std::string& path,
                         const std::function<bool(const std::string&, const ThreeDsSink&)>& convert);
     void LogFileOnce(const std::string& path);
-    void AttachValueFile(const std::string& path);
+    // Gives a mesh of this file the values the model file carries for it.
+    void AttachModelValues(std::unique_ptr<Value> values, const std::string& meshName,
+                           const std::string& path);
+    // Reads the model's values file; `modelPath` tells how a missing one is reported.
+    void AttachValueFile(const std::string& path, const std::string& modelPath);
     // Whether an instance of the set, from any file read so far, has the name.
     bool InstanceNameTaken(const std::string& name);
 
@@ -55,6 +59,8 @@ private:
     const Diagnostics& diagnostics_;
     ImportSet& set_;
     NameMapping mapping_;
+    // Whether the model file being read gave any of its meshes values of its own.
+    bool modelGaveValues_ = false;
     // The names of the first `indexedInstances_` instances of the set. Geometry files and text
     // models add theirs without passing here, so the names are taken in before each lookup: a
     // model of tens of thousands of placed objects must not compare every name with every other.

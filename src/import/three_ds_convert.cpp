@@ -104,6 +104,26 @@ void PlaceInstance(Instance& instance, const Mesh& mesh, const ThreeDsNode& node
     instance.scale = Finite(factor, 1.0f);
 }
 
+std::unique_ptr<Value> ValuesFromProperties(const ThreeDsProperties& properties,
+                                            const std::string& name) {
+    std::unique_ptr<Value> root = MakeValue(ValueType::Group, name);
+    // The open group at each depth: the root, then the last group met at each level.
+    std::vector<Value*> open = {root.get()};
+    for (const ThreeDsProperty& property : properties.values) {
+        if (property.depth >= open.size())
+            continue;
+        open.resize(size_t{property.depth} + 1);
+        std::unique_ptr<Value> value = MakeValue(property.type, property.name);
+        value->text = property.text;
+        value->payload = property.payload;
+        Value* added = value.get();
+        open.back()->children.push_back(std::move(value));
+        if (added->IsGroup())
+            open.push_back(added);
+    }
+    return root;
+}
+
 void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const ThreeDsSink& sink) {
     for (ThreeDsLoadedMesh& loaded : model.meshes) {
         if (loaded.skippedFaces != 0)
@@ -123,6 +143,16 @@ void ConvertThreeDsModel(ThreeDsModel&& model, const std::string& path, const Th
     if (sink.addTextureReference)
         for (ThreeDsTextureReference& reference : model.textureReferences)
             sink.addTextureReference(std::move(reference), path);
+    for (const ThreeDsProperties& properties : model.properties) {
+        if (properties.leftOut != 0)
+            Report(sink,
+                   {ProblemCode::ImportPropertiesLeftOut, ObjectKind::Mesh, properties.mesh, path},
+                   Format(kPropertiesLeftOutFormat, unsigned{properties.leftOut},
+                          properties.mesh.c_str(), path.c_str()));
+        if (sink.addValues && !properties.values.empty())
+            sink.addValues(ValuesFromProperties(properties, properties.mesh), properties.mesh,
+                           path);
+    }
     for (const std::string& material : model.embeddedTextureMaterials)
         Report(sink, {ProblemCode::ImportEmbeddedTexture, ObjectKind::File, path},
                Format(kEmbeddedTextureFormat, material.c_str(), path.c_str()));

@@ -33,6 +33,11 @@ struct ThreeDsSink {
     // Takes a map path the model file holds, with the file's path; may be left empty.
     std::function<void(ThreeDsTextureReference&& reference, const std::string& path)>
         addTextureReference;
+    // Takes the values the model file gives a mesh (a group named like the mesh), with the
+    // mesh's name as the file gave it and the file's path; may be left empty.
+    std::function<void(std::unique_ptr<Value> values, const std::string& meshName,
+                       const std::string& path)>
+        addValues;
 };
 
 // The line reported when a ".3ds" file gives nothing: lib3ds refused it, or the child process
@@ -60,6 +65,18 @@ inline constexpr const char* kEmbeddedTextureFormat =
 inline constexpr const char* kNameCutFormat =
     "      WARNING: the name \"%s\" in file \"%s\" is longer than the %zu bytes a level name "
     "holds; it is \"%s\" in the level.\n";
+
+// The line reported for an object some of whose properties no value can hold: the count, the
+// mesh's name and the path.
+inline constexpr const char* kPropertiesLeftOutFormat =
+    "      WARNING: %u properties of object %s in file \"%s\" cannot be values (a vector, a "
+    "text over 1024 bytes, a name over 64 bytes, a group nested too deep, or 3ds Max's "
+    "free text); they were left out.\n";
+
+// The group of values a list of properties describes, named `name`. The list is one the wire
+// accepts: each property at most one level deeper than a group before it.
+std::unique_ptr<Value> ValuesFromProperties(const ThreeDsProperties& properties,
+                                            const std::string& name);
 
 // Reads a ".3ds" file and hands its meshes, then its instances, to the sink. A file that gives
 // nothing costs one ERROR line through `report` and nothing else, and the result is false.

@@ -93,6 +93,30 @@ struct ThreeDsCutName {
     bool operator==(const ThreeDsCutName&) const = default;
 };
 
+// One value of an object's own properties as a model file carries them (glTF "extras", FBX user
+// properties), in a flat list in which a group's members follow it one level deeper. An array
+// is a group whose members all take its name.
+struct ThreeDsProperty {
+    uint8_t depth = 0; // 0 for the object's own properties
+    ValueType type = ValueType::Int;
+    std::string name;
+    std::string text;     // a String's text
+    uint32_t payload = 0; // a Bool's, Int's or Float's bits, as Value keeps them
+
+    bool operator==(const ThreeDsProperty&) const = default;
+};
+
+// The properties of the node that first places a mesh: the mesh's values, as a values file would
+// give them. `leftOut` counts properties no value can hold (vectors, numbers that are not finite,
+// names or texts too long, groups too deep or too many).
+struct ThreeDsProperties {
+    std::string mesh;
+    std::vector<ThreeDsProperty> values;
+    uint16_t leftOut = 0;
+
+    bool operator==(const ThreeDsProperties&) const = default;
+};
+
 struct ThreeDsModel {
     std::vector<ThreeDsLoadedMesh> meshes; // in the file's mesh order
     std::vector<ThreeDsNode> nodes;        // in the file's top-level node order
@@ -102,6 +126,7 @@ struct ThreeDsModel {
     std::vector<ThreeDsEmbeddedImage> embeddedImages;
     std::vector<ThreeDsTextureReference> textureReferences;
     std::vector<ThreeDsCutName> cutNames;
+    std::vector<ThreeDsProperties> properties;
 };
 
 } // namespace ardunel

@@ -22,6 +22,16 @@ enum RecordKind : uint8_t {
     kEmbeddedImageRecord = 5,
     kTextureReferenceRecord = 6,
     kCutNameRecord = 7,
+    kPropertiesRecord = 8,
+};
+
+// The type tags of properties on the wire.
+enum PropertyTag : uint8_t {
+    kBoolProperty = 1,
+    kIntProperty = 2,
+    kFloatProperty = 3,
+    kStringProperty = 4,
+    kGroupProperty = 5,
 };
 
 constexpr size_t kHeaderBytes = 4 + 4 + 1;
@@ -214,6 +224,107 @@ std::optional<ThreeDsCutName> DecodeCutName(std::span<const uint8_t> payload) {
     return ThreeDsCutName{std::move(pair->name), std::move(pair->reference)};
 }
 
+std::optional<uint8_t> TagOf(ValueType type) {
+    switch (type) {
+    case ValueType::Bool:
+        return kBoolProperty;
+    case ValueType::Int:
+        return kIntProperty;
+    case ValueType::Float:
+        return kFloatProperty;
+    case ValueType::String:
+        return kStringProperty;
+    case ValueType::Group:
+        return kGroupProperty;
+    }
+    return std::nullopt;
+}
+
+std::optional<ValueType> TypeOf(uint8_t tag) {
+    switch (tag) {
+    case kBoolProperty:
+        return ValueType::Bool;
+    case kIntProperty:
+        return ValueType::Int;
+    case kFloatProperty:
+        return ValueType::Float;
+    case kStringProperty:
+        return ValueType::String;
+    case kGroupProperty:
+        return ValueType::Group;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool IsFinitePayload(uint32_t bits) {
+    return (bits & 0x7F800000u) != 0x7F800000u;
+}
+
+// Whether the property may follow `before` (null for the first): the object's own at depth 0,
+// a group's members one deeper, and nothing past the deepest nesting.
+bool FitsAfter(const ThreeDsProperty& property, const ThreeDsProperty* before) {
+    if (property.depth > kThreeDsMaxPropertyDepth)
+        return false;
+    const unsigned deepest =
+        before == nullptr ? 0u : before->depth + (before->type == ValueType::Group ? 1u : 0u);
+    return property.depth <= deepest;
+}
+
+bool IsSendableProperty(const ThreeDsProperty& property, const ThreeDsProperty* before) {
+    if (!TagOf(property.type) || property.name.empty() ||
+        property.name.size() > kThreeDsMaxNameBytes ||
+        property.name.find('\0') != std::string::npos || !FitsAfter(property, before))
+        return false;
+    switch (property.type) {
+    case ValueType::Bool:
+        return property.payload <= 1;
+    case ValueType::Float:
+        return IsFinitePayload(property.payload);
+    case ValueType::String:
+        return property.text.size() <= kThreeDsMaxReferenceBytes &&
+               property.text.find('\0') == std::string::npos;
+    default:
+        return true;
+    }
+}
+
+std::optional<ThreeDsProperties> DecodeProperties(std::span<const uint8_t> payload) {
+    Reader in(payload);
+    ThreeDsProperties properties;
+    properties.mesh = in.Name();
+    properties.leftOut = in.In().U16();
+    const uint16_t count = in.In().U16();
+    if (!in.Ok() || properties.mesh.empty() || count > kThreeDsMaxProperties)
+        return std::nullopt;
+    properties.values.reserve(count);
+    for (uint16_t i = 0; i < count && in.Ok(); ++i) {
+        ThreeDsProperty property;
+        property.depth = in.In().U8();
+        std::optional<ValueType> type = TypeOf(in.In().U8());
+        property.name = in.Name();
+        if (!type)
+            return std::nullopt;
+        property.type = *type;
+        if (*type == ValueType::Bool) {
+            property.payload = in.In().U8();
+        } else if (*type == ValueType::Int || *type == ValueType::Float) {
+            property.payload = in.In().U32();
+        } else if (*type == ValueType::String) {
+            auto bytes = in.In().Take(in.In().U16());
+            property.text.assign(bytes.begin(), bytes.end());
+        }
+        const ThreeDsProperty* before =
+            properties.values.empty() ? nullptr : &properties.values.back();
+        if (!in.Ok() || !IsSendableProperty(property, before))
+            return std::nullopt;
+        properties.values.push_back(std::move(property));
+    }
+    if (!in.Complete())
+        return std::nullopt;
+    return properties;
+}
+
 std::optional<ThreeDsLoadedMesh> DecodeMesh(std::span<const uint8_t> payload) {
     Reader in(payload);
     auto mesh = CreateMesh();
@@ -359,6 +470,11 @@ bool ReadRecords(ByteSource& source, ThreeDsModel& model) {
             if (!name)
                 return false;
             model.cutNames.push_back(std::move(*name));
+        } else if (kind == kPropertiesRecord) {
+            std::optional<ThreeDsProperties> properties = DecodeProperties(payload);
+            if (!properties)
+                return false;
+            model.properties.push_back(std::move(*properties));
         } else if (kind == kEndRecord) {
             ByteCursor end(payload);
             uint32_t meshes = end.U32();
@@ -372,6 +488,20 @@ bool ReadRecords(ByteSource& source, ThreeDsModel& model) {
 }
 
 } // namespace
+
+bool IsSendableProperties(const ThreeDsProperties& properties) {
+    if (properties.mesh.empty() || properties.mesh.size() > kThreeDsMaxNameBytes ||
+        properties.mesh.find('\0') != std::string::npos ||
+        properties.values.size() > kThreeDsMaxProperties)
+        return false;
+    const ThreeDsProperty* before = nullptr;
+    for (const ThreeDsProperty& property : properties.values) {
+        if (!IsSendableProperty(property, before))
+            return false;
+        before = &property;
+    }
+    return true;
+}
 
 bool ThreeDsWireWriter::StartRecord(size_t expectedBytes) {
     record_.Bytes().clear();
@@ -469,6 +599,30 @@ bool ThreeDsWireWriter::AddCutName(const ThreeDsCutName& name) {
     return SendRecord(kCutNameRecord);
 }
 
+bool ThreeDsWireWriter::AddProperties(const ThreeDsProperties& properties) {
+    if (!IsSendableProperties(properties))
+        return false;
+    StartRecord(kRecordHeaderBytes + 1 + properties.mesh.size() + 4 +
+                properties.values.size() * (2 + 1 + kThreeDsMaxNameBytes + 4));
+    WriteName(record_, properties.mesh);
+    record_.U16(properties.leftOut);
+    record_.U16(static_cast<uint16_t>(properties.values.size()));
+    for (const ThreeDsProperty& property : properties.values) {
+        record_.U8(property.depth);
+        record_.U8(*TagOf(property.type));
+        WriteName(record_, property.name);
+        if (property.type == ValueType::Bool) {
+            record_.U8(static_cast<uint8_t>(property.payload));
+        } else if (property.type == ValueType::Int || property.type == ValueType::Float) {
+            record_.U32(property.payload);
+        } else if (property.type == ValueType::String) {
+            record_.U16(static_cast<uint16_t>(property.text.size()));
+            record_.Raw(property.text);
+        }
+    }
+    return SendRecord(kPropertiesRecord);
+}
+
 bool ThreeDsWireWriter::End() {
     StartRecord(kRecordHeaderBytes + 8);
     record_.U32(meshes_);
@@ -533,7 +687,8 @@ std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
                                           const std::vector<std::string>& embeddedTextures,
                                           const std::vector<ThreeDsEmbeddedImage>& images,
                                           const std::vector<ThreeDsTextureReference>& references,
-                                          const std::vector<ThreeDsCutName>& cutNames) {
+                                          const std::vector<ThreeDsCutName>& cutNames,
+                                          const std::vector<ThreeDsProperties>& properties) {
     std::vector<uint8_t> bytes;
     ThreeDsWireWriter writer([&bytes](std::span<const uint8_t> piece) {
         bytes.insert(bytes.end(), piece.begin(), piece.end());
@@ -556,6 +711,8 @@ std::vector<uint8_t> EncodeThreeDsMessage(ThreeDsWireStatus status,
         writer.AddTextureReference(reference);
     for (const ThreeDsCutName& name : cutNames)
         writer.AddCutName(name);
+    for (const ThreeDsProperties& list : properties)
+        writer.AddProperties(list);
     writer.End();
     return bytes;
 }

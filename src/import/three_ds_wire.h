@@ -35,7 +35,14 @@ namespace ardunel {
 //                    zero byte)
 //     kind 7, cut name: a name as the level holds it; u16 byte count; the name the model file
 //                    gave (1 to kThreeDsMaxReferenceBytes bytes, no zero byte)
-//   All meshes come before all nodes; records of kinds 4 to 7 may come anywhere before the end. A
+//     kind 8, properties: the name of the mesh whose values they are; u16 count of properties
+//                    left out; u16 count (at most kThreeDsMaxProperties); per property u8 depth
+//                    (0, or at most one past the one before when that one is a group, and at most
+//                    kThreeDsMaxPropertyDepth), u8 type (1 bool, 2 int, 3 float, 4 string,
+//                    5 group), its name (not empty), then a bool's u8 0 or 1, an int's i32, a
+//                    float's finite f32, a string's u16 byte count and bytes (at most
+//                    kThreeDsMaxReferenceBytes, no zero byte), nothing for a group
+//   All meshes come before all nodes; records of kinds 4 to 8 may come anywhere before the end. A
 //   name is a u8 length and that many bytes (at most 64, no zero byte). Numbers are little-endian.
 //
 // The parent trusts nothing of it: each record is read into a buffer of its announced length
@@ -49,7 +56,7 @@ namespace ardunel {
 enum class ThreeDsWireStatus : uint8_t { Loaded = 1, NotLoadable = 2 };
 
 inline constexpr uint32_t kThreeDsWireMagic = 0x57443341; // "A3DW"
-inline constexpr uint32_t kThreeDsWireVersion = 5;
+inline constexpr uint32_t kThreeDsWireVersion = 6;
 inline constexpr size_t kThreeDsMaxNameBytes = 64;
 inline constexpr size_t kThreeDsMaxListSize = 65535;
 // The longest reason a refusal carries; a longer one is cut.
@@ -57,6 +64,10 @@ inline constexpr size_t kThreeDsMaxReasonBytes = 512;
 // The longest map path a texture reference carries; a longer one is not sent.
 inline constexpr size_t kThreeDsMaxReferenceBytes = 1024;
 inline constexpr size_t kThreeDsMaxRecordBytes = size_t{16} << 20;
+// The most properties one object sends, and how deep its groups nest: far beyond what modellers
+// attach to an object.
+inline constexpr size_t kThreeDsMaxProperties = 1024;
+inline constexpr uint8_t kThreeDsMaxPropertyDepth = 8;
 // The largest image file an embedded-image record carries.
 inline constexpr size_t kThreeDsMaxEmbeddedImageBytes =
     kThreeDsMaxRecordBytes - 1 - kThreeDsMaxNameBytes - 4;
@@ -82,6 +93,9 @@ public:
     bool AddTextureReference(const ThreeDsTextureReference& reference);
     // The same checks, for a name cut to fit; a longer original is sent cut to the limit.
     bool AddCutName(const ThreeDsCutName& name);
+    // False without sending when the mesh name is empty or too long, or the list is not one
+    // the parent accepts (see kind 8).
+    bool AddProperties(const ThreeDsProperties& properties);
     bool End();
 
 private:
@@ -133,6 +147,11 @@ EncodeThreeDsMessage(ThreeDsWireStatus status, const std::vector<ThreeDsMesh>& m
                      const std::vector<std::string>& embeddedTextures = {},
                      const std::vector<ThreeDsEmbeddedImage>& images = {},
                      const std::vector<ThreeDsTextureReference>& references = {},
-                     const std::vector<ThreeDsCutName>& cutNames = {});
+                     const std::vector<ThreeDsCutName>& cutNames = {},
+                     const std::vector<ThreeDsProperties>& properties = {});
+
+// Whether the parent takes this list of properties (kind 8's rules); the child checks before it
+// sends.
+bool IsSendableProperties(const ThreeDsProperties& properties);
 
 } // namespace ardunel

@@ -1,6 +1,7 @@
 #include "actions/context.h"
 #include "formats/container/container.h"
 #include "import/import_sources.h"
+#include "support/assimp_scene.h"
 #include "support/recording_reporter.h"
 #include "support/temp_dir.h"
 #include "three_ds_fixture.h"
@@ -203,6 +204,95 @@ TEST_F(SourcesFixture, UnreadableTextModelLogsOnlyItsFileLine) {
     sources.ImportTpmFile(dir.File("none.tpm"));
     EXPECT_EQ(Log(), "File: \"" + dir.File("none.tpm") + "\"\n");
     EXPECT_FALSE(ctx.problemsLogged);
+}
+
+// A glTF of one triangle placed by one node, its buffer inside the file, with the node's
+// "extras" as given (none when empty), as Blender writes custom properties.
+std::string OneTriangleGltf(const std::string& node, const std::string& extras) {
+    // 3 points (0,0,0) (1,0,0) (0,1,0) as floats, then indices 0 1 2 as u16.
+    const std::string buffer = "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAABAAIA";
+    return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":")" +
+           node + R"(","mesh":0)" + (extras.empty() ? "" : R"(,"extras":)" + extras) +
+           R"(}],"meshes":[{"name":"0","primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
+           R"("buffers":[{"byteLength":42,"uri":"data:application/octet-stream;base64,)" +
+           buffer +
+           R"("}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},)"
+           R"({"buffer":0,"byteOffset":36,"byteLength":6}],"accessors":[{"bufferView":0,)"
+           R"("componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},)"
+           R"({"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}]})";
+}
+
+TEST_F(SourcesFixture, PropertiesAModelFileCarriesBecomeItsMeshesValues) {
+    const std::string extras =
+        R"({"Class":"Door","Health":25,"Speed":1.5,"Locked":true,"Tags":[1,"x"],"Sub":{"a":2},)"
+        R"(")" +
+        std::string(65, 'n') + R"(":1})";
+    sources.ImportAssimpFile(dir.Write("door.gltf", OneTriangleGltf("Door", extras)));
+    const Value* door = MeshNamed("Door") ? MeshNamed("Door")->values.get() : nullptr;
+    ASSERT_NE(door, nullptr) << Log();
+    EXPECT_EQ(door->name, "Door");
+    EXPECT_EQ(GetClass(door), "Door");
+    EXPECT_TRUE(HasInt(door, "Health", 25));
+    EXPECT_EQ(GetFloat(door, "Speed", 0), 1.5f);
+    EXPECT_TRUE(HasBool(door, "Locked", true));
+    EXPECT_EQ(FindChild(door, "Tags")->children.size(), 2u);
+    EXPECT_TRUE(HasInt(FindChild(door, "Sub"), "a", 2));
+    EXPECT_FALSE(HasValue(door, std::string(65, 'n')));
+    EXPECT_NE(Log().find("WARNING: 1 properties of object Door in file"), std::string::npos)
+        << Log();
+    EXPECT_EQ(Log().find("Value file"), std::string::npos) << "the model needs none: " << Log();
+
+    // Without properties or a values file: a NOTE, not a WARNING.
+    const std::string plain = dir.Write("plain.gltf", OneTriangleGltf("Plain", ""));
+    sources.ImportAssimpFile(plain);
+    EXPECT_NE(Log().find("      NOTE: Value file \"" + dir.File("plain.values.txt") +
+                         "\" not found, and \"" + plain +
+                         "\" gives its objects no properties: they have no values.\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(Log().find("WARNING: Value file"), std::string::npos) << Log();
+
+    // A values file beside a model with properties: the model's values stay, as a second values
+    // file's would.
+    dir.Write("gate.values.txt", "group Gate = { int Health = 9 }\n");
+    sources.ImportAssimpFile(dir.Write("gate.gltf", OneTriangleGltf("Gate", R"({"Health":3})")));
+    EXPECT_TRUE(HasInt(MeshNamed("Gate")->values.get(), "Health", 3));
+    EXPECT_NE(Log().find("NOTE: found multiple copies of values for mesh \"Gate\"."),
+              std::string::npos);
+}
+
+// What Blender writes for custom properties of an object, in the ASCII FBX assimp's exporter
+// writes (the user's properties beside the node's own, which are no values).
+TEST_F(SourcesFixture, FbxUserPropertiesBecomeValuesAndTheNodesOwnDoNot) {
+    test::ScenePlan plan;
+    plan.materials = {{"Plain", "", {1, 1, 1}}};
+    plan.meshes = {{"Crate", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {{0, 1, 2}}, 0}};
+    plan.nodes = {{"Crate", {0}}};
+    const std::string path = dir.File("crate.fbx");
+    ASSERT_TRUE(test::ExportScene(plan, "fbxa", path));
+    std::string text = test::ReadFileText(path);
+    const std::string own = "P: \"InheritType\", \"enum\", \"\", \"\", 1\n";
+    const size_t at = text.find(own);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.insert(at + own.size(), "P: \"Class\", \"KString\", \"\", \"U\", \"Crate\"\n"
+                                 "P: \"Health\", \"int\", \"Integer\", \"A+U\",25\n"
+                                 "P: \"Speed\", \"double\", \"Number\", \"U\",1.5\n"
+                                 "P: \"Locked\", \"bool\", \"\", \"A+U\",1\n");
+    dir.Write("crate.fbx", text);
+    sources.ImportAssimpFile(path);
+    ASSERT_FALSE(set.meshesByName.empty()) << Log();
+    const Value* values = set.meshesByName.begin()->second->values.get();
+    ASSERT_NE(values, nullptr) << Log();
+    std::vector<std::string> names;
+    for (const auto& member : values->children)
+        names.push_back(member->name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Class", "Health", "Locked", "Speed"}));
+    EXPECT_EQ(GetClass(values), "Crate");
+    EXPECT_TRUE(HasInt(values, "Health", 25));
+    EXPECT_EQ(GetFloat(values, "Speed", 0), 1.5f);
+    EXPECT_TRUE(HasBool(values, "Locked", true));
+    EXPECT_FALSE(ctx.problemsLogged) << Log();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "import/three_ds_convert.h"
 #include "import/three_ds_wire.h"
 
 #include <algorithm>
@@ -274,6 +275,92 @@ TEST(ThreeDsWire, TextureReferencesArriveWholeAndDamagedRecordsAreRefused) {
     EXPECT_EQ(
         cut->model.cutNames,
         (std::vector<ThreeDsCutName>{{cutName.cut, std::string(kThreeDsMaxReferenceBytes, 'L')}}));
+}
+
+ThreeDsProperty Property(uint8_t depth, ValueType type, std::string name, uint32_t payload = 0,
+                         std::string text = {}) {
+    return {depth, type, std::move(name), std::move(text), payload};
+}
+
+TEST(ThreeDsWire, PropertiesArriveWholeAndListsTheChildCannotSendAreRefused) {
+    auto encode = [](const ThreeDsProperties& sent) {
+        return EncodeThreeDsMessage(ThreeDsWireStatus::Loaded, {SampleMesh()}, {}, {}, {}, {}, {},
+                                    {sent});
+    };
+    const ThreeDsProperties properties{
+        "Door",
+        {Property(0, ValueType::String, "Class", 0, "Door"), Property(0, ValueType::Int, "Hp", 25),
+         Property(0, ValueType::Group, "Tags"), Property(1, ValueType::Bool, "Tags", 1),
+         Property(1, ValueType::Group, "Deep"), Property(2, ValueType::Float, "x", 0x3fc00000),
+         Property(0, ValueType::String, "Empty")},
+        3};
+    auto message = DecodeThreeDsMessage(encode(properties));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->model.properties, std::vector<ThreeDsProperties>{properties});
+
+    const size_t plain = Encode({SampleMesh()}, {}).size();
+    struct Case {
+        const char* what;
+        ThreeDsProperties properties;
+    };
+    const Case unsendable[] = {
+        {"no mesh name", {"", {Property(0, ValueType::Int, "a")}}},
+        {"a member with no group before it", {"Door", {Property(1, ValueType::Int, "a")}}},
+        {"two levels deeper",
+         {"Door", {Property(0, ValueType::Group, "g"), Property(2, ValueType::Int, "a")}}},
+        {"no name", {"Door", {Property(0, ValueType::Int, "")}}},
+        {"a name too long", {"Door", {Property(0, ValueType::Int, std::string(65, 'n'))}}},
+        {"a bool of 2", {"Door", {Property(0, ValueType::Bool, "b", 2)}}},
+        {"an infinite float", {"Door", {Property(0, ValueType::Float, "f", 0x7f800000)}}},
+        {"a type no value has", {"Door", {Property(0, ValueType{258}, "t")}}},
+        {"a zero byte in a text",
+         {"Door", {Property(0, ValueType::String, "s", 0, std::string("a\0b", 3))}}},
+        {"a text too long",
+         {"Door",
+          {Property(0, ValueType::String, "s", 0,
+                    std::string(kThreeDsMaxReferenceBytes + 1, 't'))}}},
+        {"too many",
+         {"Door", std::vector<ThreeDsProperty>(kThreeDsMaxProperties + 1,
+                                               Property(0, ValueType::Int, "i"))}},
+    };
+    for (const Case& c : unsendable)
+        EXPECT_EQ(encode(c.properties).size(), plain) << c.what;
+
+    std::vector<ThreeDsProperty> deepest;
+    for (uint8_t depth = 0; depth <= kThreeDsMaxPropertyDepth; ++depth)
+        deepest.push_back(Property(depth, ValueType::Group, "g"));
+    EXPECT_TRUE(IsSendableProperties({"Door", deepest}));
+    deepest.push_back(Property(kThreeDsMaxPropertyDepth + 1, ValueType::Int, "i"));
+    EXPECT_FALSE(IsSendableProperties({"Door", deepest}));
+
+    // Each cut of the record is refused, and so is a depth changed to skip a level.
+    std::vector<uint8_t> all = encode(properties);
+    const size_t record = plain - 13;
+    for (size_t length = record; length < all.size(); ++length)
+        EXPECT_FALSE(DecodeThreeDsMessage(std::span(all).first(length))) << length;
+    const size_t firstDepth = record + 5 + 1 + properties.mesh.size() + 4;
+    all[firstDepth] = 1;
+    EXPECT_FALSE(DecodeThreeDsMessage(all));
+}
+
+TEST(ThreeDsWire, PropertiesBecomeAGroupNamedLikeTheMesh) {
+    const ThreeDsProperties properties{
+        "Door",
+        {Property(0, ValueType::String, "Class", 0, "Door"), Property(0, ValueType::Group, "Tags"),
+         Property(1, ValueType::Int, "Tags", 1), Property(1, ValueType::Group, "Inner"),
+         Property(2, ValueType::Bool, "On", 1),
+         Property(0, ValueType::Float, "Speed", 0x3fc00000)}};
+    std::unique_ptr<Value> group = ValuesFromProperties(properties, "Door");
+    ASSERT_TRUE(group->IsGroup());
+    EXPECT_EQ(group->name, "Door");
+    EXPECT_EQ(GetClass(group.get()), "Door");
+    EXPECT_EQ(GetFloat(group.get(), "Speed", 0), 1.5f);
+    const Value* tags = FindChild(group.get(), "Tags");
+    ASSERT_NE(tags, nullptr);
+    ASSERT_EQ(tags->children.size(), 2u);
+    EXPECT_TRUE(HasInt(tags, "Tags", 1));
+    EXPECT_TRUE(HasBool(FindChild(tags, "Inner"), "On", true));
+    EXPECT_EQ(group->children.size(), 3u) << "members stay in their group";
 }
 
 } // namespace
