@@ -204,42 +204,159 @@ std::vector<uint8_t> ImageFileBytes(const aiTexture& texture) {
     return EncodePng(image);
 }
 
+constexpr Matrix3 kIdentity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+// How far a transform's scales may differ by axis, or its rebuilt form from it, relative to its
+// largest scale, and still be one an instance holds: float rounding, not a modeller's intent.
+constexpr float kHeldTolerance = 1e-4f;
+
+Matrix3 Multiply(const Matrix3& left, const Matrix3& right) {
+    Matrix3 out{};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            for (int k = 0; k < 3; ++k)
+                out[row][column] += left[row][k] * right[k][column];
+    return out;
+}
+
+// The map normals take under a map of points: the inverse transpose, up to a positive factor,
+// which the normalisation after it takes away.
+Matrix3 NormalMap(const Matrix3& m) {
+    Matrix3 cofactor{};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const int r1 = (row + 1) % 3, r2 = (row + 2) % 3;
+            const int c1 = (column + 1) % 3, c2 = (column + 2) % 3;
+            cofactor[row][column] = m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1];
+        }
+    if (Determinant(m) < 0.0f)
+        for (auto& row : cofactor)
+            for (float& value : row)
+                value = -value;
+    return cofactor;
+}
+
+bool Finite(const aiQuaternion& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+// A placement as the level takes it. An instance holds a position, a rotation and one scale;
+// whatever else the transform does (scales that differ by axis, a shear, a mirror) is baked into
+// the points of a copy of the mesh, and the instance keeps the rest.
+struct LevelTransform {
+    aiVector3D position;
+    aiQuaternion rotation;
+    float scale = 1.0f;
+    bool bakes = false;
+    Matrix3 baked = kIdentity; // what the points take on first, when `bakes`
+};
+
+// Whether position, rotation and the scale of x rebuild the whole transform.
+bool InstanceHolds(const aiMatrix4x4& level, const aiVector3D& scaling,
+                   const aiQuaternion& rotation, const aiVector3D& position) {
+    const float largest = std::max({scaling.x, scaling.y, scaling.z});
+    const float smallest = std::min({scaling.x, scaling.y, scaling.z});
+    if (!(smallest > 0.0f) || !std::isfinite(largest) ||
+        largest - smallest > kHeldTolerance * largest)
+        return false;
+    const aiMatrix4x4 rebuilt(aiVector3D(scaling.x, scaling.x, scaling.x), rotation, position);
+    for (unsigned row = 0; row < 3; ++row)
+        for (unsigned column = 0; column < 3; ++column)
+            if (!(std::fabs(rebuilt[row][column] - level[row][column]) <=
+                  kHeldTolerance * largest))
+                return false;
+    return true;
+}
+
+// A node's global transform in the level's axes, T' = M T M^-1 for the axis map M, as the level
+// takes it.
+LevelTransform ToLevelTransform(const aiMatrix4x4& global, const Matrix3& toLevel) {
+    aiMatrix4x4 map;
+    for (unsigned row = 0; row < 3; ++row)
+        for (unsigned column = 0; column < 3; ++column)
+            map[row][column] = toLevel[row][column];
+    aiMatrix4x4 inverse = map;
+    inverse.Inverse();
+    const aiMatrix4x4 level = map * global * inverse;
+    aiVector3D scaling;
+    LevelTransform out;
+    level.Decompose(scaling, out.rotation, out.position);
+    if (InstanceHolds(level, scaling, out.rotation, out.position)) {
+        out.scale = scaling.x;
+        return out;
+    }
+    // The instance keeps the turn; the points take on what is left of the transform, R^T L.
+    if (!Finite(out.rotation))
+        out.rotation = aiQuaternion();
+    aiMatrix3x3 turn = out.rotation.GetMatrix();
+    turn.Transpose();
+    const aiMatrix3x3 rest = turn * aiMatrix3x3(level);
+    for (unsigned row = 0; row < 3; ++row)
+        for (unsigned column = 0; column < 3; ++column)
+            out.baked[row][column] = rest[row][column];
+    out.bakes = true;
+    return out;
+}
+
+bool SameMap(const Matrix3& a, const Matrix3& b) {
+    float largest = 0.0f;
+    float difference = 0.0f;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            largest = std::max(largest, std::fabs(a[row][column]));
+            difference = std::max(difference, std::fabs(a[row][column] - b[row][column]));
+        }
+    return difference <= kHeldTolerance * largest;
+}
+
+// One form of a mesh in the level: as the file holds it, or with a placement's transform baked
+// in; each placement uses one, and placements baking the same map share it.
+struct MeshVariant {
+    bool bakes = false;
+    Matrix3 baked = kIdentity;
+    std::string name;
+    std::vector<std::string> pieceNames; // the name alone when the mesh is whole
+};
+
 class SceneConverter {
 public:
     SceneConverter(const aiScene& scene, const Matrix3& toLevel, const AssimpPieces& pieces,
                    std::string_view modelStem)
-        : scene_(scene), toLevel_(toLevel), mirrors_(Determinant(toLevel) < 0.0f), pieces_(pieces),
-          modelStem_(modelStem) {}
+        : scene_(scene), toLevel_(toLevel), pieces_(pieces), modelStem_(modelStem) {}
 
     void Run() {
         std::vector<Placement> placements = Placements(scene_);
         const std::vector<const Placement*> firstPlacements = FirstPlacements(placements);
         std::vector<std::string> meshNames = NameMeshes(firstPlacements, placements.size() == 1);
-        // The names of each mesh's pieces: the mesh's name when it is whole.
-        std::vector<std::vector<std::string>> pieceNames(scene_.mNumMeshes);
+        std::vector<LevelTransform> transforms;
+        transforms.reserve(placements.size());
+        for (const Placement& placement : placements)
+            transforms.push_back(ToLevelTransform(placement.global, toLevel_));
+        std::vector<std::vector<MeshVariant>> variants(scene_.mNumMeshes);
+        std::vector<size_t> variantOf = ChooseVariants(placements, transforms, meshNames, variants);
         for (unsigned i = 0; i < scene_.mNumMeshes; ++i) {
-            if (meshNames[i].empty())
-                continue;
-            std::vector<ThreeDsMesh> pieces = ConvertMesh(*scene_.mMeshes[i], meshNames[i]);
-            for (ThreeDsMesh& piece : pieces) {
-                pieceNames[i].push_back(piece.name);
-                pieces_.onMesh(std::move(piece));
+            for (MeshVariant& variant : variants[i]) {
+                for (ThreeDsMesh& piece : ConvertMesh(*scene_.mMeshes[i], variant)) {
+                    variant.pieceNames.push_back(piece.name);
+                    pieces_.onMesh(std::move(piece));
+                }
+                SendProperties(firstPlacements[i], variant.pieceNames);
             }
-            SendProperties(firstPlacements[i], pieceNames[i]);
         }
         UniqueNames instanceNames;
-        for (const Placement& placement : placements) {
+        for (size_t k = 0; k < placements.size(); ++k) {
+            const Placement& placement = placements[k];
             const std::string& meshName = meshNames[placement.mesh];
             if (meshName.empty())
                 continue;
             // A node whose name says nothing is named like the mesh it places.
             std::string wanted = SaysNothing(placement.nodeName) ? meshName : placement.nodeName;
-            const std::vector<std::string>& names = pieceNames[placement.mesh];
+            const std::vector<std::string>& names =
+                variants[placement.mesh][variantOf[k]].pieceNames;
             for (size_t piece = 0; piece < names.size(); ++piece) {
                 const std::string instance =
                     names.size() == 1 ? wanted : PieceName(wanted, piece, names.size());
                 pieces_.onNode(
-                    ConvertNode(placement.global, names[piece], TakeName(instanceNames, instance)));
+                    ConvertNode(transforms[k], names[piece], TakeName(instanceNames, instance)));
             }
         }
     }
@@ -253,7 +370,7 @@ private:
     std::vector<std::string> NameMeshes(const std::vector<const Placement*>& firstPlacement,
                                         bool oneObject) {
         std::vector<std::string> names(scene_.mNumMeshes);
-        UniqueNames unique;
+        UniqueNames& unique = meshNames_;
         for (unsigned i = 0; i < scene_.mNumMeshes; ++i) {
             const aiMesh* mesh = scene_.mMeshes != nullptr ? scene_.mMeshes[i] : nullptr;
             if (!FitsTheWire(mesh))
@@ -269,6 +386,46 @@ private:
             names[i] = TakeName(unique, WithModelStem(name, modelStem_));
         }
         return names;
+    }
+
+    // The forms each mesh takes in the level, and the one each placement uses. The mesh as the
+    // file holds it keeps the mesh's name when a placement uses it or none does; otherwise the
+    // first baked form takes that name, so that a model of one object still places its mesh's
+    // base instance. Further baked forms are named after the node first using them.
+    std::vector<size_t> ChooseVariants(const std::vector<Placement>& placements,
+                                       const std::vector<LevelTransform>& transforms,
+                                       const std::vector<std::string>& meshNames,
+                                       std::vector<std::vector<MeshVariant>>& variants) {
+        std::vector<size_t> variantOf(placements.size(), 0);
+        for (size_t k = 0; k < placements.size(); ++k) {
+            const unsigned mesh = placements[k].mesh;
+            if (meshNames[mesh].empty())
+                continue;
+            std::vector<MeshVariant>& forms = variants[mesh];
+            const LevelTransform& transform = transforms[k];
+            auto same = std::find_if(forms.begin(), forms.end(), [&](const MeshVariant& form) {
+                return form.bakes == transform.bakes &&
+                       (!form.bakes || SameMap(form.baked, transform.baked));
+            });
+            if (same == forms.end()) {
+                const std::string& node = placements[k].nodeName;
+                std::string name = forms.empty() ? meshNames[mesh]
+                                   : SaysNothing(node)
+                                       ? TakeName(meshNames_, meshNames[mesh])
+                                       : TakeName(meshNames_, WithModelStem(node, modelStem_));
+                forms.push_back({transform.bakes, transform.baked, std::move(name), {}});
+                same = forms.end() - 1;
+            }
+            variantOf[k] = static_cast<size_t>(same - forms.begin());
+        }
+        for (unsigned i = 0; i < scene_.mNumMeshes; ++i) {
+            if (meshNames[i].empty())
+                continue;
+            // A mesh no node places still comes in, as the file holds it.
+            if (variants[i].empty())
+                variants[i].push_back({false, kIdentity, meshNames[i], {}});
+        }
+        return variantOf;
     }
 
     // The first placement of each mesh; null for a mesh no node places.
@@ -310,7 +467,12 @@ private:
 
     // The mesh, in pieces the game handles well (at most kMaxMeshElements points and faces
     // each), each normalised on its own.
-    std::vector<ThreeDsMesh> ConvertMesh(const aiMesh& mesh, const std::string& name) {
+    std::vector<ThreeDsMesh> ConvertMesh(const aiMesh& mesh, const MeshVariant& variant) {
+        const std::string& name = variant.name;
+        const Matrix3 points = variant.bakes ? Multiply(variant.baked, toLevel_) : toLevel_;
+        // The axis map turns normals as it turns points; a baked scale needs the inverse
+        // transpose.
+        const Matrix3 normals = variant.bakes ? NormalMap(points) : toLevel_;
         ThreeDsMesh out;
         out.name = name;
         out.vertices.resize(mesh.mNumVertices);
@@ -318,16 +480,16 @@ private:
         for (unsigned i = 0; i < mesh.mNumVertices; ++i) {
             ThreeDsVertex& vertex = out.vertices[i];
             const aiVector3D& p = mesh.mVertices[i];
-            vertex.position = Apply(toLevel_, p.x, p.y, p.z);
+            vertex.position = Apply(points, p.x, p.y, p.z);
             if (uvs != nullptr)
                 vertex.uv = {uvs[i].x, uvs[i].y};
             if (mesh.mNormals != nullptr) {
                 const aiVector3D& n = mesh.mNormals[i];
-                if (auto normal = Unit(Apply(toLevel_, n.x, n.y, n.z)))
+                if (auto normal = Unit(Apply(normals, n.x, n.y, n.z)))
                     vertex.normal = *normal;
             }
         }
-        ConvertFaces(mesh, out);
+        ConvertFaces(mesh, out, Determinant(points) < 0.0f);
         if (mesh.mNormals == nullptr)
             LastFaceNormals(out);
         ConvertMaterial(mesh.mMaterialIndex, out);
@@ -339,7 +501,7 @@ private:
         return pieces;
     }
 
-    void ConvertFaces(const aiMesh& mesh, ThreeDsMesh& out) const {
+    static void ConvertFaces(const aiMesh& mesh, ThreeDsMesh& out, bool mirrors) {
         if (mesh.mFaces == nullptr)
             return;
         // Indices past what a face record holds name no point of the mesh either; the parent
@@ -354,8 +516,8 @@ private:
             uint16_t a = index(face.mIndices[0]);
             uint16_t b = index(face.mIndices[1]);
             uint16_t c = index(face.mIndices[2]);
-            // A mirroring axis change turns faces inside out unless their corners swap.
-            if (mirrors_)
+            // A mirroring map turns faces inside out unless their corners swap.
+            if (mirrors)
                 std::swap(b, c);
             out.faces.push_back({a, b, c, 0});
         }
@@ -491,34 +653,24 @@ private:
             out.materials.push_back(std::move(names));
     }
 
-    // The node's global transform in the level's axes: T' = M T M^-1 for the axis map M.
-    ThreeDsNode ConvertNode(const aiMatrix4x4& global, const std::string& meshName,
-                            const std::string& instanceName) const {
-        aiMatrix4x4 map;
-        for (unsigned row = 0; row < 3; ++row)
-            for (unsigned column = 0; column < 3; ++column)
-                map[row][column] = toLevel_[row][column];
-        aiMatrix4x4 inverse = map;
-        inverse.Inverse();
-        aiMatrix4x4 level = map * global * inverse;
-        aiVector3D scaling;
-        aiQuaternion rotation;
-        aiVector3D position;
-        level.Decompose(scaling, rotation, position);
-
+    static ThreeDsNode ConvertNode(const LevelTransform& transform, const std::string& meshName,
+                                   const std::string& instanceName) {
         ThreeDsNode node;
         node.name = meshName;
         node.instanceName = instanceName;
+        const aiVector3D& position = transform.position;
+        const aiQuaternion& rotation = transform.rotation;
         node.position = {position.x, position.y, position.z};
         node.rotation = {rotation.x, rotation.y, rotation.z, rotation.w};
-        node.scale = {scaling.x, scaling.y, scaling.z};
+        node.scale = {transform.scale, transform.scale, transform.scale};
         return node;
     }
 
     const aiScene& scene_;
     const Matrix3& toLevel_;
-    const bool mirrors_;
     const AssimpPieces& pieces_;
+    // The names of the meshes sent, so that each is one of a kind.
+    UniqueNames meshNames_;
     std::string_view modelStem_;
     std::unordered_set<unsigned> embeddedReported_;
     std::unordered_map<unsigned, std::string> imageNames_;
