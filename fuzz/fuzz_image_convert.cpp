@@ -1,7 +1,8 @@
 // True-colour texture files as the texture scan meets them: decoded (as the child process does),
 // then, for images no larger than a texture may be made from, resized and reduced to a palette.
 // The converted texture must hold only indices of its palette. Seeds: fuzz/corpus/
-// fuzz_image_convert, small PNG, TGA, BMP and JPEG files written by
+// fuzz_image_convert, small PNG, TGA, BMP and JPEG files, two JPEGs with an EXIF orientation
+// among them, written by
 //   write_fuzz_seeds fuzz/corpus
 #include "formats/bitmaps/image_decode.h"
 #include "textures/texture_convert.h"

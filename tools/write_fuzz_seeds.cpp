@@ -11,6 +11,7 @@
 #include "import/three_ds_wire.h"
 #include "support/assimp_scene.h"
 #include "support/encoded_images.h"
+#include "support/exif_segment.h"
 #include "support/sample_journals.h"
 #include "support/temp_dir.h"
 #include "support/texture_pages_fixture.h"
@@ -202,6 +203,12 @@ void WriteImageSeeds(SeedWriter& seeds) {
                                                            {"colour.jpg", test::Format::Jpeg}};
     for (const auto& [name, format] : images)
         seeds.Write("fuzz_image_convert", name, test::Encode(picture, format));
+    // Photos turned by their EXIF orientation, in both byte orders of its TIFF data.
+    const std::vector<uint8_t> jpeg = test::Encode(picture, test::Format::Jpeg);
+    seeds.Write("fuzz_image_convert", "exif-rotated.jpg",
+                test::WithSegment(jpeg, test::ExifSegment({.orientation = 6})));
+    seeds.Write("fuzz_image_convert", "exif-transversed-mm.jpg",
+                test::WithSegment(jpeg, test::ExifSegment({.bigEndian = true, .orientation = 7})));
 }
 
 // The pages target takes the directory's size in four bytes, the directory, then the pages.

@@ -12,7 +12,7 @@ namespace ardunel {
 // A bounds-checked reader over a byte span, the one way binary data from outside is decoded.
 // A read past the end fails and the failure is sticky: every later read fails too and yields
 // zeros, so a parser can read a whole record and check `Ok()` once at the end. Numbers are
-// little-endian whatever the host.
+// little-endian whatever the host, except where a read says big-endian.
 class ByteCursor {
 public:
     ByteCursor() = default;
@@ -94,6 +94,10 @@ public:
     int32_t I32() { return static_cast<int32_t>(U32()); }
     float F32() { return std::bit_cast<float>(U32()); }
 
+    // Big-endian numbers, for the formats that store them so (JPEG segments, "MM" TIFF data).
+    uint16_t U16Big() { return static_cast<uint16_t>(ReadBig(2)); }
+    uint32_t U32Big() { return static_cast<uint32_t>(ReadBig(4)); }
+
     // The number `offset` bytes past the position, for records whose fields are addressed by
     // offset; the position stays. A field past the end fails the cursor like any other read.
     uint32_t U32At(size_t offset) {
@@ -135,6 +139,13 @@ private:
         uint64_t value = 0;
         for (size_t i = bytes.size(); i-- > 0;)
             value = (value << 8) | bytes[i];
+        return value;
+    }
+
+    uint64_t ReadBig(size_t width) {
+        uint64_t value = 0;
+        for (uint8_t byte : Take(width))
+            value = (value << 8) | byte;
         return value;
     }
 

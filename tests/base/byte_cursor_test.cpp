@@ -19,6 +19,15 @@ TEST(ByteCursor, ReadsLittleEndianAndFailsStickily) {
     EXPECT_EQ(cursor.Remaining(), 0u);
 }
 
+TEST(ByteCursor, ReadsBigEndianAndFailsShortReads) {
+    const uint8_t data[] = {0x12, 0x34, 0x01, 0x02, 0x03, 0x04, 0xAA};
+    ByteCursor cursor(data);
+    EXPECT_EQ(cursor.U16Big(), 0x1234u);
+    EXPECT_EQ(cursor.U32Big(), 0x01020304u);
+    EXPECT_EQ(cursor.U16Big(), 0u); // one byte left
+    EXPECT_FALSE(cursor.Ok());
+}
+
 TEST(ByteCursor, CountChecksGuardAllocations) {
     const uint8_t data[16] = {};
     ByteCursor cursor(data);

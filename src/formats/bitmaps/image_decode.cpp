@@ -3,6 +3,7 @@
 #include "base/byte_cursor.h"
 #include "base/byte_writer.h"
 #include "formats/bitmaps/bitmap_headers.h"
+#include "formats/bitmaps/exif_orientation.h"
 #include "platform/child_process.h"
 #include "platform/file_system.h"
 
@@ -165,7 +166,11 @@ std::optional<RgbaImage> DecodeImage(std::span<const uint8_t> file) {
     stbi_image_free(pixels);
     if (image.rgba.empty())
         return std::nullopt;
-    return image;
+    // A camera records how it was held instead of turning the pixels, and the decoder ignores
+    // that: a photo would become a texture lying on its side. Only a JPEG has an orientation other
+    // than upright. Turned after the decoder's pixels are freed, so that no more than two copies
+    // of the image are held at once.
+    return ApplyExifOrientation(std::move(image), JpegExifOrientation(file));
 }
 
 ImageLoadResult LoadImageFile(const std::string& path) {
