@@ -261,8 +261,7 @@ bool InstanceHolds(const aiMatrix4x4& level, const aiVector3D& scaling,
     const aiMatrix4x4 rebuilt(aiVector3D(scaling.x, scaling.x, scaling.x), rotation, position);
     for (unsigned row = 0; row < 3; ++row)
         for (unsigned column = 0; column < 3; ++column)
-            if (!(std::fabs(rebuilt[row][column] - level[row][column]) <=
-                  kHeldTolerance * largest))
+            if (!(std::fabs(rebuilt[row][column] - level[row][column]) <= kHeldTolerance * largest))
                 return false;
     return true;
 }
@@ -284,7 +283,9 @@ LevelTransform ToLevelTransform(const aiMatrix4x4& global, const Matrix3& toLeve
         out.scale = scaling.x;
         return out;
     }
-    // The instance keeps the turn; the points take on what is left of the transform, R^T L.
+    // The instance keeps the turn; the points take on what is left of the transform, R^T L. A
+    // shear leaves a turn that is no rotation until it is made one.
+    out.rotation.Normalize();
     if (!Finite(out.rotation))
         out.rotation = aiQuaternion();
     aiMatrix3x3 turn = out.rotation.GetMatrix();

@@ -10,11 +10,14 @@
 #include "three_ds_fixture.h"
 
 #include <algorithm>
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <tuple>
 
 namespace ardunel::test {
 namespace {
@@ -176,6 +179,28 @@ void ExpectSameTriangles(const std::vector<Triangle>& actual,
                 EXPECT_NEAR(actual[t][c][k], expected[t][c][k], 1e-4f) << "triangle " << t;
 }
 
+// The same check where rounding may order equal triangles differently: each expected triangle
+// must have its own actual one within `tolerance` on every number.
+void ExpectSameTrianglesInAnyOrder(std::vector<Triangle> actual,
+                                   const std::vector<Triangle>& expected, float tolerance) {
+    ASSERT_EQ(actual.size(), expected.size());
+    auto near = [tolerance](const Triangle& a, const Triangle& b) {
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 5; ++k)
+                if (!(std::fabs(a[c][k] - b[c][k]) <= tolerance))
+                    return false;
+        return true;
+    };
+    for (size_t t = 0; t < expected.size(); ++t) {
+        auto found = std::find_if(actual.begin(), actual.end(), [&](const Triangle& candidate) {
+            return near(candidate, expected[t]);
+        });
+        EXPECT_NE(found, actual.end()) << "triangle " << t;
+        if (found != actual.end())
+            actual.erase(found);
+    }
+}
+
 void ExpectNear3(const Vector3& actual, const Vector3& expected, float tolerance) {
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(actual[i], expected[i], tolerance) << "axis " << i;
@@ -292,6 +317,90 @@ TEST_F(AssimpTwins, ObjKeepsNoInstancesButTheSameGeometryWhereItStands) {
     ASSERT_NE(sink.FindMesh("Crate"), nullptr);
     EXPECT_EQ(sink.FindMesh("Crate")->materials, (std::vector<Material>{{"bark.bmp", "", ""}}));
     ExpectSameTriangles(WorldTriangles(sink), WorldTriangles(threeDs_));
+}
+
+// Every triangle of the file as assimp places it in the world (its own pre-transformed form),
+// taken to the level's axes: what the level must show.
+std::vector<Triangle> PreTransformedTriangles(const std::string& path, bool declaresAxes) {
+    Assimp::Importer importer;
+    const aiScene* scene =
+        importer.ReadFile(path, aiProcess_Triangulate | aiProcess_PreTransformVertices);
+    std::vector<Triangle> all;
+    if (scene == nullptr)
+        return all;
+    const Matrix3 toLevel = LevelAxesFrom(declaresAxes ? AxesFromMetadata(*scene) : DeclaredAxes{});
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        const aiMesh& mesh = *scene->mMeshes[m];
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+            Triangle t;
+            for (int c = 0; c < 3; ++c) {
+                const unsigned index = mesh.mFaces[f].mIndices[c];
+                const aiVector3D& p = mesh.mVertices[index];
+                for (int row = 0; row < 3; ++row)
+                    t[c][row] =
+                        toLevel[row][0] * p.x + toLevel[row][1] * p.y + toLevel[row][2] * p.z;
+                t[c][3] = mesh.mTextureCoords[0] != nullptr ? mesh.mTextureCoords[0][index].x : 0;
+                t[c][4] = mesh.mTextureCoords[0] != nullptr ? mesh.mTextureCoords[0][index].y : 0;
+            }
+            std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+            all.push_back(t);
+        }
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// Three placements of one mesh, turned about the level's up axis: one with one scale, which an
+// instance holds; one stretched differently along each axis; one under a parent stretched along
+// one axis, so that its own turn makes a shear.
+std::unique_ptr<aiScene> StretchedScene() {
+    ScenePlan plan;
+    plan.materials = {{"Plain", "", {1, 1, 1}}};
+    plan.meshes = {{"Crate",
+                    {{0, 0, 0}, {4, 0, 0}, {0, 2, 0}, {0, 0, 1}},
+                    {{0, 0}, {1, 0}, {0, 1}, {0.5f, 0.5f}},
+                    {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}},
+                    0}};
+    plan.nodes = {{"Whole", {0}, {1, 0, 2}, {0, 1, 0}, 0.3f, {2, 2, 2}},
+                  {"Stretched", {0}, {-3, 1, 0}, {0, 1, 0}, 0.7f, {1, 2.5f, 0.4f}},
+                  {"Rig", {}, {0, 0, 5}, {0, 1, 0}, 0, {1, 1, 3}},
+                  {"Sheared", {0}, {1, 0, 0}, {0, 1, 0}, 0.5f, {1, 1, 1}}};
+    std::unique_ptr<aiScene> scene = BuildScene(plan);
+    // "Sheared" goes under "Rig".
+    aiNode* root = scene->mRootNode;
+    aiNode* rig = root->mChildren[2];
+    aiNode* sheared = root->mChildren[3];
+    root->mNumChildren = 3;
+    delete[] rig->mChildren;
+    rig->mChildren = new aiNode* [1] { sheared };
+    rig->mNumChildren = 1;
+    sheared->mParent = rig;
+    return scene;
+}
+
+TEST(AssimpTransforms, WhatAnInstanceCannotHoldIsBakedIntoItsMesh) {
+    TempDir dir;
+    for (const auto& [format, file, declaresAxes] :
+         {std::tuple{"glb2", "stretched.glb", false}, std::tuple{"fbxa", "stretched.fbx", true}}) {
+        SCOPED_TRACE(file);
+        const std::string path = dir.File(file);
+        std::unique_ptr<aiScene> scene = StretchedScene();
+        Assimp::Exporter exporter;
+        ASSERT_EQ(exporter.Export(scene.get(), format, path), aiReturn_SUCCESS);
+        RecordingSink sink;
+        ASSERT_TRUE(ConvertAssimpFile(path, sink.Sink()));
+        EXPECT_TRUE(sink.lines.empty());
+        const std::vector<Triangle> expected = PreTransformedTriangles(path, declaresAxes);
+        // Within 1e-4 of the scene's size (about 10).
+        ExpectSameTrianglesInAnyOrder(WorldTriangles(sink), expected, 1e-3f);
+        // One mesh as the file holds it for the placement an instance holds, one baked copy for
+        // each of the others.
+        ASSERT_EQ(sink.meshes.size(), 3u);
+        std::set<std::string> placed;
+        for (const auto& instance : sink.instances)
+            placed.insert(instance->mesh->name);
+        EXPECT_EQ(placed.size(), 3u);
+    }
 }
 
 ChildLimits TestLimits() {
