@@ -177,6 +177,7 @@ std::optional<ActionOutcome> UpdateSwpAction(AppContext& ctx, const LevelFiles& 
     UpdateSwpRequest request;
     request.textureDirectory = textureDirectory;
     request.resizeTextures = StoredResizeTextures(ctx.settings);
+    request.maxColourError = StoredMaxColourError(ctx.settings);
     return UpdateSwp(ctx, level, request);
 }
 

@@ -16,6 +16,7 @@ constexpr const char* kSection = "Import3ds";
 constexpr const char* kOffsetKeys[3] = {"XOffset", "YOffset", "ZOffset"};
 constexpr const char* kScaleKey = "Scale";
 constexpr const char* kResizeTexturesKey = "ResizeTextures";
+constexpr const char* kMaxColourErrorKey = "MaxColourError";
 // An edit box gives at most this many characters.
 constexpr size_t kMaxEditText = 255;
 constexpr float kSmallestScale = 1e-8f;
@@ -75,6 +76,12 @@ bool StoredResizeTextures(Settings& settings) {
     return settings.ReadSettingBool(kSection, kResizeTexturesKey, false);
 }
 
+double StoredMaxColourError(Settings& settings) {
+    const float stored = settings.ReadSettingFloat(kSection, kMaxColourErrorKey,
+                                                   static_cast<float>(kDefaultMaxColourError));
+    return std::isfinite(stored) && stored >= 0.0f ? stored : kDefaultMaxColourError;
+}
+
 float UsableScaleFactor(float entered) {
     float size = std::fabs(entered);
     return std::isfinite(size) && size >= kSmallestScale ? size : 1.0f;
@@ -87,6 +94,7 @@ std::optional<ImportOptions> ShowImportOptions(UserInterface& ui, Settings& sett
     for (size_t axis = 0; axis < 3; ++axis)
         options.offset[axis] = settings.ReadSettingFloat(kSection, kOffsetKeys[axis], 0.0f);
     options.scaleFactor = settings.ReadSettingFloat(kSection, kScaleKey, 1.0f);
+    options.maxColourError = StoredMaxColourError(settings);
     for (SwitchOption& option : switches)
         option.state = settings.ReadSettingBool(kSection, option.key, option.state);
 
@@ -110,6 +118,9 @@ std::optional<ImportOptions> ShowImportOptions(UserInterface& ui, Settings& sett
     settings.WriteSettingFloat(kSection, kScaleKey, options.scaleFactor);
     for (const SwitchOption& option : switches)
         settings.WriteSettingBool(kSection, option.key, options.*option.field);
+    // Written so that the settings file shows the key; the dialog has no box for it.
+    settings.WriteSettingFloat(kSection, kMaxColourErrorKey,
+                               static_cast<float>(options.maxColourError));
     return options;
 }
 

@@ -41,6 +41,11 @@ std::optional<ImportOptions> ShowImportOptions(UserInterface& ui, Settings& sett
 // Update SWP action, which shows no dialog.
 bool StoredResizeTextures(Settings& settings);
 
+// The most colour error a converted texture may take on when no palette is free: key
+// "MaxColourError" of section "Import3ds", a number of at least 0; kDefaultMaxColourError when
+// the key is missing or holds no such number. The import reads it, and so does Update SWP.
+double StoredMaxColourError(Settings& settings);
+
 // The scale factor an entered one stands for: its size, and 1.0 for a size below 1e-8 (or NaN),
 // so that an import never scales an object to nothing.
 float UsableScaleFactor(float entered);

@@ -63,7 +63,24 @@ TEST_F(ImportOptionsTest, FirstRunShowsDefaultsAndStoresThemOnOk) {
                                        {{"Import3ds", "ReplaceMeshes"}, "0"},
                                        {{"Import3ds", "UseExtImportScale"}, "0"},
                                        {{"Import3ds", "AddExtImportScale"}, "0"},
-                                       {{"Import3ds", "ResizeTextures"}, "0"}}));
+                                       {{"Import3ds", "ResizeTextures"}, "0"},
+                                       {{"Import3ds", "MaxColourError"}, "200"}}));
+}
+
+TEST_F(ImportOptionsTest, MaxColourErrorComesFromTheSettingsWhenItIsANumberOfAtLeastZero) {
+    const std::pair<const char*, double> cases[] = {{"50", 50.0},
+                                                    {"0", 0.0},
+                                                    {"-3", kDefaultMaxColourError},
+                                                    {"inf", kDefaultMaxColourError},
+                                                    {"many", kDefaultMaxColourError}};
+    for (const auto& [stored, expected] : cases) {
+        store->Write("Import3ds", "MaxColourError", stored);
+        EXPECT_EQ(StoredMaxColourError(ctx.settings), expected) << stored;
+        Answer([](ImportOptionsForm&) {});
+        std::optional<ImportOptions> options = ShowImportOptions(ctx.ui, ctx.settings);
+        ASSERT_TRUE(options);
+        EXPECT_EQ(options->maxColourError, expected) << stored;
+    }
 }
 
 TEST_F(ImportOptionsTest, StoredSettingsFillTheFormAndSwitchesAreWrittenAsOneOrZero) {
