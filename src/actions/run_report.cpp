@@ -1,7 +1,9 @@
 #include "actions/run_report.h"
 
+#include "base/text_encoding.h"
 #include "base/version.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -9,50 +11,40 @@ namespace ardunel {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at the start of `text`, or 0 when it is none.
-size_t Utf8SequenceLength(std::string_view text) {
-    auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(0);
-    size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-    if (length == 0 || text.size() < length)
-        return 0;
-    // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
-    unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    if (byte(1) < low || byte(1) > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF)
-            return 0;
-    }
-    return length;
-}
-
-void AppendString(std::string& out, std::string_view text) {
+// Escapes UTF-8 text as a JSON string; control characters, C1 ones included, as \\u escapes.
+void AppendEscaped(std::string& out, std::string_view text) {
     out += '"';
     while (!text.empty()) {
-        auto c = static_cast<unsigned char>(text[0]);
-        size_t used = 1;
+        const auto c = static_cast<unsigned char>(text[0]);
+        const size_t length = std::max<size_t>(Utf8SequenceLength(text), 1);
+        const bool c1 = c == 0xC2 && length == 2 && static_cast<unsigned char>(text[1]) < 0xA0;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c == '\n') {
             out += "\\n";
-        } else if (c < 0x20 || c == 0x7F) {
+        } else if (c < 0x20 || c == 0x7F || c1) {
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                          c1 ? static_cast<unsigned char>(text[1]) : c);
             out += escaped;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (size_t length = Utf8SequenceLength(text); length > 0) {
-            out.append(text.substr(0, length));
-            used = length;
         } else {
-            out += "\\ufffd";
+            out.append(text.substr(0, length));
         }
-        text.remove_prefix(used);
+        text.remove_prefix(length);
     }
     out += '"';
+}
+
+// Paths and the program's lines are UTF-8 unless they carry a name's bytes, which are the
+// game's code page.
+void AppendString(std::string& out, std::string_view text) {
+    AppendEscaped(out, AsUtf8(text));
+}
+
+// A name of the level in the game's code page.
+void AppendName(std::string& out, std::string_view name) {
+    AppendEscaped(out, Windows1252ToUtf8(name));
 }
 
 void AppendStringOrNull(std::string& out, std::string_view text) {
@@ -128,7 +120,17 @@ void AppendProblem(std::string& out, const ProblemRecord& record) {
         out += "{\"kind\": ";
         AppendString(out, ObjectKindName(record.kind));
         out += ", \"name\": ";
-        AppendString(out, record.name);
+        // A file's name is a path; the other objects are named in the level.
+        if (record.kind == ObjectKind::File) {
+            AppendString(out, record.name);
+        } else {
+            AppendName(out, record.name);
+            // The bytes themselves, for a script that must match them.
+            if (!IsAscii(record.name)) {
+                out += ", \"nameBytes\": ";
+                AppendEscaped(out, HexBytes(record.name));
+            }
+        }
         out += "}";
     }
     out += ", \"file\": ";
@@ -179,6 +181,8 @@ std::string ReportJson(const RunReport& report) {
     out += problems.Listed().empty() ? "]" : "\n  ]";
     out += ",\n  \"outcome\": ";
     AppendString(out, report.outcome);
+    out += ",\n  \"failure\": ";
+    AppendStringOrNull(out, report.failure);
     out += ",\n  \"exitCode\": " + std::to_string(report.exitCode) + "\n}\n";
     return out;
 }

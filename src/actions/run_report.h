@@ -16,10 +16,12 @@ struct RunReport {
     const ProblemRecords* problems = nullptr;
     int exitCode = 0;
     std::string outcome; // the summary's last part: "level saved", "nothing saved", ...
+    std::string failure; // what made the run fail ("level not found"); empty when nothing did
 };
 
-// The report as JSON text, one problem a line, ending in a line break. Text that is not valid
-// UTF-8 (names in a level are bytes) has each stray byte replaced by U+FFFD.
+// The report as JSON text, one problem a line, ending in a line break. Names of the level's
+// objects are read as Windows-1252, the game's code page (with their bytes in hex beside them when
+// they are not ASCII); other text is kept when it is UTF-8 and read as Windows-1252 otherwise.
 std::string ReportJson(const RunReport& report);
 
 } // namespace ardunel

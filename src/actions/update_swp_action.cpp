@@ -109,6 +109,7 @@ ActionOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level, const UpdateSw
         QuietScan quiet(ctx);
         TextureAddEnvironment env =
             TextureEnvironmentOf(ctx, request.resizeTextures, request.maxColourError);
+        env.dropsFromMaterials = false;
         textures = CollectLevelTextures(env, level, textureDirectory, ReplaceMode::Never,
                                         MeshesByName(scene));
     }
@@ -116,7 +117,9 @@ ActionOutcome UpdateSwp(AppContext& ctx, const LevelFiles& level, const UpdateSw
         return ActionOutcome::Cancelled;
     if (textures.empty()) {
         ctx.LogMessage("\nNo new textures to add to level.\n");
-        return ActionOutcome::Unchanged;
+        // Textures the level needs were there but each was refused: the update failed.
+        return ctx.report.WorstProblem() == Severity::Error ? ActionOutcome::SourceUnusable
+                                                            : ActionOutcome::Unchanged;
     }
     // A level whose geometry cannot be read whole is not given textures.
     if (Scene whole; !LoadLevelGeometry(ctx, level, whole, GeometryParts::Everything))

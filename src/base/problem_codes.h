@@ -19,6 +19,10 @@ enum class Severity { Note, Warning, Error };
     X(VerifyPidUnreadable, "VERIFY-PID-UNREADABLE", Error)                                         \
     X(VerifySwpNotGiven, "VERIFY-SWP-NOT-GIVEN", Error)                                            \
     X(VerifyInstanceNoName, "VERIFY-INSTANCE-NO-NAME", Error)                                      \
+    X(VerifyInstanceNoMesh, "VERIFY-INSTANCE-NO-MESH", Warning)                                    \
+    X(VerifyInstanceNameMismatch, "VERIFY-INSTANCE-NAME-MISMATCH", Note)                           \
+    X(VerifyInstanceMeshNotListed, "VERIFY-INSTANCE-MESH-NOT-LISTED", Warning)                     \
+    X(VerifyMeshCopies, "VERIFY-MESH-COPIES", Warning)                                             \
     X(VerifyMeshNoName, "VERIFY-MESH-NO-NAME", Error)                                              \
     X(VerifyMeshUnused, "VERIFY-MESH-UNUSED", Note)                                                \
     X(VerifyMeshValueName, "VERIFY-MESH-VALUE-NAME", Note)                                         \
@@ -52,6 +56,7 @@ enum class Severity { Note, Warning, Error };
     X(VerifySwpSizeMismatch, "VERIFY-SWP-SIZE-MISMATCH", Warning)                                  \
     X(VerifyPidPastEnd, "VERIFY-PID-PAST-END", Error)                                              \
     X(LevelGrfUnreadable, "LEVEL-GRF-UNREADABLE", Error)                                           \
+    X(LevelNotFound, "LEVEL-NOT-FOUND", Error)                                                     \
     X(LevelBusy, "LEVEL-BUSY", Error)                                                              \
     X(LevelLockFailed, "LEVEL-LOCK-FAILED", Error)                                                 \
     X(LevelRecoveryFinished, "LEVEL-RECOVERY-FINISHED", Note)                                      \

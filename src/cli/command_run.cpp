@@ -3,6 +3,7 @@
 #include "actions/run_report.h"
 #include "base/paths.h"
 #include "cli/exit_codes.h"
+#include "level/level_locator.h"
 #include "platform/file_system.h"
 
 #include <algorithm>
@@ -52,9 +53,40 @@ CommandRun::CommandRun(const CommonOptions& common, std::string action)
                                     MakePath(common.installedDirectory, "", ""));
     ctx_.saveSetup.backup.enabled = !common.save.noBackup;
     ctx_.saveSetup.backup.directory = common.save.backupDir;
-    ui_.AcknowledgeNotices([](const ScriptedUserInterface::Question& notice) {
-        std::fprintf(stderr, "%s: %s\n", notice.title.c_str(), notice.text.c_str());
+    ui_.AcknowledgeNotices([this](const ScriptedUserInterface::Question& notice) {
+        if (holdNotices_)
+            heldNotices_.push_back(notice);
+        else
+            PrintNotice(notice);
     });
+}
+
+std::optional<LevelFiles> CommandRun::LocateLevel(const std::string& scenePath, bool forWriting) {
+    LevelFiles files;
+    holdNotices_ = true;
+    const bool found = LocateLevelAt(ctx_.ui, ctx_.settings, scenePath, files, forWriting);
+    holdNotices_ = false;
+    std::vector<ScriptedUserInterface::Question> notices = std::move(heldNotices_);
+    heldNotices_.clear();
+    if (found) {
+        for (const auto& notice : notices)
+            PrintNotice(notice);
+        level_ = files;
+        return files;
+    }
+    // The last notice says why; the ones before it were only notices.
+    std::string why = "The level \"" + scenePath + "\" cannot be found.";
+    if (!notices.empty()) {
+        why = notices.back().text;
+        notices.pop_back();
+        std::replace(why.begin(), why.end(), '\n', ' ');
+    }
+    for (const auto& notice : notices)
+        PrintNotice(notice);
+    ctx_.report.Problem({ProblemCode::LevelNotFound, ObjectKind::File, scenePath, scenePath},
+                        "ERROR: %s\n", why.c_str());
+    SetFailure("level not found");
+    return std::nullopt;
 }
 
 void CommandRun::LoadSupportLists() {
@@ -76,16 +108,22 @@ void CommandRun::LoadSupportLists() {
     BuildKnownValueIndex(lists.knownValues, lists.knownValueIndex);
 }
 
+void CommandRun::PrintNotice(const ScriptedUserInterface::Question& notice) {
+    std::fprintf(stderr, "%s: %s\n", notice.title.c_str(), notice.text.c_str());
+}
+
 int CommandRun::ReportUnanswered(
-    const std::function<std::string(const ScriptedUserInterface::Question&)>& flagFor) const {
+    const std::function<std::string(const ScriptedUserInterface::Question&)>& flagFor) {
     if (ui_.Unscripted().empty())
         return kExitOk;
     // Only the first: every question after it was refused because of it, answered or not.
     const auto& question = ui_.Unscripted().front();
     std::string text = question.text;
     std::replace(text.begin(), text.end(), '\n', ' ');
+    const std::string flag = flagFor(question);
     std::fprintf(stderr, "ardunel-cli: the question \"%s\" (%s) needs an answer: use %s\n",
-                 text.c_str(), question.title.c_str(), flagFor(question).c_str());
+                 text.c_str(), question.title.c_str(), flag.c_str());
+    SetFailure("a question needs an answer (" + flag + ")");
     return kExitRefused;
 }
 
@@ -98,6 +136,7 @@ bool CommandRun::ProblemsFail() const {
 int CommandRun::Finish(int exitCode, const std::string& outcome,
                        const std::optional<LevelFigures>& figures) {
     const ReportFlags& flags = common_.report;
+    const std::string said = failure_.empty() ? outcome : "failed: " + failure_ + ", " + outcome;
     if (flags.json || !flags.reportPath.empty()) {
         RunReport report;
         report.action = action_;
@@ -106,7 +145,8 @@ int CommandRun::Finish(int exitCode, const std::string& outcome,
             report.figures = figures ? *figures : ReadLevelFigures(*level_, ctx_.diagnostics);
         report.problems = &ctx_.problems;
         report.exitCode = exitCode;
-        report.outcome = outcome;
+        report.outcome = said;
+        report.failure = failure_;
         std::string text = ReportJson(report);
         if (!flags.reportPath.empty() &&
             !WriteFileAtomically(flags.reportPath,
@@ -119,7 +159,7 @@ int CommandRun::Finish(int exitCode, const std::string& outcome,
         if (flags.json)
             std::fwrite(text.data(), 1, text.size(), stdout);
     }
-    std::fprintf(stderr, "%s, %s\n", DescribeProblemCounts(ctx_.problems).c_str(), outcome.c_str());
+    std::fprintf(stderr, "%s, %s\n", DescribeProblemCounts(ctx_.problems).c_str(), said.c_str());
     return exitCode;
 }
 

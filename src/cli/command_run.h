@@ -38,10 +38,19 @@ public:
     // flag that answers it (`flagFor` names it from the question's title and text); the ones
     // after it were refused because of it. 0 when every question was answered.
     int ReportUnanswered(
-        const std::function<std::string(const ScriptedUserInterface::Question&)>& flagFor) const;
+        const std::function<std::string(const ScriptedUserInterface::Question&)>& flagFor);
 
     // The level the run works on, for its report.
     void SetLevel(const LevelFiles& level) { level_ = level; }
+
+    // Finds the level's files and makes them the run's level. A level that cannot be found ends
+    // the run: the locator's notice becomes the ERROR LEVEL-NOT-FOUND of the log and the run's
+    // failure is "level not found".
+    std::optional<LevelFiles> LocateLevel(const std::string& scenePath, bool forWriting);
+
+    // What made the run fail, in a few words ("no instance named Nobody"): the summary and the
+    // report say "failed: " and it before the outcome.
+    void SetFailure(std::string failure) { failure_ = std::move(failure); }
 
     // Whether the counted problems fail the run: an ERROR, or with --strict a WARNING too.
     bool ProblemsFail() const;
@@ -54,11 +63,17 @@ public:
                const std::optional<LevelFigures>& figures = std::nullopt);
 
 private:
+    static void PrintNotice(const ScriptedUserInterface::Question& notice);
+
     const CommonOptions& common_;
     std::string action_;
     ScriptedUserInterface ui_;
     AppContext ctx_{ui_};
     std::optional<LevelFiles> level_;
+    std::string failure_;
+    // While set, notices wait in `heldNotices_` instead of going to standard error.
+    bool holdNotices_ = false;
+    std::vector<ScriptedUserInterface::Question> heldNotices_;
 };
 
 // The directory of the running executable, with its separator.

@@ -15,6 +15,17 @@ namespace {
 
 constexpr const char* kNothingWritten = "nothing written";
 
+// The failure of an extraction in a few words, from the ERROR it logged.
+std::string WhyNotExtracted(const ProblemRecords& problems, const std::string& modelName) {
+    for (const ProblemRecord& problem : problems.Listed()) {
+        if (problem.code == ProblemCode::ExtractModelNotFound)
+            return "no instance named " + modelName;
+        if (problem.code == ProblemCode::ExtractNoBaseInstance)
+            return "no base instance of " + modelName;
+    }
+    return "see the ERROR lines above";
+}
+
 } // namespace
 
 int RunExtractCommand(const CommonOptions& common, const ExtractOptions& options) {
@@ -24,10 +35,10 @@ int RunExtractCommand(const CommonOptions& common, const ExtractOptions& options
         std::fprintf(stderr, "%s: %s\n", question.title.c_str(), question.text.c_str());
     });
     AppContext& ctx = run.Context();
-    LevelFiles files;
-    if (!LocateLevelAt(ctx.ui, ctx.settings, options.scenePath, files, /*forWriting=*/false))
+    std::optional<LevelFiles> located = run.LocateLevel(options.scenePath, /*forWriting=*/false);
+    if (!located)
         return run.Finish(kExitRefused, kNothingWritten);
-    run.SetLevel(files);
+    const LevelFiles& files = *located;
     RecoverBeforeReading(ctx, files);
     std::string path = options.outputPath.empty()
                            ? DefaultExtractPath(ctx.startDirectory, options.modelName)
@@ -42,10 +53,12 @@ int RunExtractCommand(const CommonOptions& common, const ExtractOptions& options
         std::fprintf(stderr,
                      "ardunel-cli extract: \"%s\" exists already: use --force to replace it\n",
                      path.c_str());
+        run.SetFailure("\"" + path + "\" exists already");
         return run.Finish(kExitRefused, kNothingWritten);
     case ExtractOutcome::Failed:
         break;
     }
+    run.SetFailure(WhyNotExtracted(ctx.problems, options.modelName));
     return run.Finish(kExitFailed, kNothingWritten);
 }
 

@@ -19,15 +19,41 @@ namespace ardunel {
 
 namespace {
 
-// The whole text as one finite decimal number.
-std::optional<float> ParseNumber(const std::string& text) {
-    if (text.empty() || StartsWithHexPrefix(text))
+// Why a flag's text is no number a level holds: none, or the words for the user.
+enum class NumberProblem { None, NotANumber, TooLarge, TooSmall };
+
+const char* Describe(NumberProblem problem) {
+    switch (problem) {
+    case NumberProblem::TooLarge:
+        return "is too large for a level, which holds numbers up to 3.4e38";
+    case NumberProblem::TooSmall:
+        return "is too small for a level, which holds numbers down to 1.2e-38";
+    default:
+        return "is not a number";
+    }
+}
+
+// The whole text as one finite decimal number a float holds.
+std::optional<float> ParseNumber(const std::string& text, NumberProblem* problem = nullptr) {
+    auto fail = [problem](NumberProblem why) -> std::optional<float> {
+        if (problem != nullptr)
+            *problem = why;
         return std::nullopt;
+    };
+    if (text.empty() || StartsWithHexPrefix(text))
+        return fail(NumberProblem::NotANumber);
     char* end = nullptr;
     errno = 0;
     float value = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value))
-        return std::nullopt;
+    if (end != text.c_str() + text.size())
+        return fail(NumberProblem::NotANumber);
+    // A number written out of range is a number still, and the user is told which way it missed.
+    if (errno == ERANGE || std::isinf(value)) {
+        const bool large = std::isinf(value) || std::fabs(value) >= 1.0f;
+        return fail(large ? NumberProblem::TooLarge : NumberProblem::TooSmall);
+    }
+    if (!std::isfinite(value))
+        return fail(NumberProblem::NotANumber);
     return value;
 }
 
@@ -41,10 +67,15 @@ std::optional<ImportOptions> OptionsFromFlags(const ImportCommandOptions& flags)
                      flags.offset.c_str());
         return std::nullopt;
     }
-    std::optional<float> scale = ParseNumber(flags.scale);
+    NumberProblem problem = NumberProblem::None;
+    std::optional<float> scale = ParseNumber(flags.scale, &problem);
     if (!scale) {
-        std::fprintf(stderr, "ardunel-cli import: --scale takes a number, not \"%s\"\n",
-                     flags.scale.c_str());
+        if (problem == NumberProblem::NotANumber)
+            std::fprintf(stderr, "ardunel-cli import: --scale takes a number, not \"%s\"\n",
+                         flags.scale.c_str());
+        else
+            std::fprintf(stderr, "ardunel-cli import: --scale \"%s\" %s\n", flags.scale.c_str(),
+                         Describe(problem));
         return std::nullopt;
     }
     ImportOptions options;
@@ -91,10 +122,10 @@ int RunImportCommand(const CommonOptions& common, const ImportCommandOptions& fl
     CommandRun run(common, "import");
     run.LoadSupportLists();
     AppContext& ctx = run.Context();
-    LevelFiles files;
-    if (!LocateLevelAt(ctx.ui, ctx.settings, flags.scenePath, files, /*forWriting=*/true))
+    std::optional<LevelFiles> located = run.LocateLevel(flags.scenePath, /*forWriting=*/true);
+    if (!located)
         return run.Finish(kExitRefused, OutcomeText(ActionOutcome::Declined, kExitRefused));
-    run.SetLevel(files);
+    const LevelFiles& files = *located;
 
     // A question left unanswered must not be followed by a save.
     run.Ui().RefuseAfterUnscripted();

@@ -26,10 +26,11 @@ int RunRestoreCommand(const CommonOptions& common, const RestoreOptions& options
     }
     CommandRun run(common, "restore");
     AppContext& ctx = run.Context();
-    LevelFiles files;
-    if (!LocateLevelAt(ctx.ui, ctx.settings, options.scenePath, files,
-                       /*forWriting=*/!options.list))
+    std::optional<LevelFiles> located =
+        run.LocateLevel(options.scenePath, /*forWriting=*/!options.list);
+    if (!located)
         return run.Finish(kExitRefused, kNothingRestored);
+    const LevelFiles& files = *located;
     if (options.list) {
         LogBackups(ctx, files);
         return run.Finish(kExitOk, "backups listed");

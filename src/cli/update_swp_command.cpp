@@ -12,11 +12,10 @@ namespace ardunel {
 int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& options) {
     CommandRun run(common, "update-swp");
     run.LoadSupportLists();
-    LevelFiles files;
-    if (!LocateLevelAt(run.Context().ui, run.Context().settings, options.scenePath, files,
-                       /*forWriting=*/true))
+    std::optional<LevelFiles> located = run.LocateLevel(options.scenePath, /*forWriting=*/true);
+    if (!located)
         return run.Finish(kExitRefused, OutcomeText(ActionOutcome::Cancelled, kExitRefused));
-    run.SetLevel(files);
+    const LevelFiles& files = *located;
     // The only question is whether to go on after problems were logged; --no also stops an
     // update that has no question to ask.
     UpdateSwpRequest request;
@@ -31,6 +30,9 @@ int RunUpdateSwpCommand(const CommonOptions& common, const UpdateSwpOptions& opt
         [](const ScriptedUserInterface::Question&) { return std::string("--yes or --no"); });
     if (unanswered != kExitOk)
         return run.Finish(unanswered, OutcomeText(outcome, unanswered));
+    if (outcome == ActionOutcome::SourceUnusable &&
+        run.Context().problems.Count(Severity::Error) > 0)
+        run.SetFailure("no texture could be added");
     const int exitCode = ExitCodeFor(outcome, run.Context());
     return run.Finish(exitCode, OutcomeText(outcome, exitCode));
 }

@@ -18,10 +18,10 @@ int RunVerifyCommand(const CommonOptions& common, const VerifyOptions& options) 
     CommandRun run(common, "verify");
     run.LoadSupportLists();
     AppContext& ctx = run.Context();
-    LevelFiles files;
-    if (!LocateLevelAt(ctx.ui, ctx.settings, options.scenePath, files, /*forWriting=*/false))
+    std::optional<LevelFiles> located = run.LocateLevel(options.scenePath, /*forWriting=*/false);
+    if (!located)
         return run.Finish(kExitRefused, kNothingChanged);
-    run.SetLevel(files);
+    const LevelFiles& files = *located;
     RecoverBeforeReading(ctx, files);
     VerificationSummary summary = VerifyLevel(files, ctx.supportLists, ctx.report, ctx.diagnostics);
     // The problems decide, not the verification's own count: the codes the user ignores do not

@@ -8,6 +8,7 @@
 #include "import/assimp_load.h"
 #include "import/texture_reference.h"
 #include "import/three_ds_convert.h"
+#include "import/three_ds_load.h"
 #include "import/tpm_reader.h"
 #include "platform/file_system.h"
 
@@ -209,9 +210,17 @@ bool ImportSources::ImportTpmFile(const std::string& path) {
     report_.Log("File: \"%s\"\n", path.c_str());
     std::unique_ptr<Scene> scene = ReadTpmFile(report_, path);
     if (!scene) {
-        if (std::string reason = NotAFileReason(path); !reason.empty())
+        if (std::string reason = NotAFileReason(path); !reason.empty()) {
             report_.Problem({ProblemCode::ImportModelNotAFile, ObjectKind::File, path},
                             kModelNotAFileFormat, path.c_str(), reason.c_str());
+            return false;
+        }
+        const bool readable = CanOpen(path, "r");
+        const std::string why = readable ? "it holds no section such as [geometry] or [objects]"
+                                         : UnopenableReason(path, FileSize(path).has_value());
+        report_.Problem({ProblemCode::ImportModelUnreadable, ObjectKind::File, path},
+                        "      ERROR: could not load text model \"%s\": %s. (skipping)\n",
+                        path.c_str(), why.c_str());
         return false;
     }
     for (const auto& mesh : scene->meshes)

@@ -73,6 +73,8 @@ public:
           scene_(std::make_unique<Scene>()) {}
 
     std::unique_ptr<Scene> Read();
+    // Whether a section header was met: a text without one is no text model.
+    bool SawSection() const { return sawSection_; }
 
 private:
     bool NextLine();
@@ -98,6 +100,7 @@ private:
 
     std::string line_;
     int lineNumber_ = 0;
+    bool sawSection_ = false;
     // Whether line_ holds a line not yet dealt with; false at the end of the text.
     bool haveLine_ = false;
 
@@ -151,6 +154,7 @@ std::unique_ptr<Scene> TpmReader::Read() {
             continue;
         }
         const std::string& name = Text(header, 0);
+        sawSection_ = true;
         if (EqualsIgnoringCase(name, "fileinfo")) {
             NextLine();
         } else if (EqualsIgnoringCase(name, "geometry")) {
@@ -336,7 +340,11 @@ std::unique_ptr<Scene> ReadTpmFile(Reporter& report, const std::string& path) {
     auto text = ReadTextFile(path);
     if (!text)
         return nullptr;
-    return ReadTpmText(report, *text, path);
+    TpmReader reader(report, *text, path, kMaxTpmMeshFaces);
+    std::unique_ptr<Scene> scene = reader.Read();
+    // An empty text is a model without objects; text without a section is no model at all.
+    const bool blank = text->find_first_not_of(" \t\r\n") == std::string::npos;
+    return reader.SawSection() || blank ? std::move(scene) : nullptr;
 }
 
 std::unique_ptr<Scene> ReadTpmText(Reporter& report, std::string_view text, const std::string& path,

@@ -18,7 +18,8 @@ inline constexpr size_t kMaxTpmMeshFaces = size_t{1} << 22;
 // Reads the text model at `path` into a new scene of its meshes and instances, with the values
 // of its kscripts section attached to the meshes of the same name. Problems are logged line by
 // line and the reading goes on. Nothing is returned, and nothing logged, when the file cannot
-// be read.
+// be read, or holds text but no section header ("[geometry]", "[objects]", ...): it is no text
+// model. An empty file is a model without objects.
 std::unique_ptr<Scene> ReadTpmFile(Reporter& report, const std::string& path);
 
 // The same over a model's text already in memory (in text mode); `path` names the file in the

@@ -44,6 +44,9 @@ struct TextureAddEnvironment {
     double maxColourError = kDefaultMaxColourError;
     // Where the imported model files' map paths led, taken before the texture directory.
     const TextureSources* textureSources = nullptr;
+    // Whether a texture that cannot be used is taken out of its materials, which are saved (an
+    // import), or only left out of the texture pages (Update SWP keeps the geometry as it is).
+    bool dropsFromMaterials = true;
 };
 
 // Scans the materials of `meshes` in order and returns every texture the level's texture

@@ -57,21 +57,25 @@ public:
     PendingTextures TakePending() { return std::move(pending_); }
 
 private:
-    // Logs the end of a line about a texture that cannot be used. A texture the level already
-    // holds keeps its names; a new one is dropped from the material.
-    void DropUnusable(Material& material, bool exists) {
-        if (!exists) {
-            report_.Log(", texture set to empty");
+    // The end of a line about a texture that cannot be used, which is part of its problem's
+    // text. A texture the level already holds keeps its names; a new one is dropped from the
+    // material (DropUnusable).
+    const char* UnusableTail(bool exists) const {
+        if (exists)
+            return ".\n";
+        return env_.dropsFromMaterials ? ", texture set to empty.\n" : ", not added.\n";
+    }
+    static void DropUnusable(Material& material, bool exists) {
+        if (!exists)
             material = Material{};
-        }
-        report_.Log(".\n");
     }
     enum class Verdict { Unusable, Usable, ToConvert };
     Verdict Check(Material& material, const std::string& path, bool exists,
                   const TextureSource* source = nullptr);
-    void ReportNotFound(const Material& material, const TextureSource* source);
+    void ReportNotFound(const Material& material, const TextureSource* source, const char* tail);
     void Queue(TextureId id, PendingTexture&& pending);
-    void ReportConversionProblem(const Material& material, const TextureConversion& conversion);
+    void ReportConversionProblem(const Material& material, const TextureConversion& conversion,
+                                 const char* tail);
     void ReportConverted(const Material& material, const TextureConversion& conversion,
                          const ConvertedTexture& converted);
 
@@ -120,26 +124,28 @@ private:
 // now, so that one the save could not take is dropped before the user is asked to save.
 // A model's map path names the places looked at; any other texture was looked for in the texture
 // directory alone.
-void TextureScan::ReportNotFound(const Material& material, const TextureSource* source) {
+void TextureScan::ReportNotFound(const Material& material, const TextureSource* source,
+                                 const char* tail) {
     if (source == nullptr) {
         report_.Problem({ProblemCode::TextureNotFound, ObjectKind::Texture, material.texture},
-                        "      WARNING: could not find \"%s\" in texture path \"%s\"",
-                        material.texture.c_str(), textureDirectory_.c_str());
+                        "      WARNING: could not find \"%s\" in texture path \"%s\"%s",
+                        material.texture.c_str(), textureDirectory_.c_str(), tail);
         return;
     }
     std::string places;
     for (const std::string& place : source->tried)
         places += (places.empty() ? "\"" : ", \"") + place + "\"";
     report_.Problem({ProblemCode::TextureNotFound, ObjectKind::Texture, material.texture},
-                    "      WARNING: could not find \"%s\" (the model names \"%s\"; looked at %s)",
-                    material.texture.c_str(), source->reference.c_str(), places.c_str());
+                    "      WARNING: could not find \"%s\" (the model names \"%s\"; looked at %s)%s",
+                    material.texture.c_str(), source->reference.c_str(), places.c_str(), tail);
 }
 
 TextureScan::Verdict TextureScan::Check(Material& material, const std::string& path, bool exists,
                                         const TextureSource* source) {
     if (std::string reason = NotAFileReason(path); !reason.empty()) {
         report_.Problem({ProblemCode::TextureNotAFile, ObjectKind::File, path},
-                        "      ERROR: \"%s\" %s", path.c_str(), reason.c_str());
+                        "      ERROR: \"%s\" %s%s", path.c_str(), reason.c_str(),
+                        UnusableTail(exists));
         DropUnusable(material, exists);
         return Verdict::Unusable;
     }
@@ -154,7 +160,7 @@ TextureScan::Verdict TextureScan::Check(Material& material, const std::string& p
             ignoredNoteShown_ = true;
             return Verdict::Unusable;
         }
-        ReportNotFound(material, source);
+        ReportNotFound(material, source, UnusableTail(exists));
         DropUnusable(material, exists);
         return Verdict::Unusable;
     }
@@ -164,8 +170,8 @@ TextureScan::Verdict TextureScan::Check(Material& material, const std::string& p
         return Verdict::ToConvert;
     if (!bitmap) {
         report_.Problem({ProblemCode::TextureNot8Bit, ObjectKind::Texture, material.texture, path},
-                        "      ERROR: \"%s\" is not a valid 8bit palette BMP file",
-                        material.texture.c_str());
+                        "      ERROR: \"%s\" is not a valid 8bit palette BMP file%s",
+                        material.texture.c_str(), UnusableTail(exists));
         DropUnusable(material, exists);
         return Verdict::Unusable;
     }
@@ -174,9 +180,9 @@ TextureScan::Verdict TextureScan::Check(Material& material, const std::string& p
     if (bitmap->width > kPageSize || bitmap->height > kPageSize) {
         report_.Problem({ProblemCode::TextureTooLarge, ObjectKind::Texture, material.texture, path},
                         "      ERROR: \"%s\" is %dx%d pixels, larger than a texture page "
-                        "(%dx%d)",
+                        "(%dx%d)%s",
                         material.texture.c_str(), bitmap->width, bitmap->height, kPageSize,
-                        kPageSize);
+                        kPageSize, UnusableTail(exists));
         DropUnusable(material, exists);
         return Verdict::Unusable;
     }
@@ -185,7 +191,7 @@ TextureScan::Verdict TextureScan::Check(Material& material, const std::string& p
 
 // Says why a true-colour image could not be converted, with the line's start the scan's.
 void TextureScan::ReportConversionProblem(const Material& material,
-                                          const TextureConversion& conversion) {
+                                          const TextureConversion& conversion, const char* tail) {
     const char* name = material.texture.c_str();
     switch (conversion.problem) {
     case ConversionProblem::None:
@@ -193,29 +199,30 @@ void TextureScan::ReportConversionProblem(const Material& material,
     case ConversionProblem::NotAnImage:
         report_.Problem({ProblemCode::TextureNotAnImage, ObjectKind::Texture, name},
                         "      ERROR: \"%s\" is neither an 8bit palette BMP file nor a PNG, TGA, "
-                        "JPEG or BMP image that can be read whole",
-                        name);
+                        "JPEG or BMP image that can be read whole%s",
+                        name, tail);
         return;
     case ConversionProblem::DecoderFailed:
         report_.Problem({ProblemCode::TextureDamaged, ObjectKind::Texture, name},
-                        "      ERROR: \"%s\" is damaged: the image decoder failed on it", name);
+                        "      ERROR: \"%s\" is damaged: the image decoder failed on it%s", name,
+                        tail);
         return;
     case ConversionProblem::CouldNotStart:
         report_.Problem({ProblemCode::TextureDecoderNotStarted, ObjectKind::Texture, name},
-                        "      ERROR: \"%s\" could not be decoded: no process could be started",
-                        name);
+                        "      ERROR: \"%s\" could not be decoded: no process could be started%s",
+                        name, tail);
         return;
     case ConversionProblem::NotTextureSize:
         report_.Problem({ProblemCode::TextureBadSize, ObjectKind::Texture, name},
                         "      ERROR: \"%s\" is %dx%d pixels; a converted texture must be a "
                         "power of two wide and high, at most %dx%d (resize it, or let the "
-                        "import resize it: --resize-textures or the Import Options)",
-                        name, conversion.width, conversion.height, kPageSize, kPageSize);
+                        "import resize it: --resize-textures or the Import Options)%s",
+                        name, conversion.width, conversion.height, kPageSize, kPageSize, tail);
         return;
     case ConversionProblem::NoPalette:
         report_.Problem({ProblemCode::TextureNoPalette, ObjectKind::Texture, name},
-                        "      ERROR: \"%s\" could not be reduced to a palette of 256 colours",
-                        name);
+                        "      ERROR: \"%s\" could not be reduced to a palette of 256 colours%s",
+                        name, tail);
         return;
     }
 }
@@ -249,7 +256,7 @@ void TextureScan::ConvertImages() {
         std::shared_ptr<const ConvertedTexture>& shared = converted[sourceOf[i]];
         Material& material = *image.material;
         if (!conversion.texture && shared == nullptr) {
-            ReportConversionProblem(material, conversion);
+            ReportConversionProblem(material, conversion, UnusableTail(image.exists));
             DropUnusable(material, image.exists);
             continue;
         }

@@ -93,12 +93,14 @@ void CheckInstances(VerificationState& state, UsedMeshes& used) {
             state.Report(ProblemCode::VerifyInstanceNoName, "ERROR: Instance has no name\n");
         const Mesh* mesh = instance->mesh;
         if (mesh == nullptr) {
-            state.Log("Instance %s has no mesh\n", name);
+            state.Report({ProblemCode::VerifyInstanceNoMesh, ObjectKind::Instance, instance->name},
+                         "Instance %s has no mesh\n", name);
             continue;
         }
         if (!mesh->name.starts_with(InstanceBaseName(instance->name)))
-            state.Log("Instance name %s does not match its mesh name %s\n", name,
-                      mesh->name.c_str());
+            state.Report(
+                {ProblemCode::VerifyInstanceNameMismatch, ObjectKind::Instance, instance->name},
+                "Instance name %s does not match its mesh name %s\n", name, mesh->name.c_str());
         auto found = listed.find(mesh);
         int count = 0;
         if (found == listed.end()) {
@@ -110,9 +112,12 @@ void CheckInstances(VerificationState& state, UsedMeshes& used) {
             count = found->second.copies;
         }
         if (count == 0)
-            state.Log("Mesh of instance %s is not in meshes\n", name);
+            state.Report(
+                {ProblemCode::VerifyInstanceMeshNotListed, ObjectKind::Instance, instance->name},
+                "Mesh of instance %s is not in meshes\n", name);
         else if (count > 1)
-            state.Log("Mesh %s has multiple copies in meshes\n", mesh->name.c_str());
+            state.Report({ProblemCode::VerifyMeshCopies, ObjectKind::Mesh, mesh->name},
+                         "Mesh %s has multiple copies in meshes\n", mesh->name.c_str());
     }
 }
 

@@ -8,8 +8,8 @@
 namespace ardunel {
 namespace {
 
-// Names in a level are bytes, often Latin-1: the report stays valid JSON whatever they hold, and
-// keeps valid UTF-8 as it is.
+// Names in a level are bytes in the game's code page: the report stays valid JSON whatever they
+// hold, shows them as the game does and gives their bytes; paths keep valid UTF-8 as it is.
 TEST(RunReport, AnyBytesGiveValidJson) {
     ProblemRecords problems;
     const std::string name = std::string("Caf\xe9 \xc3\xa9 \"q\" \\ \t\x01\x7f \xf0\x9f\x99\x82 "
@@ -23,8 +23,11 @@ TEST(RunReport, AnyBytesGiveValidJson) {
     ASSERT_FALSE(json.is_discarded()) << ReportJson(report);
     EXPECT_EQ(test::SchemaViolations(json, test::ReportSchema()), std::vector<std::string>{});
     EXPECT_EQ(json["problems"][0]["object"]["name"],
-              "Caf\xef\xbf\xbd \xc3\xa9 \"q\" \\ \t\x01\x7f \xf0\x9f\x99\x82 "
-              "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd");
+              "Caf\u00e9 \u00c3\u00a9 \"q\" \\ \t\x01\x7f \u00f0\u0178\u2122\u201a "
+              "\u00ed\u00a0\u20ac \u00c3");
+    EXPECT_EQ(json["problems"][0]["object"]["nameBytes"],
+              "436166e920c3a920227122205c2009017f20f09f998220eda08020c3");
+    EXPECT_EQ(json["level"]["name"], "caf\u00e9");
     EXPECT_EQ(json["problems"][0]["detail"], nlohmann::json::array({"  more"}));
     EXPECT_EQ(json["level"]["files"]["swp"], nullptr);
     EXPECT_EQ(json["level"]["counts"]["meshes"], nullptr);

@@ -97,5 +97,25 @@ TEST(ResaveCommand, WritesTheSameBytesBack) {
     EXPECT_EQ(test::ReadFileBytes(dir.File("copy.grf")), test::ReadFileBytes(path));
 }
 
+// A value group named after no mesh is not read with the level, so the copy lacks it: resave says
+// so, as an import of the same file does.
+TEST(ResaveCommand, SaysWhatTheCopyLacks) {
+    test::TempDir dir;
+    Scene scene;
+    auto mesh = CreateMesh();
+    mesh->name = "Rock";
+    mesh->vertices.resize(3);
+    mesh->faces = {{0, 1, 2, 0, 0}};
+    mesh->values = MakeValue(ValueType::Group, "Ghost");
+    scene.meshes.push_back(std::move(mesh));
+    ASSERT_TRUE(WriteGrf(scene, dir.File("ghost.grf"), kQuiet));
+    auto result = test::RunCli(dir.Path(), "resave ghost.grf copy.grf");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.err.find("WARNING: 1 value groups of 'ghost.grf' belong to no mesh and are "
+                              "not in 'copy.grf'"),
+              std::string::npos)
+        << result.output;
+}
+
 } // namespace
 } // namespace ardunel

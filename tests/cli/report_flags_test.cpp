@@ -28,6 +28,7 @@ struct LevelFlaws {
     bool noSky = false;          // ERROR VERIFY-NO-SKY
     bool unknownValue = false;   // WARNING VERIFY-UNKNOWN-VALUE
     bool missingTexture = false; // WARNING VERIFY-MESH-TEXTURE-MISSING; update-swp cannot find it
+    bool oddInstance = false;    // NOTE VERIFY-INSTANCE-NAME-MISMATCH, a line without that word
 };
 
 // A level with a player, a terrain placement and a sky, each placed once, and the flaws asked
@@ -66,6 +67,12 @@ void WriteLevel(const test::TempDir& dir, const LevelFlaws& flaws) {
         land.push_back(std::move(bogus));
     }
     place("Land", std::move(land), flaws.missingTexture ? "stone.bmp" : "wood.bmp");
+    if (flaws.oddInstance) {
+        auto odd = std::make_unique<Instance>();
+        odd->name = "Odd";
+        odd->mesh = level.meshes[1].get(); // "Limb"
+        level.instances.push_back(std::move(odd));
+    }
     if (!flaws.noSky) {
         std::vector<std::unique_ptr<Value>> sky;
         sky.push_back(Str("Class", "CSky"));
@@ -143,7 +150,8 @@ TEST(JsonReport, EverySubcommandWritesItsReport) {
          "level saved after ERROR lines"},
         {"update-swp level.scn textures --dry-run", kExitOk, "update-swp", "nothing saved"},
         {"extract level.scn Hero -o hero.grf", kExitOk, "extract", "model written to \"hero.grf\""},
-        {"extract level.scn Nobody", kExitFailed, "extract", "nothing written"},
+        {"extract level.scn Nobody", kExitFailed, "extract",
+         "failed: no instance named Nobody, nothing written"},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
@@ -156,6 +164,92 @@ TEST(JsonReport, EverySubcommandWritesItsReport) {
         EXPECT_EQ(report["outcome"], c.outcome) << c.arguments;
         EXPECT_TRUE(result.err.ends_with(std::string(", ") + c.outcome + "\n")) << result.err;
     }
+}
+
+// A run that fails says why in its summary line and its report, with a problem record behind it;
+// never "no problems".
+TEST(JsonReport, FailedRunsNameTheirFailure) {
+    struct Case {
+        const char* arguments;
+        int exitCode;
+        const char* code; // the failure's problem
+        const char* failure;
+        const char* outcome;
+    } cases[] = {
+        {"verify nothere.scn", kExitRefused, "LEVEL-NOT-FOUND", "level not found",
+         "nothing changed"},
+        {"extract level.scn Nobody", kExitFailed, "EXTRACT-MODEL-NOT-FOUND",
+         "no instance named Nobody", "nothing written"},
+        // The only texture the level lacks is there, but no bitmap.
+        {"update-swp level.scn textures --yes", kExitFailed, "TEXTURE-NOT-AN-IMAGE",
+         "no texture could be added", "nothing saved"},
+        {"import level.scn model.grf", kExitRefused, "IMPORT-MESH-UNPLACED",
+         "a question needs an answer (--yes or --no)", "nothing saved"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        WriteLevel(dir, {.missingTexture = true});
+        dir.Write("textures/stone.bmp", "BM not a bitmap");
+        auto result = test::RunCli(dir.Path(), std::string(c.arguments) + " --report r.json");
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments << "\n" << result.output;
+        json report = ParseReport(test::ReadFileText(dir.File("r.json")));
+        ExpectReportMatchesLog(report, result.out);
+        EXPECT_EQ(report["failure"], c.failure) << c.arguments;
+        const std::string said = std::string("failed: ") + c.failure + ", " + c.outcome;
+        EXPECT_EQ(report["outcome"], said);
+        EXPECT_TRUE(result.err.ends_with(", " + said + "\n")) << result.err;
+        EXPECT_EQ(result.err.find("no problems"), std::string::npos) << result.err;
+        bool recorded = false;
+        for (const json& problem : report["problems"])
+            recorded = recorded || problem["code"] == c.code;
+        EXPECT_TRUE(recorded) << c.arguments << "\n" << report.dump(1);
+    }
+    // The refused texture's line says what became of it: no material changes in an update.
+    test::TempDir dir;
+    WriteLevel(dir, {.missingTexture = true});
+    dir.Write("textures/stone.bmp", "BM not a bitmap");
+    auto update = test::RunCli(dir.Path(), "update-swp level.scn textures --yes");
+    EXPECT_NE(update.out.find("that can be read whole, not added.\n"), std::string::npos)
+        << update.out;
+}
+
+// Findings the log gives without a severity word are problems of the report and of -q all the
+// same, and names in the game's code page reach the JSON as the game shows them, with their bytes.
+TEST(JsonReport, EveryFindingIsARecordAndNamesAreDecoded) {
+    test::TempDir dir;
+    WriteLevel(dir, {.oddInstance = true});
+    auto verify = test::RunCli(dir.Path(), "verify level.scn --report r.json");
+    json report = ParseReport(test::ReadFileText(dir.File("r.json")));
+    ExpectReportMatchesLog(report, verify.out);
+    const std::string line = "Instance name Odd does not match its mesh name Limb";
+    EXPECT_NE(verify.out.find(line + "\n"), std::string::npos) << verify.out;
+    bool found = false;
+    for (const json& problem : report["problems"])
+        found = found || (problem["code"] == "VERIFY-INSTANCE-NAME-MISMATCH" &&
+                          problem["severity"] == "note" && problem["text"] == line);
+    EXPECT_TRUE(found) << report.dump(1);
+    EXPECT_NE(test::RunCli(dir.Path(), "verify level.scn -q").out.find(line), std::string::npos);
+
+    Scene model;
+    auto mesh = CreateMesh();
+    mesh->name = "Kiste\xe4\x80";
+    mesh->vertices.resize(3);
+    mesh->faces.push_back(Face{0, 1, 2, 0, 0});
+    mesh->materials.push_back(Material{"", "", ""});
+    model.meshes.push_back(std::move(mesh));
+    Diagnostics quiet;
+    ASSERT_TRUE(WriteGrf(model, dir.File("kiste.grf"), quiet));
+    auto import = test::RunCli(dir.Path(), "import level.scn kiste.grf --dry-run --report k.json");
+    json imported = ParseReport(test::ReadFileText(dir.File("k.json")));
+    ExpectReportMatchesLog(imported, import.out);
+    json object;
+    for (const json& problem : imported["problems"])
+        if (problem["code"] == "IMPORT-MESH-UNPLACED")
+            object = problem["object"];
+    EXPECT_EQ(
+        object,
+        (json{{"kind", "mesh"}, {"name", "Kiste\u00e4\u20ac"}, {"nameBytes", "4b69737465e480"}}))
+        << import.output;
 }
 
 // The figures of a report are those of the level after the action.

@@ -200,10 +200,19 @@ TEST_F(SourcesFixture, InstanceNameTakenByAnEarlierGeometryFileIsRefused) {
     EXPECT_EQ(set.instances.size(), 2u);
 }
 
-TEST_F(SourcesFixture, UnreadableTextModelLogsOnlyItsFileLine) {
-    sources.ImportTpmFile(dir.File("none.tpm"));
-    EXPECT_EQ(Log(), "File: \"" + dir.File("none.tpm") + "\"\n");
-    EXPECT_FALSE(ctx.problemsLogged);
+TEST_F(SourcesFixture, TextModelThatCannotBeReadIsOneErrorSayingWhy) {
+    const std::string garbage = dir.Write("garbage.tpm", "garbage\n\x01\x02 not a model\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.File("none.tpm"), "it does not exist"},
+        {garbage, "it holds no section such as [geometry] or [objects]"}};
+    for (const auto& [path, why] : cases) {
+        EXPECT_FALSE(sources.ImportTpmFile(path));
+        EXPECT_NE(Log().find("File: \"" + path + "\"\n      ERROR: could not load text model \"" +
+                             path + "\": " + why + ". (skipping)\n"),
+                  std::string::npos)
+            << Log();
+    }
+    EXPECT_TRUE(set.meshesByName.empty());
 }
 
 // A glTF of one triangle placed by one node, its buffer inside the file, with the node's

@@ -1,5 +1,6 @@
 #include "support/report_check.h"
 
+#include "base/text_encoding.h"
 #include "support/recording_reporter.h"
 #include "support/temp_dir.h"
 
@@ -108,20 +109,31 @@ std::vector<std::string> ReportMismatches(const json& report, const std::string&
     std::vector<std::string> out = SchemaViolations(report, ReportSchema());
     if (!out.empty())
         return out;
-    auto lines = ProblemLinesOf(log);
+    // Each problem's text is one line of the log, in order, and every line with a severity word
+    // is one of them; lines without one (verify's plain findings) may be problems too.
     const json& problems = report["problems"];
-    if (problems.size() != lines.size())
-        out.push_back("the report lists " + std::to_string(problems.size()) +
-                      " problems, the log shows " + std::to_string(lines.size()));
-    for (size_t i = 0; i < problems.size() && i < lines.size(); ++i) {
-        const json& problem = problems[i];
-        std::string severity(SeverityName(lines[i].first));
-        // A logged line may go on after the problem's own text (", texture set to empty.").
-        if (problem["severity"] != severity ||
-            !lines[i].second.starts_with(problem["text"].get<std::string>()))
-            out.push_back("problem " + std::to_string(i) + ": " + problem.dump() +
-                          " against the log's \"" + lines[i].second + "\"");
+    size_t next = 0;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        const std::string line =
+            AsUtf8(log.substr(start, end == std::string::npos ? end : end - start));
+        start = end == std::string::npos ? log.size() : end + 1;
+        const std::optional<Severity> word = SeverityWordOf(line);
+        if (next < problems.size() && problems[next]["text"] == line) {
+            if (word && problems[next]["severity"] != std::string(SeverityName(*word)))
+                out.push_back("problem " + std::to_string(next) + ": " + problems[next].dump() +
+                              " against the log's \"" + line + "\"");
+            ++next;
+        } else if (word) {
+            out.push_back("the log's \"" + line + "\" is no problem of the report" +
+                          (next < problems.size() ? " (next: " + problems[next].dump() + ")"
+                                                  : std::string()));
+        }
     }
+    for (; next < problems.size(); ++next)
+        out.push_back("problem " + std::to_string(next) + ": " + problems[next].dump() +
+                      " is no line of the log");
     return out;
 }
 

@@ -123,7 +123,7 @@ TEST_F(UpdateSwpTest, AMissingBitmapAsksBeforeAnythingIsSaved) {
         const size_t warning =
             log.find("      WARNING: could not find \"textures\\floor.bmp\" in texture path "
                      "\"" +
-                     level->TextureDir() + "\", texture set to empty.\n");
+                     level->TextureDir() + "\", not added.\n");
         ASSERT_NE(warning, std::string::npos) << log;
         EXPECT_NE(log.find("\nThere were NOTEs, WARNINGs, or ERRORs.\n", warning),
                   std::string::npos)
