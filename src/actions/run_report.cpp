@@ -9,10 +9,10 @@
 
 namespace ardunel {
 
-namespace {
+namespace {} // namespace
 
 // Escapes UTF-8 text as a JSON string; control characters, C1 ones included, as \\u escapes.
-void AppendEscaped(std::string& out, std::string_view text) {
+void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
     while (!text.empty()) {
         const auto c = static_cast<unsigned char>(text[0]);
@@ -34,6 +34,12 @@ void AppendEscaped(std::string& out, std::string_view text) {
         text.remove_prefix(length);
     }
     out += '"';
+}
+
+namespace {
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    AppendJsonString(out, text);
 }
 
 // Paths and the program's lines are UTF-8 unless they carry a name's bytes, which are the

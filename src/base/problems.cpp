@@ -51,12 +51,17 @@ void ProblemRecords::Clear() {
     unlistedCount_ = 0;
 }
 
+Severity ProblemRecords::SeverityFor(ProblemCode code) const {
+    auto set = severities_.find(code);
+    return set != severities_.end() ? set->second : SeverityOf(code);
+}
+
 ProblemRecords::Outcome ProblemRecords::Add(const ProblemInfo& info, std::string_view text) {
     if (IsIgnored(info.code)) {
         ++ignoredCount_;
         return Outcome::Ignored;
     }
-    Severity severity = SeverityOf(info.code);
+    Severity severity = SeverityFor(info.code);
     ++counts_[static_cast<size_t>(severity)];
     if (maxListed_ && listed_.size() >= *maxListed_) {
         ++unlistedCount_;

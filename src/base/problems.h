@@ -2,6 +2,7 @@
 
 #include "base/problem_codes.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,12 @@ class ProblemRecords {
 public:
     void SetIgnored(std::vector<ProblemCode> codes) { ignored_ = std::move(codes); }
     void SetMaxListed(std::optional<size_t> most) { maxListed_ = most; }
+    // Counts and lists the code's problems with another severity than its own (their lines
+    // stay as logged), for a project whose rules differ.
+    void SetSeverity(ProblemCode code, Severity severity) { severities_[code] = severity; }
     bool IsIgnored(ProblemCode code) const;
+    // The severity the code's problems are counted with.
+    Severity SeverityFor(ProblemCode code) const;
 
     // Forgets the problems of the last action; the ignored codes and the limit stay.
     void Clear();
@@ -71,6 +77,7 @@ public:
 
 private:
     std::vector<ProblemCode> ignored_;
+    std::map<ProblemCode, Severity> severities_;
     std::optional<size_t> maxListed_;
     std::vector<ProblemRecord> listed_;
     int counts_[3] = {0, 0, 0};

@@ -40,7 +40,7 @@ void LogReporter::ProblemV(const ProblemInfo& info, const char* format, va_list 
     problemsLogged_ = true;
     if (!RecordAndLog(info, format, args))
         return;
-    Severity severity = SeverityOf(info.code);
+    Severity severity = records_.SeverityFor(info.code);
     if (!worst_ || severity > *worst_)
         worst_ = severity;
 }

@@ -21,10 +21,14 @@ struct SaveFlags {
 
 // How the problems of a run are reported, as a validator offers it.
 struct ReportFlags {
-    bool json = false;                 // verify --json: the JSON report instead of the log
+    bool json = false;                 // verify --json or --format other than text: the report
+                                       // on standard output instead of the log
+    std::string format = "text";       // verify --format text|json|sarif|junit
     std::string reportPath;            // --report FILE.json: the JSON report into a file too
     std::optional<size_t> maxProblems; // --max-problems N: list at most N problems
     std::vector<std::string> ignore;   // --ignore CODE: neither list nor count these
+    std::string failOn;                // --fail-on error|warning|note; empty: error (or --strict)
+    std::vector<std::string> severity; // --severity CODE=error|warning|note|off
 };
 
 struct CommonOptions {

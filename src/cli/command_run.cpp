@@ -2,6 +2,7 @@
 
 #include "actions/run_report.h"
 #include "base/paths.h"
+#include "base/strings.h"
 #include "cli/exit_codes.h"
 #include "level/level_locator.h"
 #include "platform/file_system.h"
@@ -11,6 +12,37 @@
 #include <unistd.h>
 
 namespace ardunel {
+
+namespace {
+
+std::optional<Severity> SeverityNamed(const std::string& name) {
+    if (name == "error")
+        return Severity::Error;
+    if (name == "warning")
+        return Severity::Warning;
+    if (name == "note")
+        return Severity::Note;
+    return std::nullopt;
+}
+
+ReportFormat ReportFormatNamed(const std::string& name) {
+    if (name == "sarif")
+        return ReportFormat::Sarif;
+    if (name == "junit")
+        return ReportFormat::Junit;
+    return ReportFormat::Json;
+}
+
+// A report file's form follows its ending.
+ReportFormat ReportFormatOfPath(const std::string& path) {
+    if (EndsWithIgnoringCase(path, ".sarif"))
+        return ReportFormat::Sarif;
+    if (EndsWithIgnoringCase(path, ".xml"))
+        return ReportFormat::Junit;
+    return ReportFormat::Json;
+}
+
+} // namespace
 
 std::string ExecutableDirectory() {
     std::string buffer(4096, '\0');
@@ -39,6 +71,17 @@ CommandRun::CommandRun(const CommonOptions& common, std::string action)
     for (const std::string& id : common.report.ignore) {
         if (std::optional<ProblemCode> code = ProblemCodeNamed(id))
             ignored.push_back(*code);
+    }
+    for (const std::string& rule : common.report.severity) {
+        const size_t equals = rule.find('=');
+        std::optional<ProblemCode> code = ProblemCodeNamed(rule.substr(0, equals));
+        const std::string level = equals == std::string::npos ? "" : rule.substr(equals + 1);
+        if (!code)
+            continue;
+        if (level == "off")
+            ignored.push_back(*code);
+        else if (std::optional<Severity> severity = SeverityNamed(level))
+            ctx_.problems.SetSeverity(*code, *severity);
     }
     ctx_.problems.SetIgnored(std::move(ignored));
     ctx_.problems.SetMaxListed(common.report.maxProblems);
@@ -127,10 +170,18 @@ int CommandRun::ReportUnanswered(
     return kExitRefused;
 }
 
+Severity CommandRun::FailsAt() const {
+    if (std::optional<Severity> named = SeverityNamed(common_.report.failOn))
+        return *named;
+    return common_.save.strict ? Severity::Warning : Severity::Error;
+}
+
 bool CommandRun::ProblemsFail() const {
     const ProblemRecords& problems = ctx_.problems;
-    return problems.Count(Severity::Error) > 0 ||
-           (common_.save.strict && problems.Count(Severity::Warning) > 0);
+    for (Severity severity : {Severity::Error, Severity::Warning, Severity::Note})
+        if (severity >= FailsAt() && problems.Count(severity) > 0)
+            return true;
+    return false;
 }
 
 int CommandRun::Finish(int exitCode, const std::string& outcome,
@@ -147,7 +198,8 @@ int CommandRun::Finish(int exitCode, const std::string& outcome,
         report.exitCode = exitCode;
         report.outcome = said;
         report.failure = failure_;
-        std::string text = ReportJson(report);
+        report.failsAt = FailsAt();
+        const std::string text = RenderReport(report, ReportFormatOfPath(flags.reportPath));
         if (!flags.reportPath.empty() &&
             !WriteFileAtomically(flags.reportPath,
                                  {reinterpret_cast<const uint8_t*>(text.data()), text.size()})) {
@@ -156,8 +208,10 @@ int CommandRun::Finish(int exitCode, const std::string& outcome,
             if (exitCode == kExitOk)
                 exitCode = kExitFailed;
         }
-        if (flags.json)
-            std::fwrite(text.data(), 1, text.size(), stdout);
+        if (flags.json) {
+            const std::string shown = RenderReport(report, ReportFormatNamed(flags.format));
+            std::fwrite(shown.data(), 1, shown.size(), stdout);
+        }
     }
     std::fprintf(stderr, "%s, %s\n", DescribeProblemCounts(ctx_.problems).c_str(), said.c_str());
     return exitCode;
@@ -166,7 +220,8 @@ int CommandRun::Finish(int exitCode, const std::string& outcome,
 SavePolicy CommandRun::Policy(const std::optional<bool>& save) const {
     SavePolicy policy;
     policy.dryRun = common_.save.dryRun;
-    policy.strict = common_.save.strict;
+    // A run that warnings fail saves nothing after them.
+    policy.strict = FailsAt() <= Severity::Warning;
     if (save)
         policy.save = *save ? Answer::Yes : Answer::No;
     return policy;

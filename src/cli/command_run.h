@@ -52,7 +52,9 @@ public:
     // report say "failed: " and it before the outcome.
     void SetFailure(std::string failure) { failure_ = std::move(failure); }
 
-    // Whether the counted problems fail the run: an ERROR, or with --strict a WARNING too.
+    // The least severity that fails the run: --fail-on's, else WARNING with --strict, else ERROR.
+    Severity FailsAt() const;
+    // Whether the counted problems fail the run: one of FailsAt() or worse.
     bool ProblemsFail() const;
 
     // Ends the run: writes the JSON report where it was asked for, with the level's figures

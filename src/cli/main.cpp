@@ -66,6 +66,19 @@ const CLI::Validator kProblemCodeValidator(
     },
     "CODE");
 
+// Accepts CODE=error|warning|note|off for a code of docs/problems.md.
+const CLI::Validator kSeverityValidator(
+    [](const std::string& text) {
+        const size_t equals = text.find('=');
+        const std::string level = equals == std::string::npos ? "" : text.substr(equals + 1);
+        if (equals == std::string::npos || !ProblemCodeNamed(text.substr(0, equals)))
+            return "\"" + text + "\" is no CODE=LEVEL of a problem code (see docs/problems.md)";
+        if (level != "error" && level != "warning" && level != "note" && level != "off")
+            return "\"" + text + "\": the level is error, warning, note or off";
+        return std::string();
+    },
+    "CODE=LEVEL");
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +107,20 @@ int main(int argc, char** argv) {
     // The subcommands that report problems take a validator's flags for them.
     auto addReportFlags = [&common](CLI::App* command) {
         command->add_option("--report", common.report.reportPath,
-                            "Also write the JSON report (docs/report.schema.json) to this file");
+                            "Also write the report to this file: SARIF 2.1.0 for a .sarif file, "
+                            "JUnit XML for a .xml file, else the JSON report "
+                            "(docs/report.schema.json)");
+        command
+            ->add_option("--fail-on", common.report.failOn,
+                         "The least severity that fails the run: error (the default), "
+                         "warning (as --strict) or note")
+            ->check(CLI::IsMember({"error", "warning", "note"}));
+        command
+            ->add_option("--severity", common.report.severity,
+                         "Count the problems of CODE as LEVEL (error, warning or note), or not "
+                         "at all (off); their log lines stay (repeat it for several codes)")
+            ->allow_extra_args(false)
+            ->check(kSeverityValidator);
         command
             ->add_option("--max-problems", common.report.maxProblems,
                          "List at most N problems in the log and the report; the rest are "
@@ -134,8 +160,15 @@ int main(int argc, char** argv) {
     VerifyOptions verify;
     auto* verifyCommand = app.add_subcommand("verify", "Verify a level and print the report");
     verifyCommand->add_option("LEVEL.scn", verify.scenePath, "The level's scene file")->required();
-    verifyCommand->add_flag("--json", common.report.json,
-                            "Print the JSON report on standard output instead of the log");
+    auto* jsonFlag =
+        verifyCommand->add_flag("--json", common.report.json,
+                                "Print the JSON report on standard output instead of the log");
+    verifyCommand
+        ->add_option("--format", common.report.format,
+                     "What goes to standard output: the log (text), or instead the report as "
+                     "JSON, SARIF 2.1.0 or JUnit XML")
+        ->check(CLI::IsMember({"text", "json", "sarif", "junit"}))
+        ->excludes(jsonFlag);
     verifyCommand->add_flag("--strict", common.save.strict,
                             "Fail (exit code 1) on WARNING lines too, not only on ERROR lines");
 
@@ -304,6 +337,8 @@ int main(int argc, char** argv) {
         int code = app.exit(error);
         return code == 0 ? kExitOk : kExitUsage;
     }
+    if (common.report.format != "text")
+        common.report.json = true;
     import.replaceTextures = ParseYesNo(replaceTextures);
     if (importYes || importNo)
         import.save = importYes;

@@ -1,5 +1,6 @@
 // The command line's reports and conventions: JSON reports against their schema and the log,
 // the flags that change which problems count, --version, -q and the summary line.
+#include "base/problem_codes.h"
 #include "base/version.h"
 #include "cli/exit_codes.h"
 #include "cli_runner.h"
@@ -250,6 +251,96 @@ TEST(JsonReport, EveryFindingIsARecordAndNamesAreDecoded) {
         object,
         (json{{"kind", "mesh"}, {"name", "Kiste\u00e4\u20ac"}, {"nameBytes", "4b69737465e480"}}))
         << import.output;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// One run of verify on a level with problems of every severity, in each form a pipeline reads:
+// the same problems, the form's own rules.
+TEST(ReportFormats, SarifAndJunitCarryTheProblemsOfTheJsonReport) {
+    test::TempDir dir;
+    WriteLevel(dir, {.noSky = true, .unknownValue = true, .oddInstance = true});
+    auto json = test::RunCli(dir.Path(), "verify level.scn --format json");
+    json::array_t problems = ParseReport(json.out)["problems"];
+    ASSERT_EQ(problems.size(), 3u) << json.out;
+
+    auto sarifRun = test::RunCli(dir.Path(), "verify level.scn --format sarif --report r.sarif");
+    EXPECT_EQ(sarifRun.exitCode, kExitVerifyErrors);
+    EXPECT_EQ(sarifRun.out, test::ReadFileText(dir.File("r.sarif")));
+    const nlohmann::json sarif = ParseReport(sarifRun.out);
+    const nlohmann::json schema = nlohmann::json::parse(
+        test::ReadFileText(test::SourceDir() + "tests/support/sarif-2.1.0-subset.schema.json"));
+    EXPECT_EQ(test::SchemaViolations(sarif, schema), std::vector<std::string>{});
+    const nlohmann::json& run = sarif["runs"][0];
+    const nlohmann::json& rules = run["tool"]["driver"]["rules"];
+    ASSERT_EQ(rules.size(), ProblemCodeTable().size());
+    for (const nlohmann::json& rule : rules) {
+        EXPECT_FALSE(rule["shortDescription"]["text"].get<std::string>().empty()) << rule;
+        EXPECT_FALSE(rule["help"]["text"].get<std::string>().empty()) << rule;
+    }
+    ASSERT_EQ(run["results"].size(), problems.size());
+    for (size_t i = 0; i < problems.size(); ++i) {
+        const nlohmann::json& result = run["results"][i];
+        EXPECT_EQ(result["ruleId"], problems[i]["code"]);
+        EXPECT_EQ(rules[result["ruleIndex"].get<size_t>()]["id"], problems[i]["code"]);
+        EXPECT_EQ(result["level"], problems[i]["severity"]);
+        if (!problems[i]["object"].is_null() && problems[i]["object"]["kind"] != "file")
+            EXPECT_EQ(result["locations"][0]["logicalLocations"][0]["name"],
+                      problems[i]["object"]["name"]);
+    }
+    EXPECT_EQ(run["invocations"][0]["exitCode"], kExitVerifyErrors);
+
+    // JUnit: a test case per verification code; an ERROR fails its case, a WARNING and a NOTE
+    // are the case's output unless --fail-on says they fail it.
+    for (const auto& [flags, failures] : {std::pair{"", 1u}, std::pair{" --fail-on warning", 2u},
+                                          std::pair{" --fail-on note", 3u}}) {
+        auto junit =
+            test::RunCli(dir.Path(), std::string("verify level.scn --report r.xml") + flags);
+        EXPECT_EQ(junit.exitCode, kExitVerifyErrors) << flags;
+        const std::string xml = test::ReadFileText(dir.File("r.xml"));
+        EXPECT_TRUE(xml.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites "))
+            << xml;
+        EXPECT_EQ(Occurrences(xml, "<failure "), failures) << flags << "\n" << xml;
+        EXPECT_EQ(Occurrences(xml, "<testcase "),
+                  Occurrences(xml, "/>\n") + Occurrences(xml, "</testcase>"));
+        EXPECT_NE(xml.find("<testcase classname=\"ardunel.verify\" name=\"VERIFY-NO-SKY\">\n"
+                           "      <failure type=\"error\""),
+                  std::string::npos)
+            << xml;
+        EXPECT_NE(xml.find("failures=\"" + std::to_string(failures) + "\""), std::string::npos);
+    }
+}
+
+// --fail-on and --severity decide what fails a run; the log's lines stay as they are.
+TEST(ReportFlags, FailOnAndSeverityOverrides) {
+    struct Case {
+        const char* flags;
+        int exitCode;
+        const char* summary;
+    } cases[] = {
+        {"", kExitOk, "1 note, nothing changed"},
+        {"--fail-on note", kExitVerifyErrors, "1 note, nothing changed"},
+        {"--severity VERIFY-INSTANCE-NAME-MISMATCH=error", kExitVerifyErrors,
+         "1 error, nothing changed"},
+        {"--fail-on note --severity VERIFY-INSTANCE-NAME-MISMATCH=off", kExitOk,
+         "no problems (1 ignored), nothing changed"},
+        {"--severity VERIFY-INSTANCE-NAME-MISMATCH", kExitUsage, ""},
+        {"--severity NO-SUCH-CODE=note", kExitUsage, ""},
+        {"--fail-on often", kExitUsage, ""},
+    };
+    test::TempDir dir;
+    WriteLevel(dir, {.oddInstance = true});
+    for (const Case& c : cases) {
+        auto result = test::RunCli(dir.Path(), std::string("verify level.scn ") + c.flags);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.flags << "\n" << result.output;
+        if (c.exitCode != kExitUsage)
+            EXPECT_TRUE(result.err.ends_with(std::string(c.summary) + "\n")) << result.err;
+    }
 }
 
 // The figures of a report are those of the level after the action.
