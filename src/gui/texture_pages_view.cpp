@@ -225,11 +225,13 @@ bool TexturePagesView::ShowLevel(const std::string& pidPath, const std::string& 
                           .arg(layout.UsedTotal())
                           .arg(layout.FreeTotal()));
     if (!layout.damaged.empty())
-        summary_->setText(
-            summary_->text() +
-            QStringLiteral(" %1 texture entries cannot be drawn whole; those that run "
-                           "past the end of the pages have a red outline.")
-                .arg(layout.damaged.size()));
+        summary_->setText(summary_->text() +
+                          (layout.damaged.size() == 1
+                               ? QStringLiteral(" 1 texture entry cannot be drawn whole")
+                               : QStringLiteral(" %1 texture entries cannot be drawn whole")
+                                     .arg(layout.damaged.size())) +
+                          QStringLiteral("; what exists of one that runs past the end of the "
+                                         "pages has a red outline."));
     model_->SetLevel(std::move(level));
     panes_->setVisible(true);
     thumbnails_->setCurrentIndex(model_->index(0));
