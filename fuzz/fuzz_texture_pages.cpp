@@ -1,5 +1,6 @@
 // Texture pages drawn as pictures from a texture directory and pages that may disagree: any
-// directory the reader takes, laid out on pages of any length, every page of the layout drawn.
+// directory the reader takes, laid out on pages of any length (entries running past their end
+// drawn in part and marked), every page of the layout drawn.
 // The input is a 32-bit little-endian length, the directory of that length, then the pages.
 #include "formats/textures/pid_reader.h"
 #include "formats/textures/swp_file.h"
@@ -49,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TexturePagesLayout& layout = *laid.layout;
     if (layout.UsedTotal() < 0 || layout.FreeTotal() < 0)
         throw std::logic_error("pages more than full");
+    // Entries that run past the end of the pages are laid out with the bytes of them that exist.
+    for (const PagedEntry& placed : layout.entries)
+        if (placed.page < 0 || placed.page >= layout.pageCount ||
+            directory.entries[placed.entry].swpOffset >= swp.size())
+            throw std::logic_error("an entry placed outside the pages");
     MemoryFile file(swp);
     SwpFile pages;
     if (!pages.Open(file.Path()))

@@ -211,16 +211,22 @@ void WriteImageSeeds(SeedWriter& seeds) {
                 test::WithSegment(jpeg, test::ExifSegment({.bigEndian = true, .orientation = 7})));
 }
 
-// The pages target takes the directory's size in four bytes, the directory, then the pages.
-void WriteTexturePagesSeed(SeedWriter& seeds) {
+// The pages target takes the directory's size in four bytes, the directory, then the pages. The
+// cut-short seed ends the pages inside the 8 x 8 entry of the partial block, so that an entry
+// drawn only in part and outlined as damaged is among the paths from the start.
+void WriteTexturePagesSeeds(SeedWriter& seeds) {
     const std::vector<uint8_t> pid = SerializePid(test::MixedDirectory());
     const std::vector<uint8_t> pages = test::PatternPages(2 * test::kBlock + test::kBlock / 2);
-    std::vector<uint8_t> seed;
-    for (int i = 0; i < 4; ++i)
-        seed.push_back(static_cast<uint8_t>(pid.size() >> (8 * i)));
-    seed.insert(seed.end(), pid.begin(), pid.end());
-    seed.insert(seed.end(), pages.begin(), pages.end());
-    seeds.Write("fuzz_texture_pages", "mixed", seed);
+    const std::pair<const char*, size_t> seedPages[] = {
+        {"mixed", pages.size()}, {"cut-short", 2 * test::kBlock + 512 * 6 + 4}};
+    for (const auto& [name, size] : seedPages) {
+        std::vector<uint8_t> seed;
+        for (int i = 0; i < 4; ++i)
+            seed.push_back(static_cast<uint8_t>(pid.size() >> (8 * i)));
+        seed.insert(seed.end(), pid.begin(), pid.end());
+        seed.insert(seed.end(), pages.begin(), pages.begin() + static_cast<ptrdiff_t>(size));
+        seeds.Write("fuzz_texture_pages", name, seed);
+    }
 }
 
 // Journals are read relative to the folder they lie in; the target reads them in one of its own.
@@ -243,7 +249,7 @@ int main(int argc, char** argv) {
     ardunel::WriteModelSeeds(seeds);
     ardunel::WriteWireSeeds(seeds);
     ardunel::WriteImageSeeds(seeds);
-    ardunel::WriteTexturePagesSeed(seeds);
+    ardunel::WriteTexturePagesSeeds(seeds);
     ardunel::WriteSaveJournalSeeds(seeds);
     return seeds.Ok() ? 0 : 1;
 }

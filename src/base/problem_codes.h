@@ -55,6 +55,7 @@ enum class Severity { Note, Warning, Error };
     X(VerifySpzNoSwpSize, "VERIFY-SPZ-NO-SWP-SIZE", Warning)                                       \
     X(VerifySwpSizeMismatch, "VERIFY-SWP-SIZE-MISMATCH", Warning)                                  \
     X(VerifyPidPastEnd, "VERIFY-PID-PAST-END", Error)                                              \
+    X(VerifyPidEntryPastEnd, "VERIFY-PID-ENTRY-PAST-END", Note)                                    \
     X(LevelGrfUnreadable, "LEVEL-GRF-UNREADABLE", Error)                                           \
     X(LevelNotFound, "LEVEL-NOT-FOUND", Error)                                                     \
     X(LevelBusy, "LEVEL-BUSY", Error)                                                              \

@@ -3,6 +3,7 @@
 #include "actions/level_access.h"
 #include "base/paths.h"
 #include "cli/command_run.h"
+#include "cli/damaged_entries.h"
 #include "cli/exit_codes.h"
 #include "formats/container/container.h"
 #include "formats/textures/level_texture_image.h"
@@ -84,11 +85,7 @@ int ReadLevelPages(const LevelFiles& files, const Diagnostics& diagnostics, Leve
     }
     TexturePagesResult laidOut = LayOutTexturePages(level.directory, *size);
     if (!laidOut.layout) {
-        Fail(laidOut.problem == TexturePagesProblem::PagesTooShort
-                 ? "the texture pages \"%s\" are damaged: %s"
-                 : "the texture directory \"%s\" is damaged: %s",
-             laidOut.problem == TexturePagesProblem::PagesTooShort ? files.swpPath : files.pidPath,
-             laidOut.detail);
+        Fail("the texture directory \"%s\" is damaged: %s", files.pidPath, laidOut.detail);
         return kExitFailed;
     }
     level.layout = std::move(*laidOut.layout);
@@ -112,15 +109,29 @@ double FillPercent(int64_t used, int64_t room) {
     return room > 0 ? 100.0 * static_cast<double>(used) / static_cast<double>(room) : 0.0;
 }
 
-// Every texture entry under the page of its first byte, mip levels numbered per texture.
+// By the entry's index in the directory: its mip level, counted per texture in directory order,
+// damaged entries included, so that a damaged level does not renumber the levels after it.
+std::vector<int> MipLevels(const PidDirectory& directory) {
+    std::vector<int> levels(directory.entries.size(), 0);
+    std::unordered_map<TextureId, int> levelsSeen;
+    for (size_t i = 0; i < directory.entries.size(); ++i)
+        if (!IsPackingRecord(directory.entries[i]))
+            levels[i] = levelsSeen[directory.entries[i].id]++;
+    return levels;
+}
+
+// Every texture entry drawn whole under the page of its first byte; damaged ones are listed
+// apart.
 std::vector<std::vector<ListedTexture>> TexturesByPage(const LevelPages& level) {
     std::vector<std::vector<ListedTexture>> pages(static_cast<size_t>(level.layout.pageCount));
-    std::unordered_map<TextureId, int> levelsSeen;
+    const std::vector<int> mipLevels = MipLevels(level.directory);
     for (const PagedEntry& placed : level.layout.entries) {
+        if (placed.damaged)
+            continue;
         const PidEntry& entry = level.directory.entries[placed.entry];
         auto name = level.names.find(entry.id);
         pages[static_cast<size_t>(placed.page)].push_back(
-            {&placed, &entry, levelsSeen[entry.id]++,
+            {&placed, &entry, mipLevels[placed.entry],
              name == level.names.end() ? std::string() : name->second});
     }
     return pages;
@@ -164,6 +175,7 @@ json IndexJson(const std::string& scenePath, const LevelPages& level,
     const int64_t room = level.layout.pageCount * kPageBytes;
     return {{"level", scenePath},
             {"pages", std::move(pages)},
+            {"damagedEntries", DamagedEntriesJson(level.directory, level.layout, level.names)},
             {"total",
              {{"pages", level.layout.pageCount},
               {"usedBytes", used},
@@ -230,8 +242,12 @@ std::string IndexHtml(const std::string& scenePath, const LevelPages& level,
                        EscapeHtml(scenePath) + "</h1>\n";
     html += Printed("<p>%" PRId64 " pages, %.1f%% full: %" PRId64 " bytes used, %" PRId64
                     " free. Free space shows as a grey checkerboard of 8 x 8 cells; placed "
-                    "images have a magenta outline.</p>\n",
+                    "images have a magenta outline; what exists of a texture entry that runs past "
+                    "the end of the pages has a red one.</p>\n",
                     level.layout.pageCount, FillPercent(used, room), used, room - used);
+    if (const std::string damaged = DamagedEntriesText(level.directory, level.layout, level.names);
+        !damaged.empty())
+        html += "<pre class=\"damaged\">" + EscapeHtml(damaged) + "</pre>\n";
     for (int64_t page = 0; page < level.layout.pageCount; ++page) {
         const std::string file = PageFileName(page);
         const int64_t pageUsed = level.layout.usedBytes[static_cast<size_t>(page)];
@@ -346,6 +362,13 @@ int RunPagesCommand(const CommonOptions& common, const PagesOptions& options) {
         !WriteText(InDirectory(directory, kIndexHtml), IndexHtml(options.scenePath, level, byPage)))
         return kExitFailed;
     PrintFill(level.layout);
+    // The pictures of a damaged level are what its diagnosis needs, but the damage fails the run.
+    if (!level.layout.damaged.empty()) {
+        std::fputs(DamagedEntriesText(level.directory, level.layout, level.names).c_str(), stdout);
+        std::fflush(stdout);
+        Fail("%s", DamagedEntriesFailure(files.pidPath, level.layout.damaged.size()));
+        return kExitFailed;
+    }
     return kExitOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include "actions/level_access.h"
 #include "cli/command_run.h"
+#include "cli/damaged_entries.h"
 #include "cli/exit_codes.h"
 #include "formats/container/container.h"
 #include "formats/textures/pid_reader.h"
@@ -29,7 +30,8 @@ double FillPercent(const LevelStats::Space& space) {
                     : 0.0;
 }
 
-// The layout of the level's pages; nothing, with a message, when they are there but damaged.
+// The layout of the level's pages; nothing, with a message, when they cannot be read or the
+// directory is too damaged to lay out.
 // `missing` tells a level whose pages were not found.
 std::optional<TexturePagesLayout> LayOutLevelPages(const LevelFiles& files,
                                                    const PidDirectory& directory, bool& missing) {
@@ -44,14 +46,11 @@ std::optional<TexturePagesLayout> LayOutLevelPages(const LevelFiles& files,
     }
     TexturePagesResult laidOut = LayOutTexturePages(directory, *size);
     if (!laidOut.layout)
-        Fail((laidOut.problem == TexturePagesProblem::PagesTooShort
-                  ? "the texture pages \"" + files.swpPath
-                  : "the texture directory \"" + files.pidPath) +
-             "\" are damaged: " + laidOut.detail);
+        Fail("the texture directory \"" + files.pidPath + "\" is damaged: " + laidOut.detail);
     return std::move(laidOut.layout);
 }
 
-json StatsJson(const std::string& scenePath, const LevelStats& stats) {
+json StatsJson(const std::string& scenePath, const LevelStats& stats, json damaged) {
     json textures = json::array();
     for (const TextureStats& texture : stats.textures)
         textures.push_back(
@@ -78,10 +77,11 @@ json StatsJson(const std::string& scenePath, const LevelStats& stats) {
             {"textures", std::move(textures)},
             {"palettes", {{"used", stats.palettes}, {"room", stats.paletteRoom}}},
             {"textureSpace", std::move(space)},
+            {"damagedEntries", std::move(damaged)},
             {"classes", std::move(classes)}};
 }
 
-void PrintStats(const std::string& scenePath, const LevelStats& stats) {
+void PrintStats(const std::string& scenePath, const LevelStats& stats, const std::string& damaged) {
     std::printf("Level: %s\n", scenePath.c_str());
     std::printf("Meshes: %zu\nInstances: %zu\nFaces: %zu\nMaterials: %zu\n", stats.meshes,
                 stats.instances, stats.faces, stats.materials);
@@ -106,6 +106,7 @@ void PrintStats(const std::string& scenePath, const LevelStats& stats) {
                     FillPercent(*stats.space));
     else
         std::printf("Texture space: unknown (the texture pages were not found)\n");
+    std::fputs(damaged.c_str(), stdout);
     std::printf("Value groups by class: %zu classes\n", stats.classes.size());
     for (const ClassCount& count : stats.classes)
         std::printf("  %s: %zu\n", count.className.empty() ? "(no class)" : count.className.c_str(),
@@ -139,13 +140,23 @@ int RunStatsCommand(const CommonOptions& common, const StatsOptions& options) {
     if (!pages && !pagesMissing)
         return kExitFailed;
     LevelStats stats = GatherLevelStats(scene, directory, pages ? &*pages : nullptr);
+    const TexturePagesLayout noPages;
+    const TexturePagesLayout& layout = pages ? *pages : noPages;
+    const std::map<TextureId, std::string> names = TextureNamesOf(scene);
     if (options.json)
         // Names are byte strings from the files; bytes that are not UTF-8 are replaced.
-        std::printf("%s\n", StatsJson(options.scenePath, stats)
+        std::printf("%s\n", StatsJson(options.scenePath, stats,
+                                      DamagedEntriesJson(directory, layout, names))
                                 .dump(2, ' ', false, json::error_handler_t::replace)
                                 .c_str());
     else
-        PrintStats(options.scenePath, stats);
+        PrintStats(options.scenePath, stats, DamagedEntriesText(directory, layout, names));
+    // The counts are worth having for a damaged level, but the damage still fails the run.
+    if (!layout.damaged.empty()) {
+        std::fflush(stdout);
+        Fail(DamagedEntriesFailure(files.pidPath, layout.damaged.size()));
+        return kExitFailed;
+    }
     return kExitOk;
 }
 

@@ -204,11 +204,8 @@ bool TexturePagesView::ShowLevel(const std::string& pidPath, const std::string& 
     }
     TexturePagesResult laidOut = LayOutTexturePages(level->directory, *size);
     if (!laidOut.layout) {
-        const bool pagesShort = laidOut.problem == TexturePagesProblem::PagesTooShort;
-        ShowProblem(QStringLiteral("The texture %1 %2 %3 damaged: %4.")
-                        .arg(pagesShort ? QStringLiteral("pages") : QStringLiteral("directory"))
-                        .arg(Quoted(pagesShort ? swpPath : pidPath))
-                        .arg(pagesShort ? QStringLiteral("are") : QStringLiteral("is"))
+        ShowProblem(QStringLiteral("The texture directory %1 is damaged: %2.")
+                        .arg(Quoted(pidPath))
                         .arg(TextFromBytes(laidOut.detail)));
         return false;
     }
@@ -227,6 +224,14 @@ bool TexturePagesView::ShowLevel(const std::string& pidPath, const std::string& 
                           .arg(Percent(FillPercent(layout.UsedTotal(), room)))
                           .arg(layout.UsedTotal())
                           .arg(layout.FreeTotal()));
+    if (!layout.damaged.empty())
+        summary_->setText(summary_->text() +
+                          (layout.damaged.size() == 1
+                               ? QStringLiteral(" 1 texture entry cannot be drawn whole")
+                               : QStringLiteral(" %1 texture entries cannot be drawn whole")
+                                     .arg(layout.damaged.size())) +
+                          QStringLiteral("; what exists of one that runs past the end of the "
+                                         "pages has a red outline."));
     model_->SetLevel(std::move(level));
     panes_->setVisible(true);
     thumbnails_->setCurrentIndex(model_->index(0));

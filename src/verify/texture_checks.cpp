@@ -6,9 +6,13 @@
 #include "level/level_files.h"
 #include "model/scene.h"
 #include "platform/file_system.h"
+#include "verify/level_stats.h"
 #include "verify/verification_state.h"
 
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace ardunel {
 
@@ -48,6 +52,23 @@ void CheckMaterialTextures(VerificationState& state) {
             }
         }
     }
+}
+
+void ReportEntryPastEnd(VerificationState& state, size_t index, const PidEntry& entry,
+                        const std::map<TextureId, std::string>& names, uint64_t bytesPast,
+                        const char* pages) {
+    const auto named = names.find(entry.id);
+    const std::string name = named == names.end() ? std::string() : named->second;
+    const auto past = static_cast<unsigned long long>(bytesPast);
+    const char* bytes = past == 1 ? "byte" : "bytes";
+    if (name.empty())
+        state.Report(ProblemCode::VerifyPidEntryPastEnd,
+                     "    NOTE: Entry %zu (id 0x%08X) runs %llu %s past the end of %s.\n", index,
+                     entry.id, past, bytes, pages);
+    else
+        state.Report({ProblemCode::VerifyPidEntryPastEnd, ObjectKind::Texture, name},
+                     "    NOTE: Entry %zu \"%s\" (id 0x%08X) runs %llu %s past the end of %s.\n",
+                     index, name.c_str(), entry.id, past, bytes, pages);
 }
 
 } // namespace
@@ -104,15 +125,21 @@ void CheckTexturePages(VerificationState& state, const LevelFiles& files, const 
     }
     if (limit == 0 || pid == nullptr)
         return;
-    int pastEnd = 0;
-    for (const PidEntry& entry : pid->entries) {
-        if (EntryEndsPast(entry, limit))
-            ++pastEnd;
+    std::vector<size_t> pastEnd;
+    for (size_t i = 0; i < pid->entries.size(); ++i) {
+        if (EntryEndsPast(pid->entries[i], limit))
+            pastEnd.push_back(i);
     }
-    if (pastEnd > 0)
-        state.Report(ProblemCode::VerifyPidPastEnd,
-                     "ERROR: %d PID entries extended past end of %s\n", pastEnd,
-                     limitFromSpz ? "SPZ" : "SWP");
+    if (pastEnd.empty())
+        return;
+    const char* pages = limitFromSpz ? "SPZ" : "SWP";
+    // The count's line is read by other tools as it is; the entries follow on lines of their own.
+    state.Report(ProblemCode::VerifyPidPastEnd, "ERROR: %d PID entries extended past end of %s\n",
+                 static_cast<int>(pastEnd.size()), pages);
+    const std::map<TextureId, std::string> names = TextureNamesOf(state.scene);
+    for (size_t i : pastEnd)
+        ReportEntryPastEnd(state, i, pid->entries[i], names, EntryBytesPast(pid->entries[i], limit),
+                           pages);
 }
 
 } // namespace ardunel

@@ -5,10 +5,13 @@
 #include "support/page_reference.h"
 #include "support/texture_level.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 
 namespace ardunel {
@@ -43,24 +46,32 @@ PidPalette Palette(uint32_t seed) {
 }
 
 // A level of two blocks of pages: "wall.bmp" with a smaller level on the second page, a texture
-// named with characters HTML must escape, and one no material names.
+// named with characters HTML must escape, and one no material names. A material names
+// "broken.bmp" too; `extra`, when given, is added as entry 4 with its id.
 struct PagesLevel {
     std::unique_ptr<test::TextureLevel> level;
     PidDirectory directory;
     std::map<TextureId, std::string> names;
+    TextureId broken = 0;
 
-    PagesLevel() {
-        auto mesh = test::TexturedMesh("a", {{"wall.bmp", "", ""}, {kOddName, "", ""}});
+    explicit PagesLevel(std::optional<PidEntry> extra = std::nullopt, size_t swpSize = 2 * kBlock) {
+        auto mesh = test::TexturedMesh(
+            "a", {{"wall.bmp", "", ""}, {kOddName, "", ""}, {"broken.bmp", "", ""}});
         const TextureId wall = MaterialTextureId(*mesh, mesh->materials[0]);
         const TextureId odd = MaterialTextureId(*mesh, mesh->materials[1]);
-        names = {{wall, "wall.bmp"}, {odd, kOddName}, {77, ""}};
+        broken = MaterialTextureId(*mesh, mesh->materials[2]);
+        names = {{wall, "wall.bmp"}, {odd, kOddName}, {77, ""}, {broken, "broken.bmp"}};
         directory.palettes = {Palette(1), Palette(2)};
         directory.entries = {Entry(0, 64, 0, wall), Entry(256 + 64, 32, 0, wall),
                              Entry(64 * 512, 16, 1, odd), Entry(kBlock + 128, 8, 1, 77)};
         directory.entries[1].mipInfo = pid::MipInfo(0, 32, 32);
+        if (extra) {
+            directory.entries.push_back(*extra);
+            directory.entries.back().id = broken;
+        }
         test::TextureLevel::Options options;
         options.directory = directory;
-        options.swpSize = 2 * kBlock;
+        options.swpSize = swpSize;
         options.withSpz = false;
         std::vector<std::unique_ptr<Mesh>> meshes;
         meshes.push_back(std::move(mesh));
@@ -180,11 +191,6 @@ TEST(PagesCommand, ProblemsEndWithAMessageAndNothingWritten) {
         {"missing directory",
          [](const PagesLevel& l) { std::filesystem::remove(l.level->Files().pidPath); },
          "pages level.scn -o out", 4, "does not exist, cannot load level"},
-        {"pages cut short",
-         [](const PagesLevel& l) {
-             std::filesystem::resize_file(l.level->Files().swpPath, kBlock);
-         },
-         "pages level.scn -o out", 1, "the texture pages \"./level-130.swp\" are damaged"},
         {"damaged directory",
          [](const PagesLevel& l) { std::filesystem::resize_file(l.level->Files().pidPath, 40); },
          "pages level.scn -o out", 1, "is not a texture directory"},
@@ -203,6 +209,93 @@ TEST(PagesCommand, ProblemsEndWithAMessageAndNothingWritten) {
         EXPECT_TRUE(Contains(result.output, c.message)) << result.output;
         EXPECT_FALSE(std::filesystem::exists(level.Out("")));
         EXPECT_EQ(level.level->Snapshot(), before);
+    }
+}
+
+std::string Hex(TextureId id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", id);
+    return text;
+}
+
+// An entry that cannot be drawn whole is listed, in the output and the index, and what exists of
+// it is outlined in red; every other page is drawn as it is, and the run fails after writing it.
+TEST(PagesCommand, DamagedEntriesAreListedAndMarkedAndTheRestIsDrawn) {
+    struct Pixel {
+        int64_t page;
+        int x;
+        int y;
+    };
+    struct Case {
+        const char* what;
+        std::optional<PidEntry> extra; // entry 4, "broken.bmp"
+        size_t swpSize;
+        int64_t pages;
+        size_t damagedEntry;
+        bool named;
+        std::string reason;
+        std::optional<Pixel> red; // on the outline of what exists of the entry
+    };
+    PidEntry badPitch = Entry(0x100, 64, 0, 0);
+    badPitch.pitch = 32;
+    const Case cases[] = {
+        // The last 16 rows and columns of page 3; the pages end one byte before its end.
+        {"one byte past", Entry(kBlock + 240 * 512 + 496, 16, 0, 0), 2 * kBlock - 1, 4, 4, true,
+         "runs 1 byte past the end of the pages", Pixel{3, 240, 8}},
+        // Entry 3 lies in the block that is cut off.
+        {"pages cut short", std::nullopt, kBlock, 2, 3, false,
+         "runs 3720 bytes past the end of the pages", std::nullopt},
+        {"pitch below width", badPitch, 2 * kBlock, 4, 4, true,
+         "has sides 64 x 64 and pitch 32, which no texture has", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PagesLevel level(c.extra, c.swpSize);
+        auto result = test::RunCli(level.Dir(), "pages level.scn -o out");
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        const PidEntry& damaged = level.directory.entries[c.damagedEntry];
+        const std::string line = "  Entry " + std::to_string(c.damagedEntry) + " " +
+                                 (c.named ? "\"broken.bmp\" " : "") + "(id " + Hex(damaged.id) +
+                                 "): " + c.reason;
+        EXPECT_TRUE(Contains(result.out, "Damaged texture entries: 1\n" + line)) << result.out;
+        EXPECT_TRUE(Contains(result.err, "has 1 entry that cannot be drawn whole")) << result.err;
+
+        json index = json::parse(test::ReadFileText(level.Out("pages.json")));
+        ASSERT_EQ(index["pages"].size(), static_cast<size_t>(c.pages));
+        ASSERT_EQ(index["damagedEntries"].size(), 1u);
+        const json& listed = index["damagedEntries"][0];
+        EXPECT_EQ(listed["entry"], c.damagedEntry);
+        EXPECT_EQ(listed["id"], damaged.id);
+        EXPECT_EQ(listed["name"], c.named ? "broken.bmp" : "");
+        EXPECT_TRUE(listed["reason"].get<std::string>().starts_with(c.reason)) << listed;
+        EXPECT_EQ(listed["page"], c.red ? json(c.red->page) : json(nullptr));
+        for (const json& page : index["pages"])
+            for (const json& texture : page["textures"])
+                EXPECT_NE(texture["id"], damaged.id) << "the damaged entry listed as drawn";
+        EXPECT_TRUE(Contains(test::ReadFileText(level.Out("index.html")),
+                             "(id " + Hex(damaged.id) + "): " + c.reason));
+
+        // Every other page is the page of the sound entries.
+        PidDirectory sound = level.directory;
+        sound.entries.erase(sound.entries.begin() + static_cast<ptrdiff_t>(c.damagedEntry));
+        const std::vector<uint8_t> swp = test::ReadFileBytes(level.level->Files().swpPath);
+        for (int64_t page = 0; page < c.pages; ++page) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            auto picture = DecodeImage(
+                test::ReadFileBytes(level.Out("page-00" + std::to_string(page) + ".png")));
+            ASSERT_TRUE(picture);
+            if (c.red && c.red->page == page) {
+                const size_t at = (static_cast<size_t>(c.red->y) * 256 + c.red->x) * 4;
+                EXPECT_TRUE(std::equal(kDamagedColour.begin(), kDamagedColour.end(),
+                                       picture->rgba.begin() + static_cast<ptrdiff_t>(at)));
+                continue;
+            }
+            RgbaImage expected = test::PageReference::Draw(sound, swp, page, true, kFreeDark,
+                                                           kFreeLight, kOutlineColour);
+            EXPECT_EQ(test::FirstDifference(*picture, expected), -1);
+        }
+        EXPECT_FALSE(
+            std::filesystem::exists(level.Out("page-00" + std::to_string(c.pages) + ".png")));
     }
 }
 

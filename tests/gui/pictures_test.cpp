@@ -107,8 +107,6 @@ private slots:
         QTest::addColumn<QString>("says");
         QTest::newRow("damaged directory") << "pid"
                                            << "The texture directory \"";
-        QTest::newRow("pages shorter than the directory says") << "short swp"
-                                                               << "The texture pages \"";
         QTest::newRow("pages missing") << "no swp"
                                        << "cannot be read.";
         QTest::newRow("no pages beside the level") << "swp path"
@@ -121,8 +119,6 @@ private slots:
         LevelFiles files = level->Files();
         if (damage == "pid")
             level->Dir().Write("level-130.pid", std::string(40, 'x'));
-        else if (damage == "short swp")
-            level->Dir().Write("level-130.swp", std::vector<uint8_t>(kBlock, 0));
         else if (damage == "no swp")
             files.swpPath = level->Dir().File("missing-130.swp");
         else
@@ -136,6 +132,20 @@ private slots:
         QVERIFY2(pages.Summary().text().contains(says), qPrintable(pages.Summary().text()));
         QVERIFY(!pages.Thumbnails().isVisibleTo(&pages));
         QCOMPARE(pages.PagesDrawn(), 0);
+    }
+
+    // Pages shorter than the directory says are shown as far as they go; the summary says that
+    // an entry cannot be drawn whole.
+    void pagesCutShortAreShownAsFarAsTheyGo() {
+        auto level = PagesLevel(2);
+        level->Dir().Write("level-130.swp", std::vector<uint8_t>(kBlock, 0));
+        MessageWindow window(MessageWindow::Hooks{});
+        window.ShowTexturePages(level->Files().pidPath, level->Files().swpPath);
+        TexturePagesView& pages = window.TexturePages();
+        QCOMPARE(pages.PageCount(), 2);
+        QVERIFY2(pages.Summary().text().contains(
+                     QStringLiteral("1 texture entry cannot be drawn whole")),
+                 qPrintable(pages.Summary().text()));
     }
 
     // Hundreds of pages must not all be drawn when the tab opens: only those in view are.

@@ -132,30 +132,81 @@ TEST(TexturePagePicture, PlacesRectanglesByTheirTopLeftCorner) {
     }
 }
 
-TEST(TexturePagePicture, RefusesDirectoriesItCannotDraw) {
+// An entry that cannot be drawn whole is listed and the rest laid out: a damaged level is what
+// the pictures are needed for.
+TEST(TexturePagePicture, ListsEntriesItCannotDrawWholeAndLaysOutTheRest) {
     struct Case {
         const char* what;
         PidEntry entry;
-        TexturePagesProblem problem;
+        EntryDamage damage;
+        int64_t bytesPast;
+        bool placed; // its first byte lies in the pages
     };
     const Case cases[] = {
-        {"past the end", Entry(kBlock - 512, 16, 2, 512, 0, 1), TexturePagesProblem::PagesTooShort},
-        {"no width", Entry(0, 0, 16, 512, 0, 1), TexturePagesProblem::DamagedDirectory},
-        {"no height", Entry(0, 16, 0, 512, 0, 1), TexturePagesProblem::DamagedDirectory},
-        {"pitch below width", Entry(0, 64, 4, 32, 0, 1), TexturePagesProblem::DamagedDirectory},
-        {"huge side", Entry(0, 1, 100000, 1, 0, 1), TexturePagesProblem::DamagedDirectory},
-        {"wide offset", Entry(0xFFFFFF00u, 256, 256, 0xFFFFFFFFu, 0, 1),
-         TexturePagesProblem::PagesTooShort},
+        {"one byte past", Entry(kBlock - 15 * 512 - 15, 16, 16, 512, 0, 1), EntryDamage::PastEnd, 1,
+         true},
+        {"starts past", Entry(kBlock + 8, 16, 2, 512, 0, 1), EntryDamage::PastEnd, 512 + 24, false},
+        {"wide offset", Entry(0xFFFFFF00u, 256, 256, 0xFFFFFFFFu, 0, 1), EntryDamage::PastEnd,
+         0xFFFFFF00 + int64_t{255} * 0xFFFFFFFF + 256 - kBlock, false},
+        {"no width", Entry(0, 0, 16, 512, 0, 1), EntryDamage::BadShape, 0, false},
+        {"no height", Entry(0, 16, 0, 512, 0, 1), EntryDamage::BadShape, 0, false},
+        {"pitch below width", Entry(0, 64, 4, 32, 0, 1), EntryDamage::BadShape, 0, false},
+        {"huge side", Entry(0, 1, 100000, 1, 0, 1), EntryDamage::BadShape, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PidDirectory directory;
         directory.palettes = {Palette(256, 1)};
-        directory.entries = {c.entry};
+        directory.entries = {Entry(0, 8, 8, 512, 0, 2), c.entry};
         TexturePagesResult laidOut = LayOutTexturePages(directory, kBlock);
-        EXPECT_FALSE(laidOut.layout);
-        EXPECT_EQ(laidOut.problem, c.problem);
-        EXPECT_NE(laidOut.detail.find("entry 0"), std::string::npos) << laidOut.detail;
+        ASSERT_TRUE(laidOut.layout) << laidOut.detail;
+        const TexturePagesLayout& layout = *laidOut.layout;
+        ASSERT_EQ(layout.damaged.size(), 1u);
+        EXPECT_EQ(layout.damaged[0].entry, 1u);
+        EXPECT_EQ(layout.damaged[0].damage, c.damage);
+        EXPECT_EQ(layout.damaged[0].bytesPast, c.bytesPast);
+        ASSERT_EQ(layout.entries.size(), c.placed ? 2u : 1u);
+        EXPECT_FALSE(layout.entries[0].damaged);
+        if (c.placed)
+            EXPECT_TRUE(layout.entries[1].damaged);
+        // The sound entry's bytes, and those of the damaged one that exist: 15 rows and 15 bytes.
+        EXPECT_EQ(layout.UsedTotal(), 64 + (c.placed ? 15 * 16 + 15 : 0));
+    }
+}
+
+// What exists of an entry that runs past the end is drawn and outlined in red, the missing
+// byte left out of the outline's shape; the magenta outline is not drawn for it.
+TEST(TexturePagePicture, OutlinesWhatExistsOfAnEntryPastTheEndInRed) {
+    PidDirectory directory;
+    directory.palettes = {Palette(256, 1)};
+    // The last 16 rows and columns of the right page; the pages end one byte before its end.
+    directory.entries = {Entry(240 * 512 + 496, 16, 16, 512, 0, 1)};
+    PagesOnDisk swp(kBlock - 1);
+    TexturePagesResult laidOut = LayOutTexturePages(directory, swp.bytes.size());
+    ASSERT_TRUE(laidOut.layout);
+    SwpFile pages;
+    ASSERT_TRUE(pages.Open(swp.path));
+    for (bool outline : {true, false}) {
+        SCOPED_TRACE(outline ? "outlined" : "without outlines");
+        std::optional<RgbaImage> drawn =
+            DrawTexturePage(directory, *laidOut.layout, pages, 1, outline);
+        ASSERT_TRUE(drawn);
+        auto at = [&](int x, int y) {
+            const auto* p = &drawn->rgba[(static_cast<size_t>(y) * 256 + x) * 4];
+            return std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]};
+        };
+        // The picture's first row holds the entry's last row, whose last byte is missing.
+        for (auto [x, y] :
+             {std::pair{240, 15}, {240, 8}, {247, 15}, {255, 1}, {255, 15}, {240, 0}, {254, 0}})
+            EXPECT_EQ(at(x, y), kDamagedColour) << x << ", " << y;
+        for (auto [x, y] : {std::pair{241, 14}, {254, 1}, {248, 8}}) {
+            const int64_t offset = (255 - y) * 512 + 256 + x;
+            EXPECT_EQ(at(x, y), test::PageReference::Colour(directory, directory.entries[0],
+                                                            swp.bytes[offset]))
+                << x << ", " << y;
+        }
+        EXPECT_NE(at(255, 0), kDamagedColour);
+        EXPECT_NE(at(239, 8), kDamagedColour);
     }
 }
 

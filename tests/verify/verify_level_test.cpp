@@ -179,6 +179,7 @@ TEST_F(VerifyLevelTest, FindingsComeInTheOrderOfTheChecks) {
                          "WARNING: PID might be missing texture \"moss.bmp\" in mesh Unused\n"
                          "  Verifying SWP and SPZ...\n"
                          "ERROR: 1 PID entries extended past end of SWP\n"
+                         "    NOTE: Entry 1 (id 0x000004D2) runs 1 byte past the end of SWP.\n"
                          "Finished verification.\n");
     EXPECT_EQ(summary.errorLines, 4);
 }
@@ -339,25 +340,37 @@ TEST_F(VerifyLevelTest, EntriesAreCheckedAgainstTheEndOfThePages) {
     wide16.bitsPerPixel = 16;
     PidEntry noRows = TextureEntry(7, kBlock, 16, 0);
     PidEntry wraps = TextureEntry(7, 0xFFFFFF00, 512, 1); // ends past 4 GB
+    // A smaller level of the texture the materials name.
+    const TextureId wood = MakeTextureId(1.0f, "wood.bmp", "");
+    char woodId[16];
+    std::snprintf(woodId, sizeof woodId, "0x%08X", wood);
+    // The count's line stays as other tools read it; each entry is named on a line after it.
+    const std::string pastOne = "    NOTE: Entry 1 (id 0x00000007) runs 1 byte past the end of ";
     const Case cases[] = {
         {"ends at the end", TextureEntry(7, kBlock - 15 * 512 - 16), std::nullopt, ""},
-        {"one byte past", TextureEntry(7, kBlock - 15 * 512 - 15), std::nullopt,
-         "ERROR: 1 PID entries extended past end of SWP\n"},
+        {"one byte past", TextureEntry(wood, kBlock - 15 * 512 - 15), std::nullopt,
+         "ERROR: 1 PID entries extended past end of SWP\n"
+         "    NOTE: Entry 1 \"wood.bmp\" (id " +
+             std::string(woodId) + ") runs 1 byte past the end of SWP.\n"},
         {"two bytes per pixel", wide16, std::nullopt,
-         "ERROR: 1 PID entries extended past end of SWP\n"},
+         "ERROR: 1 PID entries extended past end of SWP\n" + pastOne + "SWP.\n"},
         {"no rows", noRows, std::nullopt, ""},
-        {"past 4 GB", wraps, std::nullopt, "ERROR: 1 PID entries extended past end of SWP\n"},
+        {"past 4 GB", wraps, std::nullopt,
+         "ERROR: 1 PID entries extended past end of SWP\n"
+         "    NOTE: Entry 1 (id 0x00000007) runs 4294836480 bytes past the end of SWP.\n"},
         {"compressed pages of the same size", TextureEntry(7, kBlock - 15 * 512 - 16),
          spzOf(kBlock), ""},
         {"compressed pages record less", TextureEntry(7, kBlock - 15 * 512 - 16), spzOf(kBlock - 1),
          "WARNING: SWP file will be overwritten.\n"
          "         (Size at beginning of SPZ does not match size of SWP file)\n"
-         "ERROR: 1 PID entries extended past end of SPZ\n"},
+         "ERROR: 1 PID entries extended past end of SPZ\n" +
+             pastOne + "SPZ.\n"},
         {"compressed pages record nothing", TextureEntry(7, kBlock - 15 * 512 - 15),
          std::string("zz"),
          "WARNING: SPZ file is shorter than 4 bytes and records no SWP size.\n"
          "         (PID entries are checked against the size of the SWP file)\n"
-         "ERROR: 1 PID entries extended past end of SWP\n"},
+         "ERROR: 1 PID entries extended past end of SWP\n" +
+             pastOne + "SWP.\n"},
         {"compressed pages record zero", TextureEntry(7, kBlock), spzOf(0),
          "WARNING: SWP file will be overwritten.\n"
          "         (Size at beginning of SPZ does not match size of SWP file)\n"},
@@ -377,6 +390,11 @@ TEST_F(VerifyLevelTest, EntriesAreCheckedAgainstTheEndOfThePages) {
         EXPECT_EQ(log.substr(heading),
                   "  Verifying SWP and SPZ...\n" + c.expected + "Finished verification.\n")
             << c.what;
+        for (const ProblemRecord& record : ctx.problems.Listed())
+            if (record.code == ProblemCode::VerifyPidEntryPastEnd) {
+                EXPECT_EQ(record.name, c.entry.id == wood ? "wood.bmp" : "") << c.what;
+                EXPECT_EQ(record.kind, c.entry.id == wood ? ObjectKind::Texture : ObjectKind::None);
+            }
     }
 }
 

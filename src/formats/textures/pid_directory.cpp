@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace ardunel {
 
@@ -47,16 +48,28 @@ bool HasPalette(const PidDirectory& directory, int32_t paletteIndex) {
 }
 
 bool EntryEndsPast(const PidEntry& entry, uint64_t limit) {
-    uint64_t start = entry.swpOffset;
-    uint64_t rowBytes = uint64_t{entry.bitsPerPixel / 8} * entry.width;
+    return EntryBytesPast(entry, limit) > 0;
+}
+
+uint64_t EntryBytesPast(const PidEntry& entry, uint64_t limit) {
+    // Offset and row bytes stay below 2^62, the rows' span below 2^64: only the last sum can
+    // overflow, and it saturates.
+    const uint64_t start = entry.swpOffset;
+    const uint64_t rowBytes = uint64_t{entry.bitsPerPixel / 8} * entry.width;
+    uint64_t end = 0;
     if (entry.height == 0) {
         // No rows: the extent ends one pitch before the end of a first row.
-        uint64_t end = start + rowBytes;
-        return end > entry.pitch && end - entry.pitch > limit;
+        if (start + rowBytes <= entry.pitch)
+            return 0;
+        end = start + rowBytes - entry.pitch;
+    } else {
+        const uint64_t rows = uint64_t{entry.height - 1} * entry.pitch;
+        const uint64_t rest = start + rowBytes;
+        end = rows > std::numeric_limits<uint64_t>::max() - rest
+                  ? std::numeric_limits<uint64_t>::max()
+                  : rows + rest;
     }
-    uint64_t rows = uint64_t{entry.height - 1} * entry.pitch;
-    // Each term is checked before the sum, so that the sum cannot overflow.
-    return rows > limit || start + rows + rowBytes > limit;
+    return end > limit ? end - limit : 0;
 }
 
 bool IsPackingRecord(const PidEntry& entry) {

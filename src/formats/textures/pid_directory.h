@@ -82,5 +82,8 @@ void AssignPaletteTags(PidDirectory& directory);
 // Whether the entry's pixels reach past `limit` bytes of the texture pages. Computed without
 // wrapping around, so that damaged fields cannot hide an entry that reaches past the end.
 bool EntryEndsPast(const PidEntry& entry, uint64_t limit);
+// How many bytes past `limit` the entry's pixels reach, 0 when they end within it; the largest
+// uint64_t stands for an end beyond what 64 bits hold.
+uint64_t EntryBytesPast(const PidEntry& entry, uint64_t limit);
 
 } // namespace ardunel

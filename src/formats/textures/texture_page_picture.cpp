@@ -73,25 +73,15 @@ TexturePagesResult Problem(TexturePagesProblem problem, std::string detail) {
     return {std::nullopt, problem, std::move(detail)};
 }
 
-// Nothing when every texture entry can be drawn within the pages.
-std::optional<TexturePagesResult> CheckEntries(const PidDirectory& directory, uint64_t swpSize) {
+// Nothing when the drawable entries together cover no more than the allowance.
+std::optional<TexturePagesResult> CheckPiling(const PidDirectory& directory, uint64_t swpSize) {
     int64_t pixels = 0;
     const int64_t allowance =
         kOverlapAllowance * static_cast<int64_t>(RoundUpToBlock(static_cast<int64_t>(swpSize)));
     for (size_t i = 0; i < directory.entries.size(); ++i) {
         const PidEntry& entry = directory.entries[i];
-        if (IsPackingRecord(entry))
+        if (IsPackingRecord(entry) || !IsDrawable(entry))
             continue;
-        if (!IsDrawable(entry))
-            return Problem(TexturePagesProblem::DamagedDirectory,
-                           Format("texture entry %zu (id 0x%08X) has sides %" PRIu32 " x %" PRIu32
-                                  " and pitch %" PRIu32,
-                                  i, entry.id, entry.width, entry.height, entry.pitch));
-        if (EntryExtent(entry) > static_cast<int64_t>(swpSize))
-            return Problem(TexturePagesProblem::PagesTooShort,
-                           Format("the texture pages hold %" PRIu64 " bytes, but texture entry "
-                                  "%zu (id 0x%08X) reaches up to byte %" PRId64,
-                                  swpSize, i, entry.id, EntryExtent(entry)));
         pixels += int64_t{entry.width} * entry.height;
         if (pixels > allowance)
             return Problem(TexturePagesProblem::DamagedDirectory,
@@ -102,10 +92,10 @@ std::optional<TexturePagesResult> CheckEntries(const PidDirectory& directory, ui
     return std::nullopt;
 }
 
-PagedEntry PlaceEntry(size_t index, const PidEntry& entry) {
+PagedEntry PlaceEntry(size_t index, const PidEntry& entry, bool damaged) {
     const BytePlace first = PlaceOf(entry.swpOffset);
     const int64_t row = kPageSize - 1 - first.y;
-    PagedEntry placed{index, first.page, first.x, first.y, false};
+    PagedEntry placed{index, first.page, first.x, first.y, false, damaged};
     placed.rectangle = entry.pitch == kPagePitch && first.x + int64_t{entry.width} <= kPageSize &&
                        row + int64_t{entry.height} <= kPageSize;
     if (placed.rectangle)
@@ -113,12 +103,16 @@ PagedEntry PlaceEntry(size_t index, const PidEntry& entry) {
     return placed;
 }
 
-// Lists the entry under every block one of its rows touches. A row is shorter than a block, so
-// it touches one or two, and rows come in order of their blocks.
+// Lists the entry under every block one of its existing rows touches. A row is shorter than a
+// block, so it touches one or two, and rows come in order of their blocks.
 void ListUnderBlocks(TexturePagesLayout& layout, const PidEntry& entry, uint32_t placed) {
+    const auto size = static_cast<int64_t>(layout.swpSize);
     for (int64_t row = 0; row < entry.height; ++row) {
         const int64_t start = int64_t{entry.swpOffset} + row * int64_t{entry.pitch};
-        for (int64_t block : {start / kSwpBlockSize, (start + entry.width - 1) / kSwpBlockSize}) {
+        if (start >= size)
+            break;
+        const int64_t last = std::min(start + entry.width, size) - 1;
+        for (int64_t block : {start / kSwpBlockSize, last / kSwpBlockSize}) {
             auto& listed = layout.entriesOfBlock[static_cast<size_t>(block)];
             if (listed.empty() || listed.back() != placed)
                 listed.push_back(placed);
@@ -131,7 +125,7 @@ void CoverBlock(const PidDirectory& directory, const TexturePagesLayout& layout,
                 std::vector<uint8_t>& covered) {
     std::fill(covered.begin(), covered.end(), 0);
     const int64_t start = block * kSwpBlockSize;
-    const int64_t end = start + kSwpBlockSize;
+    const int64_t end = std::min(start + kSwpBlockSize, static_cast<int64_t>(layout.swpSize));
     for (uint32_t placed : layout.entriesOfBlock[static_cast<size_t>(block)]) {
         const PidEntry& entry = directory.entries[layout.entries[placed].entry];
         const Span rows = RowsWithin(entry, start, end);
@@ -165,15 +159,15 @@ void Put(RgbaImage& image, int x, int y, const Rgba& colour) {
 }
 
 // Draws the bytes of `entry` that lie in `page` (whose block starts at `blockStart` and is
-// held in `block`), marking the pixels drawn.
+// held in `block` up to `blockEnd`, the end of the pages when they end in it), marking the
+// pixels drawn.
 void DrawEntry(const PidDirectory& directory, const PidEntry& entry, int64_t page,
-               int64_t blockStart, const std::vector<uint8_t>& block, RgbaImage& image,
-               std::vector<uint8_t>& drawn) {
+               int64_t blockStart, int64_t blockEnd, const std::vector<uint8_t>& block,
+               RgbaImage& image, std::vector<uint8_t>& drawn) {
     const PidPalette* palette = HasPalette(directory, entry.paletteIndex)
                                     ? &directory.palettes[static_cast<size_t>(entry.paletteIndex)]
                                     : nullptr;
     const bool transparent = entry.transparency == pid::kTransparentEntryZero;
-    const int64_t blockEnd = blockStart + kSwpBlockSize;
     const Span rows = RowsWithin(entry, blockStart, blockEnd);
     for (int64_t row = rows.first; row < rows.end; ++row) {
         const Span bytes = RowBytesWithin(entry, row, blockStart, blockEnd);
@@ -203,6 +197,19 @@ void DrawFreeSpace(RgbaImage& image, const std::vector<uint8_t>& drawn) {
                         : kFreeDark);
 }
 
+// Puts `colour` on every pixel of `inside` that has a side on the picture's edge or on a pixel
+// outside, so that any shape, a rectangle cut off by the end of the pages too, gets its outline.
+void DrawShapeOutline(RgbaImage& image, const std::vector<uint8_t>& inside, const Rgba& colour) {
+    auto in = [&inside](int x, int y) {
+        return x >= 0 && y >= 0 && x < kPageSize && y < kPageSize &&
+               inside[static_cast<size_t>(y) * kPageSize + x] != 0;
+    };
+    for (int y = 0; y < kPageSize; ++y)
+        for (int x = 0; x < kPageSize; ++x)
+            if (in(x, y) && !(in(x - 1, y) && in(x + 1, y) && in(x, y - 1) && in(x, y + 1)))
+                Put(image, x, y, colour);
+}
+
 void DrawOutline(RgbaImage& image, int left, int top, int width, int height) {
     const int right = left + width - 1;
     const int bottom = top + height - 1;
@@ -223,7 +230,7 @@ int64_t TexturePagesLayout::UsedTotal() const {
 }
 
 TexturePagesResult LayOutTexturePages(const PidDirectory& directory, uint64_t swpSize) {
-    if (auto problem = CheckEntries(directory, swpSize))
+    if (auto problem = CheckPiling(directory, swpSize))
         return std::move(*problem);
     TexturePagesLayout layout;
     layout.swpSize = swpSize;
@@ -235,8 +242,17 @@ TexturePagesResult LayOutTexturePages(const PidDirectory& directory, uint64_t sw
         const PidEntry& entry = directory.entries[i];
         if (IsPackingRecord(entry))
             continue;
+        if (!IsDrawable(entry)) {
+            layout.damaged.push_back({i, EntryDamage::BadShape, 0});
+            continue;
+        }
+        const int64_t past = EntryExtent(entry) - static_cast<int64_t>(swpSize);
+        if (past > 0)
+            layout.damaged.push_back({i, EntryDamage::PastEnd, past});
+        if (entry.swpOffset >= swpSize)
+            continue;
         const auto placed = static_cast<uint32_t>(layout.entries.size());
-        layout.entries.push_back(PlaceEntry(i, entry));
+        layout.entries.push_back(PlaceEntry(i, entry, past > 0));
         ListUnderBlocks(layout, entry, placed);
     }
     CountUsedBytes(directory, layout);
@@ -246,7 +262,8 @@ TexturePagesResult LayOutTexturePages(const PidDirectory& directory, uint64_t sw
 TexturePagePainter::TexturePagePainter(const PidDirectory& directory,
                                        const TexturePagesLayout& layout, SwpFile& pages)
     : directory_(directory), layout_(layout), pages_(pages),
-      block_(static_cast<size_t>(kSwpBlockSize)), drawn_(static_cast<size_t>(kPageBytes)) {
+      block_(static_cast<size_t>(kSwpBlockSize)), drawn_(static_cast<size_t>(kPageBytes)),
+      claimed_(static_cast<size_t>(kPageBytes)) {
     image_.width = kPageSize;
     image_.height = kPageSize;
     image_.rgba.resize(static_cast<size_t>(kPageBytes) * 4);
@@ -268,25 +285,47 @@ bool TexturePagePainter::ReadBlock(int64_t blockIndex) {
     return true;
 }
 
+// Outlines the pixels of `page` that hold an existing byte of the damaged entry.
+void TexturePagePainter::MarkDamaged(const PidEntry& entry, int64_t page) {
+    const int64_t blockStart = page / 2 * kSwpBlockSize;
+    const int64_t blockEnd =
+        std::min(blockStart + kSwpBlockSize, static_cast<int64_t>(layout_.swpSize));
+    std::fill(claimed_.begin(), claimed_.end(), uint8_t{0});
+    const Span rows = RowsWithin(entry, blockStart, blockEnd);
+    for (int64_t row = rows.first; row < rows.end; ++row) {
+        const Span bytes = RowBytesWithin(entry, row, blockStart, blockEnd);
+        for (int64_t offset = bytes.first; offset < bytes.end; ++offset) {
+            const BytePlace place = PlaceOf(offset);
+            if (place.page == page)
+                claimed_[static_cast<size_t>(place.y) * kPageSize + place.x] = 1;
+        }
+    }
+    DrawShapeOutline(image_, claimed_, kDamagedColour);
+}
+
 const RgbaImage* TexturePagePainter::Draw(int64_t page, bool outline) {
     if (page < 0 || page >= layout_.pageCount || !ReadBlock(page / 2))
         return nullptr;
     const int64_t blockStart = page / 2 * kSwpBlockSize;
+    const int64_t blockEnd =
+        std::min(blockStart + kSwpBlockSize, static_cast<int64_t>(layout_.swpSize));
     std::fill(drawn_.begin(), drawn_.end(), uint8_t{0});
     const auto& listed = layout_.entriesOfBlock[static_cast<size_t>(page / 2)];
     for (uint32_t placed : listed)
         DrawEntry(directory_, directory_.entries[layout_.entries[placed].entry], page, blockStart,
-                  block_, image_, drawn_);
+                  blockEnd, block_, image_, drawn_);
     DrawFreeSpace(image_, drawn_);
-    if (!outline)
-        return &image_;
     for (uint32_t placed : listed) {
         const PagedEntry& at = layout_.entries[placed];
         const PidEntry& entry = directory_.entries[at.entry];
-        if (at.rectangle && at.page == page)
+        if (outline && !at.damaged && at.rectangle && at.page == page)
             DrawOutline(image_, at.x, at.y, static_cast<int>(entry.width),
                         static_cast<int>(entry.height));
     }
+    // Damage is marked last, so that no other outline hides it.
+    for (uint32_t placed : listed)
+        if (layout_.entries[placed].damaged)
+            MarkDamaged(directory_.entries[layout_.entries[placed].entry], page);
     return &image_;
 }
 
