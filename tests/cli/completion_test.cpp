@@ -107,24 +107,34 @@ TEST(BashCompletion, CompletesArgumentsByWhatTheyAre) {
     }
 }
 
-// zsh is not needed to build; the script is checked for each subcommand's block naming every
-// option of that subcommand.
+// Whether an _arguments spec of `text` names the option `name`: '--json[...]' or
+// '(-v --verbose)'{-v,--verbose}'[...]'.
+bool SpecNames(const std::string& text, const std::string& name) {
+    return text.find("'" + name + "[") != std::string::npos ||
+           text.find("{" + name + ",") != std::string::npos ||
+           text.find("," + name + "}") != std::string::npos;
+}
+
+// zsh is not needed to build; the script is checked for naming the program's options among the
+// global ones, and each subcommand's other options in that subcommand's block.
 TEST(ZshCompletion, NamesEveryOptionInItsSubcommandsBlock) {
     std::string script = test::ReadFileText(ARDUNEL_CLI_DOCS_DIR "/_ardunel-cli");
     ASSERT_TRUE(script.starts_with("#compdef ardunel-cli\n"));
     CommandLineOptions options;
     CommandLine commandLine = BuildCommandLine(options);
+    std::string global = script.substr(0, script.find("\n    )\n"));
+    std::vector<std::string> programOptions = OptionNames(*commandLine.app);
+    for (const std::string& name : programOptions)
+        EXPECT_TRUE(SpecNames(global, name)) << name;
     for (const CLI::App* command :
          commandLine.app->get_subcommands([](const CLI::App*) { return true; })) {
         size_t begin = script.find("\n        " + command->get_name() + ")\n");
         ASSERT_NE(begin, std::string::npos) << command->get_name();
         std::string block = script.substr(begin, script.find(";;", begin) - begin);
-        for (const std::string& name : OptionNames(*command)) {
-            bool named = block.find("'" + name + "[") != std::string::npos ||
-                         block.find("{" + name + ",") != std::string::npos ||
-                         block.find("," + name + "}") != std::string::npos;
-            EXPECT_TRUE(named) << command->get_name() << " " << name;
-        }
+        for (const std::string& name : OptionNames(*command))
+            if (std::find(programOptions.begin(), programOptions.end(), name) ==
+                programOptions.end())
+                EXPECT_TRUE(SpecNames(block, name)) << command->get_name() << " " << name;
         EXPECT_NE(script.find("'" + command->get_name() + ":"), std::string::npos);
     }
 }

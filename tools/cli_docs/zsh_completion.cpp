@@ -58,7 +58,8 @@ std::string OptionSpec(const OptionDescription& option) {
 }
 
 std::string PositionalSpec(size_t index, const OptionDescription& positional) {
-    return "'" + std::string(positional.required ? "" : ":") + std::to_string(index + 1) + ":" +
+    // "N:name:action", or "N::name:action" for one that may be left out.
+    return "'" + std::to_string(index + 1) + (positional.required ? ":" : "::") +
            Escaped(positional.names.front()) + ":" + Action(positional) + "'";
 }
 
@@ -67,6 +68,15 @@ std::string Specs(const std::vector<OptionDescription>& options, const std::stri
     for (const OptionDescription& option : options)
         text += indent + OptionSpec(option) + "\n";
     return text;
+}
+
+// The subcommands' own --help is already among the program's options, which every subcommand
+// takes; _arguments wants each option once.
+bool IsProgramOption(const ProgramDescription& program, const OptionDescription& option) {
+    for (const OptionDescription& own : program.options)
+        if (own.names == option.names)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -78,7 +88,8 @@ std::string ZshCompletion(const ProgramDescription& program) {
         commands += "        '" + Escaped(command.name) + ":" + Escaped(command.summary) + "'\n";
         cases += "        " + command.name + ")\n            _arguments \"${global[@]}\" \\\n";
         for (const OptionDescription& option : command.options)
-            cases += "                " + OptionSpec(option) + " \\\n";
+            if (!IsProgramOption(program, option))
+                cases += "                " + OptionSpec(option) + " \\\n";
         for (size_t i = 0; i < command.positionals.size(); ++i)
             cases += "                " + PositionalSpec(i, command.positionals[i]) + " \\\n";
         cases += "                && ret=0\n            ;;\n";
