@@ -11,11 +11,16 @@ namespace ardunel::test {
 
 CliResult RunCli(const std::string& directory, const std::string& arguments,
                  const std::string& input) {
+    return RunShell(directory, "'" ARDUNEL_CLI_PATH "' " + arguments, input);
+}
+
+CliResult RunShell(const std::string& directory, const std::string& shellCommand,
+                   const std::string& input) {
     TempDir scratch;
     std::string inputPath = scratch.Write("input.txt", input);
     std::string errorPath = scratch.File("stderr.txt");
-    std::string command = "cd '" + directory + "' && '" ARDUNEL_CLI_PATH "' " + arguments + " <'" +
-                          inputPath + "' 2>'" + errorPath + "'";
+    std::string command =
+        "cd '" + directory + "' && " + shellCommand + " <'" + inputPath + "' 2>'" + errorPath + "'";
     CliResult result;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)

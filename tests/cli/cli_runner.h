@@ -22,6 +22,10 @@ struct CliResult {
 CliResult RunCli(const std::string& directory, const std::string& arguments,
                  const std::string& input = "");
 
+// As RunCli, for any command of the shell (whose words are quoted already).
+CliResult RunShell(const std::string& directory, const std::string& shellCommand,
+                   const std::string& input = "");
+
 // As RunCli with nothing on standard input, but an alarm ends the program after `seconds` (its
 // exit code is then -1): for inputs, such as a FIFO, that could make it wait forever, so that a
 // regression fails the test instead of hanging the suite.
