@@ -107,9 +107,9 @@ TEST(BashCompletion, CompletesArgumentsByWhatTheyAre) {
     }
 }
 
-// Whether an _arguments spec of `text` names the option `name`: '--json[...]' or
+// Whether an _arguments entry of `text` names the option `name`: '--json[...]' or
 // '(-v --verbose)'{-v,--verbose}'[...]'.
-bool SpecNames(const std::string& text, const std::string& name) {
+bool EntryNames(const std::string& text, const std::string& name) {
     return text.find("'" + name + "[") != std::string::npos ||
            text.find("{" + name + ",") != std::string::npos ||
            text.find("," + name + "}") != std::string::npos;
@@ -125,7 +125,7 @@ TEST(ZshCompletion, NamesEveryOptionInItsSubcommandsBlock) {
     std::string global = script.substr(0, script.find("\n    )\n"));
     std::vector<std::string> programOptions = OptionNames(*commandLine.app);
     for (const std::string& name : programOptions)
-        EXPECT_TRUE(SpecNames(global, name)) << name;
+        EXPECT_TRUE(EntryNames(global, name)) << name;
     for (const CLI::App* command :
          commandLine.app->get_subcommands([](const CLI::App*) { return true; })) {
         size_t begin = script.find("\n        " + command->get_name() + ")\n");
@@ -134,7 +134,7 @@ TEST(ZshCompletion, NamesEveryOptionInItsSubcommandsBlock) {
         for (const std::string& name : OptionNames(*command))
             if (std::find(programOptions.begin(), programOptions.end(), name) ==
                 programOptions.end())
-                EXPECT_TRUE(SpecNames(block, name)) << command->get_name() << " " << name;
+                EXPECT_TRUE(EntryNames(block, name)) << command->get_name() << " " << name;
         EXPECT_NE(script.find("'" + command->get_name() + ":"), std::string::npos);
     }
 }

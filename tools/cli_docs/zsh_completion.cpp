@@ -3,8 +3,8 @@
 namespace ardunel::docs {
 namespace {
 
-// `text` for a part of an _arguments spec inside single quotes: brackets and colons mark the
-// spec's fields, so those of a help text are escaped.
+// `text` for a part of an _arguments entry inside single quotes: brackets and colons mark the
+// entry's fields, so those of a help text are escaped.
 std::string Escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -20,7 +20,7 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
-// The action of a spec: how the value is completed.
+// The action of an entry: how the value is completed.
 std::string Action(const OptionDescription& option) {
     switch (option.kind) {
     case ValueKind::File:
@@ -42,19 +42,19 @@ std::string Action(const OptionDescription& option) {
 
 std::string OptionSpec(const OptionDescription& option) {
     // Names of one option exclude each other: "(-v --verbose)"{-v,--verbose}"[...]".
-    std::string spec = "'" + option.names.front();
+    std::string entry = "'" + option.names.front();
     if (option.names.size() > 1) {
         std::string exclusions, alternatives;
         for (const std::string& name : option.names) {
             exclusions += (exclusions.empty() ? "" : " ") + name;
             alternatives += (alternatives.empty() ? "" : ",") + name;
         }
-        spec = "'(" + exclusions + ")'{" + alternatives + "}'";
+        entry = "'(" + exclusions + ")'{" + alternatives + "}'";
     }
-    spec += "[" + Escaped(option.help) + "]";
+    entry += "[" + Escaped(option.help) + "]";
     if (option.kind != ValueKind::None)
-        spec += ":" + Escaped(option.valueName) + ":" + Action(option);
-    return spec + "'";
+        entry += ":" + Escaped(option.valueName) + ":" + Action(option);
+    return entry + "'";
 }
 
 std::string PositionalSpec(size_t index, const OptionDescription& positional) {
@@ -63,7 +63,7 @@ std::string PositionalSpec(size_t index, const OptionDescription& positional) {
            Escaped(positional.names.front()) + ":" + Action(positional) + "'";
 }
 
-std::string Specs(const std::vector<OptionDescription>& options, const std::string& indent) {
+std::string Entries(const std::vector<OptionDescription>& options, const std::string& indent) {
     std::string text;
     for (const OptionDescription& option : options)
         text += indent + OptionSpec(option) + "\n";
@@ -104,7 +104,7 @@ std::string ZshCompletion(const ProgramDescription& program) {
            "    local curcontext=$curcontext state line ret=1\n"
            "    local -a global commands\n"
            "    global=(\n" +
-           Specs(program.options, "        ") +
+           Entries(program.options, "        ") +
            "    )\n"
            "    _arguments -C \"${global[@]}\" '1: :->command' '*:: :->argument' && ret=0\n"
            "    case $state in\n"
