@@ -51,9 +51,8 @@ const char* SarifLevel(Severity severity) {
 
 // The problem's message: its line without the log's indentation, and the lines it went on with.
 std::string MessageOf(const ProblemRecord& problem) {
-    std::string text = problem.text.substr(problem.text.find_first_not_of(' ') == std::string::npos
-                                               ? 0
-                                               : problem.text.find_first_not_of(' '));
+    const size_t start = problem.text.find_first_not_of(' ');
+    std::string text = start == std::string::npos ? problem.text : problem.text.substr(start);
     for (const std::string& line : problem.detail)
         text += "\n" + line;
     return AsUtf8(text);

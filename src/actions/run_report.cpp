@@ -38,19 +38,15 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 namespace {
 
-void AppendEscaped(std::string& out, std::string_view text) {
-    AppendJsonString(out, text);
-}
-
 // Paths and the program's lines are UTF-8 unless they carry a name's bytes, which are the
 // game's code page.
 void AppendString(std::string& out, std::string_view text) {
-    AppendEscaped(out, AsUtf8(text));
+    AppendJsonString(out, AsUtf8(text));
 }
 
 // A name of the level in the game's code page.
 void AppendName(std::string& out, std::string_view name) {
-    AppendEscaped(out, Windows1252ToUtf8(name));
+    AppendJsonString(out, Windows1252ToUtf8(name));
 }
 
 void AppendStringOrNull(std::string& out, std::string_view text) {
@@ -134,7 +130,7 @@ void AppendProblem(std::string& out, const ProblemRecord& record) {
             // The bytes themselves, for a script that must match them.
             if (!IsAscii(record.name)) {
                 out += ", \"nameBytes\": ";
-                AppendEscaped(out, HexBytes(record.name));
+                AppendJsonString(out, HexBytes(record.name));
             }
         }
         out += "}";
